@@ -1,0 +1,26 @@
+// Output helpers for the tool: tables for people, JSON for programs. Text is printed as UTF-8;
+// invalid sequences are replaced rather than failing the output.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view text);
+
+// JSON objects keep their keys in insertion order.
+using Json = nlohmann::ordered_json;
+
+// Prints JSON on standard output (invalid UTF-8 replaced).
+void PrintJson(const Json& value);
+
+// Prints rows as aligned columns under a header line.
+void PrintTable(const std::vector<std::string>& header,
+                const std::vector<std::vector<std::string>>& rows);
+
+} // namespace cli

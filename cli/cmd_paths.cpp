@@ -1,0 +1,60 @@
+// atsreport paths: every path the library composes for the root, and whether it exists.
+#include "Command.h"
+#include "Output.h"
+
+#include "frame/Globals.h"
+#include "frame/Paths.h"
+#include "platform/FileSystem.h"
+
+#include <memory>
+
+namespace cli {
+namespace {
+
+struct PathsArgs {
+    std::string tp;
+};
+
+void RunPaths(const Options& options, const PathsArgs& args) {
+    InitLibrary(options, false);
+    // Only the root is needed here; the catalogues are not loaded.
+    g_dataRoot = CString(StationRoot(options));
+
+    std::vector<std::pair<std::string, CString>> paths;
+    paths.emplace_back("vector database", frame::VectorDbPath());
+    for (int n = 1; n <= 6; ++n)
+        paths.emplace_back("test-item catalogue " + std::to_string(n), frame::TestItemDbPath(n));
+    paths.emplace_back("user database", frame::UserDbPath());
+    if (!args.tp.empty()) {
+        CString tp(args.tp);
+        paths.emplace_back("program file", frame::ProgramFilePath(tp));
+        paths.emplace_back("log folder", frame::LogFolderPath(tp));
+        paths.emplace_back("test-info database", frame::TestInfoDbPath(tp));
+        paths.emplace_back("log database of a date", frame::LogDbPath(tp, "{date}"));
+    }
+
+    if (options.json) {
+        Json list = Json::array();
+        for (auto& [what, path] : paths)
+            list.push_back({{"name", what},
+                            {"path", path.str()},
+                            {"osPath", platform::MapToOsPath(path.view())},
+                            {"exists", platform::PathExists(path.view())}});
+        PrintJson({{"root", g_dataRoot.str()}, {"paths", list}});
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (auto& [what, path] : paths)
+        rows.push_back({what, platform::PathExists(path.view()) ? "yes" : "no", path.str()});
+    PrintTable({"WHAT", "EXISTS", "PATH"}, rows);
+}
+
+CommandRegistrar reg(10, [](CLI::App& app, const Options& options) {
+    auto args = std::make_shared<PathsArgs>();
+    CLI::App* sub = app.add_subcommand("paths", "Show every path composed for the data root");
+    sub->add_option("--tp", args->tp, "Test program name (without .prg)")->type_name("NAME");
+    return Command{sub, [&options, args] { RunPaths(options, *args); }};
+});
+
+} // namespace
+} // namespace cli

@@ -1,0 +1,79 @@
+// atsreport: answers what a test program contains and what was logged when it ran.
+#include "Command.h"
+
+#include <atsreport/Library.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace cli {
+namespace {
+
+std::multimap<int, CommandSetup>& Registry() {
+    static std::multimap<int, CommandSetup> commands;
+    return commands;
+}
+
+} // namespace
+
+CommandRegistrar::CommandRegistrar(int order, CommandSetup setup) {
+    Registry().emplace(order, std::move(setup));
+}
+
+std::string StationRoot(const Options& options) {
+    std::string root = options.root;
+    if (!root.empty() && root.back() != '/' && root.back() != '\\')
+        root += '/';
+    return root;
+}
+
+void InitLibrary(const Options& options, bool loadCatalogues) {
+    if (options.stationGiven)
+        DllInitATSId(options.station);
+    if (loadCatalogues)
+        DllInitDataBaseInfo(CString(StationRoot(options)));
+}
+
+} // namespace cli
+
+int main(int argc, char** argv) {
+    cli::Options options;
+    CLI::App app{"Reads the test programs and logs of an automated test system."};
+    app.name("atsreport");
+    app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    auto* root = app.add_option("--root", options.root, "Data root of a test station")
+                     ->type_name("DIR");
+    auto* station = app.add_option("--station", options.station, "Station (test system) number");
+    app.add_flag("--json", options.json, "Print JSON instead of tables");
+    std::vector<cli::Command> commands;
+    for (auto& [order, setup] : cli::Registry())
+        commands.push_back(setup(app, options));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;
+    }
+    options.rootGiven = root->count() > 0;
+    options.stationGiven = station->count() > 0;
+    try {
+        for (auto& command : commands)
+            if (command.sub->parsed())
+                command.run();
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "atsreport: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

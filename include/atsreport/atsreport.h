@@ -1,0 +1,9 @@
+// Everything a host of the library includes.
+#pragma once
+
+#include <atsreport/CList.h>
+#include <atsreport/COleDateTime.h>
+#include <atsreport/CString.h>
+#include <atsreport/HostServices.h>
+#include <atsreport/Library.h>
+#include <atsreport/Records.h>

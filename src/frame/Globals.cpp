@@ -1,0 +1,38 @@
+#include "frame/Globals.h"
+
+// Construction order is this order of definition; do not move these apart.
+CString g_dataRoot;
+CString g_dbFolder = "Data\\Db\\";
+CString g_programFolder = "Program\\";
+CString g_logFolder = "Log\\";
+CTICatalogue g_testItemCatalogue(10);
+CVectorCatalogue g_vectorCatalogue(10);
+int g_atsId = 6100;
+
+namespace frame {
+namespace {
+
+ModuleEventHook g_hook = nullptr;
+bool g_registered = false;
+
+// Defined after every global, so it registers once they all exist and unregisters before
+// any of them is destroyed.
+struct ExtensionModule {
+    ExtensionModule() {
+        g_registered = true;
+        if (g_hook)
+            g_hook(ModuleEvent::Registered);
+    }
+    ~ExtensionModule() {
+        g_registered = false;
+        if (g_hook)
+            g_hook(ModuleEvent::Unregistered);
+    }
+} g_extensionModule;
+
+} // namespace
+
+void SetModuleEventHook(ModuleEventHook hook) { g_hook = hook; }
+bool IsModuleRegistered() { return g_registered; }
+
+} // namespace frame

@@ -1,0 +1,28 @@
+// The library's process-wide state. All globals are defined in one translation unit, in this
+// order, so they are constructed in it when the library loads and destroyed in reverse when it
+// unloads. Shared without locks: every entry point runs on the host's UI thread.
+#pragma once
+
+#include "db/Catalogues.h"
+
+#include <atsreport/CString.h>
+
+extern CString g_dataRoot;      // data root exactly as the host passed it
+extern CString g_dbFolder;      // "Data\Db\"
+extern CString g_programFolder; // "Program\"
+extern CString g_logFolder;     // "Log\"
+extern CTICatalogue g_testItemCatalogue;
+extern CVectorCatalogue g_vectorCatalogue;
+extern int g_atsId; // station number, 6100 until DllInitATSId
+
+namespace frame {
+
+// Steps of the library's load and unload that the host's framework would see: registration as
+// an extension module after the globals exist, unregistration before they go.
+enum class ModuleEvent { Registered, Unregistered };
+using ModuleEventHook = void (*)(ModuleEvent);
+// Observes registration (tests); null stops observing.
+void SetModuleEventHook(ModuleEventHook hook);
+bool IsModuleRegistered();
+
+} // namespace frame

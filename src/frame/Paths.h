@@ -1,0 +1,23 @@
+// Every path the library composes under the data root, in the stations' own form. Each is the
+// plain concatenation of the root, a folder and name pieces: nothing is inserted, removed or
+// normalised (a root without its trailing backslash runs into the folder name; an empty root
+// gives relative paths). platform::MapToOsPath turns a result into an OS path when it is used.
+#pragma once
+
+#include <atsreport/CString.h>
+
+namespace frame {
+
+// File names of the six test-item catalogue databases, by file number 1..6.
+const char* TestItemDbName(int fileNo);
+
+CString VectorDbPath();
+CString TestItemDbPath(int fileNo);
+// Has two backslashes in a row before "UserManage.mdb", as the stations compose it.
+CString UserDbPath();
+CString ProgramFilePath(const CString& tp);
+CString LogFolderPath(const CString& tp);
+CString TestInfoDbPath(const CString& tp);
+CString LogDbPath(const CString& tp, const CString& date);
+
+} // namespace frame

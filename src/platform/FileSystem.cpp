@@ -1,0 +1,137 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name ignoring case, first in byte order; "" if none.
+std::string FindNoCase(const std::string& dir, std::string_view name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        std::string_view entry(e->d_name);
+        if (EqualNoCase(entry, name) && (best.empty() || entry < best))
+            best = entry;
+    }
+    closedir(d);
+    return best;
+}
+
+} // namespace
+
+std::string MapToOsPath(std::string_view composed) {
+    std::string path(composed);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || Exists(path))
+        return path;
+
+    // Rebuild component by component, fixing letter case where the exact name is missing.
+    std::string out;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    bool resolved = true; // every component so far exists, so its directory can be listed
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        size_t end = slash == std::string::npos ? path.size() : slash;
+        std::string_view comp(path.data() + pos, end - pos);
+        if (!comp.empty()) {
+            std::string candidate = out + std::string(comp);
+            if (resolved && comp != "." && comp != ".." && !Exists(candidate)) {
+                std::string match = FindNoCase(out, comp);
+                if (!match.empty())
+                    candidate = out + match;
+                else
+                    resolved = false;
+            }
+            out = std::move(candidate);
+        }
+        if (slash == std::string::npos)
+            break;
+        out += '/';
+        pos = slash + 1;
+    }
+    return out;
+}
+
+bool PathExists(std::string_view composed) {
+    struct stat st;
+    return stat(MapToOsPath(composed).c_str(), &st) == 0;
+}
+
+bool IsRegularFile(std::string_view composed) {
+    struct stat st;
+    return stat(MapToOsPath(composed).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    // Iterative wildcard match with one backtrack point for the last '*'.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> ListFiles(std::string_view composedDir, std::string_view pattern) {
+    std::vector<std::string> names;
+    std::string dir = MapToOsPath(composedDir);
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return names;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    while (dirent* e = readdir(d)) {
+        std::string_view name(e->d_name);
+        if (!MatchesPattern(name, pattern))
+            continue;
+        struct stat st;
+        if (stat((dir + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        int c = strcasecmp(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+} // namespace platform

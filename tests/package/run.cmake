@@ -1,0 +1,38 @@
+# Installs the build into a fresh prefix, then builds and runs a host program against it twice:
+# through find_package(atsreport) and through pkg-config.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+  execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGV}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+foreach(f include/atsreport/atsreport.h bin/atsreport lib/pkgconfig/atsreport.pc
+          lib/cmake/atsreport/atsreportConfig.cmake)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/host -B ${WORK_DIR}/host-build
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-build)
+run(${WORK_DIR}/host-build/host)
+if(NOT last_output MATCHES "atsId=6100 -> 42; paths ok; list ok")
+  message(FATAL_ERROR "unexpected host output: ${last_output}")
+endif()
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(pkg-config --cflags --libs atsreport)
+string(STRIP "${last_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(c++ ${SOURCE_DIR}/tests/package/host/main.cpp ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/host-pc)
+run(${WORK_DIR}/host-pc)
+if(NOT last_output MATCHES "paths ok")
+  message(FATAL_ERROR "unexpected pkg-config host output: ${last_output}")
+endif()
