@@ -1,0 +1,59 @@
+// JetWriter: writes Jet 4 (.mdb) databases from nothing, for tests, benchmarks and the demo.
+//
+// A database is a list of tables; a table is a name, typed columns and rows of values. Values
+// must match their column's type (bool for Yes/No, an integer for Integer/Long, a double for
+// Double, JetDate for Date/Time, text for Text); std::monostate is Null (Yes/No cannot be Null and
+// writes No). Text is UTF-8 here and stored as the format's UCS-2, compressed where allowed.
+// Throws std::invalid_argument for a table the format cannot hold (bad column, value of the
+// wrong type, text longer than its column).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace testkit::jet {
+
+enum class ColType { YesNo, Integer, Long, Double, DateTime, Text };
+
+struct Column {
+    std::string name;
+    ColType type;
+    int textLength = 255; // characters, 1..255; Text only
+};
+
+// A Date/Time value: days since 1899-12-30, fraction = time of day.
+struct JetDate {
+    double days;
+};
+
+using Value = std::variant<std::monostate, bool, std::int64_t, double, JetDate, std::string>;
+using Row = std::vector<Value>;
+
+struct Table {
+    std::string name;
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    // For large tables: when set, rowCount rows are produced by calling it with the row index
+    // instead of reading `rows`.
+    std::size_t rowCount = 0;
+    std::function<void(std::size_t index, Row& row)> generate;
+};
+
+struct Options {
+    std::string password;         // database password; empty = none (at most 20 characters)
+    double creationDate = 45352.5; // stored in the header; masks the password
+    bool compressText = true;     // store eligible texts in the compressed form
+};
+
+// The bytes of a database holding the tables.
+std::string BuildDatabase(const std::vector<Table>& tables, const Options& options = {});
+
+// Writes BuildDatabase's bytes to a file (parent folders are created).
+void WriteDatabase(const std::filesystem::path& path, const std::vector<Table>& tables,
+                   const Options& options = {});
+
+} // namespace testkit::jet
