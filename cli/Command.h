@@ -11,11 +11,11 @@
 namespace cli {
 
 struct Options {
-    std::string root;     // --root: data root as the stations write it
+    std::string root; // --root: data root as the stations write it
     bool rootGiven = false;
-    int station = 6100;   // --station
+    int station = 6100; // --station
     bool stationGiven = false;
-    bool json = false;    // --json
+    bool json = false; // --json
 };
 
 // A failure the user must see: printed to standard error, exit status 1.

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
-    auto* root = app.add_option("--root", options.root, "Data root of a test station")
-                     ->type_name("DIR");
+    auto* root =
+        app.add_option("--root", options.root, "Data root of a test station")->type_name("DIR");
     auto* station = app.add_option("--station", options.station, "Station (test system) number");
     app.add_flag("--json", options.json, "Print JSON instead of tables");
     std::vector<cli::Command> commands;

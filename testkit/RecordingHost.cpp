@@ -18,7 +18,9 @@ int RecordingHost::FileDialog(const FileDialogRequest& request, FileDialogResult
     return dialogAnswer;
 }
 
-void RecordingHost::DebugTrace(const CString& line) { traces.push_back(line.str()); }
+void RecordingHost::DebugTrace(const CString& line) {
+    traces.push_back(line.str());
+}
 
 std::vector<std::string> RecordingHost::Texts() const {
     std::vector<std::string> out;

@@ -32,7 +32,7 @@ public:
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
-    int GetDayOfWeek() const;  // 1 = Sunday
+    int GetDayOfWeek() const; // 1 = Sunday
     int GetDayOfYear() const;
 
     // strftime-style text of the components; "" when not valid.

@@ -68,8 +68,12 @@ public:
     CString& operator+=(char ch);
 
     friend CString operator+(const CString& a, const CString& b) { return CString(a.s_ + b.s_); }
-    friend CString operator+(const CString& a, const char* b) { return CString(a.s_ + (b ? b : "")); }
-    friend CString operator+(const char* a, const CString& b) { return CString((a ? a : "") + b.s_); }
+    friend CString operator+(const CString& a, const char* b) {
+        return CString(a.s_ + (b ? b : ""));
+    }
+    friend CString operator+(const char* a, const CString& b) {
+        return CString((a ? a : "") + b.s_);
+    }
     friend CString operator+(const CString& a, char b) { return CString(a.s_ + b); }
 
     friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }

@@ -21,17 +21,17 @@ enum : int { IDOK = 1, IDCANCEL = 2 };
 enum : unsigned { OFN_OVERWRITEPROMPT = 0x0002, OFN_HIDEREADONLY = 0x0004 };
 
 struct FileDialogRequest {
-    bool open = true;      // file-open dialog, else file-save
-    CString defaultExt;    // default extension
-    CString fileName;      // initial file name; may be empty
-    unsigned flags = 0;    // OFN_* option flags
-    CString filter;        // "Description (*.x)|*.x||"
-    CString initialDir;    // start folder; empty leaves it to the dialog
+    bool open = true;   // file-open dialog, else file-save
+    CString defaultExt; // default extension
+    CString fileName;   // initial file name; may be empty
+    unsigned flags = 0; // OFN_* option flags
+    CString filter;     // "Description (*.x)|*.x||"
+    CString initialDir; // start folder; empty leaves it to the dialog
 };
 
 struct FileDialogResult {
-    CString pathName;   // full path of the chosen file
-    CString fileTitle;  // the chosen file's name
+    CString pathName;  // full path of the chosen file
+    CString fileTitle; // the chosen file's name
 };
 
 class ATSREPORT_API HostServices {

@@ -14,11 +14,16 @@ namespace {
 
 ModuleEventHook g_hook = nullptr;
 bool g_registered = false;
+bool g_readyAtRegistration = false;
 
 // Defined after every global, so it registers once they all exist and unregisters before
 // any of them is destroyed.
 struct ExtensionModule {
     ExtensionModule() {
+        g_readyAtRegistration = g_dataRoot.IsEmpty() && g_dbFolder == "Data\\Db\\" &&
+                                g_programFolder == "Program\\" && g_logFolder == "Log\\" &&
+                                g_testItemCatalogue.IsEmpty() && g_vectorCatalogue.IsEmpty() &&
+                                g_atsId == 6100;
         g_registered = true;
         if (g_hook)
             g_hook(ModuleEvent::Registered);
@@ -32,7 +37,14 @@ struct ExtensionModule {
 
 } // namespace
 
-void SetModuleEventHook(ModuleEventHook hook) { g_hook = hook; }
-bool IsModuleRegistered() { return g_registered; }
+void SetModuleEventHook(ModuleEventHook hook) {
+    g_hook = hook;
+}
+bool IsModuleRegistered() {
+    return g_registered;
+}
+bool GlobalsWereReadyAtRegistration() {
+    return g_readyAtRegistration;
+}
 
 } // namespace frame

@@ -24,5 +24,7 @@ using ModuleEventHook = void (*)(ModuleEvent);
 // Observes registration (tests); null stops observing.
 void SetModuleEventHook(ModuleEventHook hook);
 bool IsModuleRegistered();
+// Whether every global held its initial value when the module registered.
+bool GlobalsWereReadyAtRegistration();
 
 } // namespace frame

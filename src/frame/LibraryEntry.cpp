@@ -10,4 +10,6 @@ void DllInitDataBaseInfo(CString root) {
     LoadTestItemCatalogue();
 }
 
-void DllInitATSId(int id) { g_atsId = id; }
+void DllInitATSId(int id) {
+    g_atsId = id;
+}

@@ -10,15 +10,25 @@ const char* TestItemDbName(int fileNo) {
     return fileNo >= 1 && fileNo <= 6 ? kNames[fileNo - 1] : "";
 }
 
-CString VectorDbPath() { return g_dataRoot + g_dbFolder + "Vector.mdb"; }
+CString VectorDbPath() {
+    return g_dataRoot + g_dbFolder + "Vector.mdb";
+}
 
-CString TestItemDbPath(int fileNo) { return g_dataRoot + g_dbFolder + TestItemDbName(fileNo); }
+CString TestItemDbPath(int fileNo) {
+    return g_dataRoot + g_dbFolder + TestItemDbName(fileNo);
+}
 
-CString UserDbPath() { return g_dataRoot + g_dbFolder + "\\UserManage.mdb"; }
+CString UserDbPath() {
+    return g_dataRoot + g_dbFolder + "\\UserManage.mdb";
+}
 
-CString ProgramFilePath(const CString& tp) { return g_dataRoot + g_programFolder + tp + ".prg"; }
+CString ProgramFilePath(const CString& tp) {
+    return g_dataRoot + g_programFolder + tp + ".prg";
+}
 
-CString LogFolderPath(const CString& tp) { return g_dataRoot + g_logFolder + tp + "\\"; }
+CString LogFolderPath(const CString& tp) {
+    return g_dataRoot + g_logFolder + tp + "\\";
+}
 
 CString TestInfoDbPath(const CString& tp) {
     return g_dataRoot + g_logFolder + tp + "\\TestInfo.mdb";

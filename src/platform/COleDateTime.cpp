@@ -10,7 +10,9 @@ constexpr double kMinDate = -657434.0;
 constexpr double kMaxDate = 2958465.999999;
 constexpr double kHalfSecond = 1.0 / 172800.0;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // Days from the civil date to 1970-01-01 (proleptic Gregorian), after H. Hinnant's algorithm.
 long DaysFromCivil(long y, unsigned m, unsigned d) {
@@ -58,8 +60,8 @@ int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute
         status_ = invalid;
         return 1;
     }
-    long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                kOleEpoch;
+    long days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpoch;
     double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     // Before the epoch the day counts backwards but the time of day still counts forwards.
     m_dt = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
@@ -84,8 +86,7 @@ bool COleDateTime::Split(Parts& out) const {
     out.second = static_cast<int>(secs % 60);
     // 1970-01-01 was a Thursday (5 when Sunday is 1).
     out.dayOfWeek = static_cast<int>(((z % 7) + 7 + 4) % 7) + 1;
-    out.dayOfYear = static_cast<int>(
-        z - DaysFromCivil(out.year, 1, 1) + 1);
+    out.dayOfYear = static_cast<int>(z - DaysFromCivil(out.year, 1, 1) + 1);
     return true;
 }
 

@@ -56,7 +56,9 @@ CString CString::Right(int count) const {
     return CString(s_.substr(s_.size() - static_cast<size_t>(count)));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     first = std::clamp(first, 0, GetLength());
@@ -83,7 +85,9 @@ CString& CString::MakeReverse() {
     return *this;
 }
 
-static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 CString& CString::TrimLeft() {
     size_t i = 0;
@@ -101,7 +105,9 @@ CString& CString::TrimRight() {
     return *this;
 }
 
-CString& CString::Trim() { return TrimRight().TrimLeft(); }
+CString& CString::Trim() {
+    return TrimRight().TrimLeft();
+}
 
 int CString::Find(char ch, int start) const {
     if (start < 0 || start >= GetLength())
@@ -156,7 +162,9 @@ int CString::Remove(char ch) {
     return static_cast<int>(before - s_.size());
 }
 
-int CString::Compare(const char* other) const { return std::strcmp(s_.c_str(), other ? other : ""); }
+int CString::Compare(const char* other) const {
+    return std::strcmp(s_.c_str(), other ? other : "");
+}
 
 int CString::CompareNoCase(const char* other) const {
     return strcasecmp(s_.c_str(), other ? other : "");

@@ -44,6 +44,10 @@ HostServices* g_installed = nullptr;
 
 } // namespace
 
-HostServices& GetHostServices() { return g_installed ? *g_installed : Default(); }
+HostServices& GetHostServices() {
+    return g_installed ? *g_installed : Default();
+}
 
-void DllSetHostServices(HostServices* services) { g_installed = services; }
+void DllSetHostServices(HostServices* services) {
+    g_installed = services;
+}

@@ -1,0 +1,57 @@
+#include "testkit/RunTool.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testkit {
+namespace {
+
+std::string Slurp(int fd) {
+    std::string data;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        data.append(buf, static_cast<size_t>(n));
+    return data;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::string& toolPath, const std::vector<std::string>& args) {
+    // Output goes to temporary files so a large output cannot block the child on a full pipe.
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    if (!out || !err)
+        throw std::runtime_error("cannot create temporary files");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start the tool");
+    if (pid == 0) {
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(toolPath.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(toolPath.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ToolResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    lseek(fileno(out), 0, SEEK_SET);
+    lseek(fileno(err), 0, SEEK_SET);
+    r.out = Slurp(fileno(out));
+    r.err = Slurp(fileno(err));
+    std::fclose(out);
+    std::fclose(err);
+    return r;
+}
+
+} // namespace testkit
