@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atsreport/CList.h>
+#include <atsreport/Catalogue.h>
 #include <atsreport/COleDateTime.h>
 #include <atsreport/CString.h>
+#include <atsreport/DataTypes.h>
 #include <atsreport/HostServices.h>
 #include <atsreport/Library.h>
 #include <atsreport/Records.h>

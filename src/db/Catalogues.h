@@ -25,6 +25,14 @@ struct CVectorCatalogueEntry {
 using CTICatalogue = CList<CTICatalogueEntry, CTICatalogueEntry&>;
 using CVectorCatalogue = CList<CVectorCatalogueEntry, CVectorCatalogueEntry&>;
 
+// The first entry of that exact name, or null.
+CTICatalogueEntry* FindCatalogueTestItem(const CString& name);
+
+// The data type of the first vector with exactly this table name, or -99.
+int FindVectorTypeByTable(const CString& name);
+// The table name of the first vector of this data type, or "*".
+CString FindVectorTableByType(int dataType);
+
 // Appends the vector catalogue from the vector database.
 void LoadVectorCatalogue();
 // Appends the test-item catalogue from the six catalogue databases.

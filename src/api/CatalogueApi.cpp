@@ -1,0 +1,34 @@
+#include <atsreport/Catalogue.h>
+
+#include "db/Catalogues.h"
+#include "frame/Globals.h"
+
+namespace {
+
+// Highest file number of the system-defined catalogue files.
+constexpr int kLastSystemFile = 3;
+
+template <class Keep> void AppendNames(CStringList& list, Keep keep) {
+    for (const CTICatalogueEntry& e : g_testItemCatalogue)
+        if (keep(e))
+            list.AddTail(e.name);
+}
+
+} // namespace
+
+void DllGetAllTINames(CStringList& list) {
+    AppendNames(list, [](const CTICatalogueEntry&) { return true; });
+}
+
+void DllGetSysDefinedTINameList(CStringList& list) {
+    AppendNames(list, [](const CTICatalogueEntry& e) { return e.sourceFile <= kLastSystemFile; });
+}
+
+void DllGetUserDefinedTINameList(CStringList& list) {
+    AppendNames(list, [](const CTICatalogueEntry& e) { return e.sourceFile > kLastSystemFile; });
+}
+
+CList<CTIVar, CTIVar&>* DllGetVarList(CString testItemName) {
+    CTICatalogueEntry* e = FindCatalogueTestItem(testItemName);
+    return e ? &e->vars : nullptr;
+}
