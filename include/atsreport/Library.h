@@ -13,3 +13,8 @@ ATSREPORT_API void DllInitDataBaseInfo(CString root);
 
 // Stores the number of the test system served; 6100 until called.
 ATSREPORT_API void DllInitATSId(int id);
+
+// Names the code page the stations wrote 8-bit text in (an iconv name such as "CP936"); text
+// read from test program files is converted from it to UTF-8. Empty restores pass-through, the
+// initial setting. Returns 0 and keeps the previous setting when the name is unknown.
+ATSREPORT_API BOOL DllSetCodePage(CString codePage);

@@ -1,0 +1,315 @@
+#include "tpfile/ArchiveReader.h"
+
+#include "platform/FileBytes.h"
+
+#include <atsreport/Library.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+const char* CArchiveException::what() const noexcept {
+    return m_cause == endOfFile ? "end of archive data" : "archive error";
+}
+
+ByteSource::~ByteSource() = default;
+
+MemorySource::MemorySource(std::string_view bytes)
+    : owned_(bytes.begin(), bytes.end()), view_(owned_) {}
+
+MemorySource::MemorySource(std::vector<std::uint8_t> owned)
+    : owned_(std::move(owned)), view_(owned_) {}
+
+std::size_t MemorySource::Read(void* buffer, std::size_t n) {
+    std::size_t take = std::min(n, view_.size() - pos_);
+    if (take)
+        std::memcpy(buffer, view_.data() + pos_, take);
+    pos_ += take;
+    return take;
+}
+
+std::unique_ptr<ByteSource> OpenFileSource(std::string_view composedPath) {
+    std::vector<std::uint8_t> bytes;
+    if (!platform::ReadWholeFile(composedPath, bytes))
+        return nullptr;
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
+
+ArchiveReader::ArchiveReader(std::unique_ptr<ByteSource> source)
+    : owned_(std::move(source)), source_(owned_.get()) {}
+
+void ArchiveReader::EndOfData() {
+    // Leave nothing behind, so that the state after a failed read is the same whichever read
+    // (or length check) found the end.
+    cur_ = end_;
+    for (;;) {
+        std::size_t got = source_->Read(buffer_.data(), buffer_.size());
+        consumed_ += got;
+        if (got == 0)
+            break;
+    }
+    cur_ = end_ = 0;
+    throw CArchiveException(CArchiveException::endOfFile);
+}
+
+void ArchiveReader::Fill(std::size_t width) {
+    if (end_ - cur_ >= width)
+        return;
+    std::memmove(buffer_.data(), buffer_.data() + cur_, end_ - cur_);
+    end_ -= cur_;
+    cur_ = 0;
+    while (end_ < width) {
+        std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+        if (got == 0)
+            EndOfData();
+        consumed_ += got;
+        end_ += got;
+    }
+}
+
+std::size_t ArchiveReader::ReadBytes(void* buffer, std::size_t n) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = std::min(n, end_ - cur_);
+    if (done)
+        std::memcpy(out, buffer_.data() + cur_, done);
+    cur_ += done;
+    while (done < n) {
+        std::size_t left = n - done;
+        if (left >= buffer_.size()) { // large runs bypass the buffer
+            std::size_t got = source_->Read(out + done, left);
+            consumed_ += got;
+            done += got;
+            if (got == 0)
+                break;
+            continue;
+        }
+        std::size_t got = source_->Read(buffer_.data(), buffer_.size());
+        consumed_ += got;
+        cur_ = 0;
+        end_ = got;
+        if (got == 0)
+            break;
+        std::size_t take = std::min(left, got);
+        std::memcpy(out + done, buffer_.data(), take);
+        cur_ = take;
+        done += take;
+    }
+    return done;
+}
+
+void ArchiveReader::ReadExact(void* out, std::size_t n) {
+    if (ReadBytes(out, n) != n)
+        EndOfData();
+}
+
+void ArchiveReader::Expect(std::uint64_t count, std::uint64_t elementSize) {
+    std::uint64_t have = Remaining();
+    if (elementSize != 0 && count > have / elementSize)
+        EndOfData();
+}
+
+std::uint8_t ArchiveReader::ReadByte() {
+    Fill(1);
+    return buffer_[cur_++];
+}
+
+namespace {
+template <class T> T Little(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        v = (v << 8) | p[i];
+    if constexpr (sizeof(T) == 8)
+        return std::bit_cast<T>(v);
+    else
+        return std::bit_cast<T>(static_cast<std::uint32_t>(v));
+}
+} // namespace
+
+std::int32_t ArchiveReader::ReadLong() {
+    Fill(4);
+    auto v = Little<std::int32_t>(buffer_.data() + cur_);
+    cur_ += 4;
+    return v;
+}
+
+float ArchiveReader::ReadFloat() {
+    Fill(4);
+    auto v = Little<float>(buffer_.data() + cur_);
+    cur_ += 4;
+    return v;
+}
+
+double ArchiveReader::ReadDouble() {
+    Fill(8);
+    auto v = Little<double>(buffer_.data() + cur_);
+    cur_ += 8;
+    return v;
+}
+
+std::uint32_t ArchiveReader::ReadCount() {
+    Fill(2);
+    std::uint32_t w = buffer_[cur_] | (buffer_[cur_ + 1] << 8);
+    cur_ += 2;
+    if (w != 0xFFFF)
+        return w;
+    return static_cast<std::uint32_t>(ReadLong());
+}
+
+COleDateTime ArchiveReader::ReadDate() {
+    std::int32_t status = ReadLong();
+    double value = ReadDouble();
+    COleDateTime d;
+    d.m_dt = value;
+    d.SetStatus(status >= COleDateTime::valid && status <= COleDateTime::null
+                    ? static_cast<COleDateTime::DateTimeStatus>(status)
+                    : COleDateTime::invalid);
+    return d;
+}
+
+CString ArchiveReader::ReadString() {
+    std::uint8_t b = ReadByte();
+    if (b < 0xFF)
+        return ReadNarrowChars(b);
+    Fill(2);
+    std::uint32_t w = buffer_[cur_] | (buffer_[cur_ + 1] << 8);
+    cur_ += 2;
+    if (w < 0xFFFE)
+        return ReadNarrowChars(w);
+    if (w == 0xFFFF)
+        return ReadNarrowChars(static_cast<std::uint32_t>(ReadLong()));
+    // 16-bit text: the prefix starts over and counts 16-bit units. A repeated marker starts it
+    // over again; each costs three bytes, so the loop ends with the data.
+    for (;;) {
+        b = ReadByte();
+        if (b < 0xFF)
+            return ReadWideChars(b);
+        Fill(2);
+        w = buffer_[cur_] | (buffer_[cur_ + 1] << 8);
+        cur_ += 2;
+        if (w == 0xFFFE)
+            continue;
+        return ReadWideChars(w < 0xFFFE ? w : static_cast<std::uint32_t>(ReadLong()));
+    }
+}
+
+CString ArchiveReader::ReadNarrowChars(std::uint32_t count) {
+    Expect(count, 1);
+    std::string s(count, '\0');
+    ReadExact(s.data(), count);
+    return CString(archive_text::FromStationCodePage(std::move(s)));
+}
+
+CString ArchiveReader::ReadWideChars(std::uint32_t count) {
+    Expect(count, 2);
+    std::vector<std::uint8_t> units(std::size_t{count} * 2);
+    ReadExact(units.data(), units.size());
+    return CString(archive_text::Utf16ToUtf8(units));
+}
+
+namespace archive_text {
+namespace {
+
+void PutUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+// The stations' code page: a converter to UTF-8, or none for pass-through.
+struct CodePage {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    ~CodePage() { Reset(); }
+    void Reset() {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+        cd = reinterpret_cast<iconv_t>(-1);
+    }
+    bool active() const { return cd != reinterpret_cast<iconv_t>(-1); }
+};
+
+CodePage& StationCodePage() {
+    static CodePage page;
+    return page;
+}
+
+} // namespace
+
+std::string Utf16ToUtf8(std::span<const std::uint8_t> units) {
+    std::string out;
+    out.reserve(units.size());
+    std::size_t n = units.size() / 2;
+    auto unit = [&](std::size_t i) -> std::uint32_t {
+        return units[2 * i] | (units[2 * i + 1] << 8);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            std::uint32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        // An unpaired surrogate has no UTF-8 form; keep the text readable instead.
+        PutUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
+    }
+    return out;
+}
+
+std::string FromStationCodePage(std::string bytes) {
+    CodePage& page = StationCodePage();
+    if (!page.active() || bytes.empty())
+        return bytes;
+    iconv(page.cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    std::array<char, 1024> chunk;
+    while (inLeft > 0) {
+        char* dst = chunk.data();
+        std::size_t dstLeft = chunk.size();
+        std::size_t r = iconv(page.cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(chunk.data(), chunk.size() - dstLeft);
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // A byte the code page does not define, or a sequence cut off at the end.
+            PutUtf8(out, kReplacement);
+            ++in;
+            --inLeft;
+            iconv(page.cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+} // namespace archive_text
+
+BOOL DllSetCodePage(CString codePage) {
+    auto& page = archive_text::StationCodePage();
+    if (codePage.IsEmpty()) {
+        page.Reset();
+        return TRUE;
+    }
+    iconv_t cd = iconv_open("UTF-8", codePage.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return FALSE;
+    page.Reset();
+    page.cd = cd;
+    return TRUE;
+}
