@@ -1,11 +1,11 @@
 // JetWriter: writes Jet 4 (.mdb) databases from nothing, for tests, benchmarks and the demo.
 //
 // A database is a list of tables; a table is a name, typed columns and rows of values. Values
-// must match their column's type (bool for Yes/No, an integer for Integer/Long, a double for
-// Double, JetDate for Date/Time, text for Text); std::monostate is Null (Yes/No cannot be Null and
-// writes No). Text is UTF-8 here and stored as the format's UCS-2, compressed where allowed.
-// Throws std::invalid_argument for a table the format cannot hold (bad column, value of the
-// wrong type, text longer than its column).
+// must match their column's type (bool for Yes/No, an integer for Byte/Integer/Long, a double for
+// Single/Double, JetDate for Date/Time, text for Text); std::monostate is Null (Yes/No cannot be
+// Null and writes No). Text is UTF-8 here and stored as the format's UCS-2, compressed where
+// allowed. Throws std::invalid_argument for a table the format cannot hold (bad column, value of
+// the wrong type, text longer than its column).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace testkit::jet {
 
-enum class ColType { YesNo, Integer, Long, Double, DateTime, Text };
+enum class ColType { YesNo, Integer, Long, Double, DateTime, Text, Byte, Single };
 
 struct Column {
     std::string name;
@@ -44,9 +44,9 @@ struct Table {
 };
 
 struct Options {
-    std::string password;         // database password; empty = none (at most 20 characters)
+    std::string password;          // database password; empty = none (at most 20 characters)
     double creationDate = 45352.5; // stored in the header; masks the password
-    bool compressText = true;     // store eligible texts in the compressed form
+    bool compressText = true;      // store eligible texts in the compressed form
 };
 
 // The bytes of a database holding the tables.

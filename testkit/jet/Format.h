@@ -1,0 +1,169 @@
+// Jet 4 on-disk layout: every offset, size and code the writer uses, in one place.
+//
+// Offsets are from the start of the structure they belong to (page, definition, column block or
+// row); all multi-byte values are little-endian. Nothing here is computed at run time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace testkit::jet::format {
+
+inline constexpr std::size_t kPageSize = 4096;
+
+// A row pointer: the row number in the low byte, the page number above it.
+inline constexpr unsigned kRowPointerPageShift = 8;
+inline constexpr std::uint32_t kMaxPageNumber = 0xFFFFFF;
+
+enum PageType : std::uint8_t {
+    kHeaderPage = 0x00,
+    kDataPage = 0x01,
+    kTdefPage = 0x02,
+    kUsageBitmapPage = 0x05,
+};
+
+// Page 0. Everything from kMaskedStart on for kMaskedLength bytes is stored XORed with the RC4
+// keystream of kHeaderKey; readers unmask it before looking at the fields inside.
+namespace header {
+inline constexpr std::size_t kPageType = 0x00;
+inline constexpr std::size_t kMarker = 0x01;
+inline constexpr std::size_t kEngineName = 0x04;
+inline constexpr std::size_t kVersion = 0x14;
+inline constexpr std::size_t kMaskedStart = 0x18;
+inline constexpr std::size_t kMaskedLength = 128;
+inline constexpr std::size_t kCodePage = 0x3C;
+inline constexpr std::size_t kPageKey = 0x3E; // must stay 0: non-zero means encrypted pages
+inline constexpr std::size_t kPassword = 0x42;
+inline constexpr std::size_t kPasswordBytes = 40;
+inline constexpr std::size_t kPasswordChars = kPasswordBytes / 2;
+inline constexpr std::size_t kSortOrder = 0x6E;
+inline constexpr std::size_t kCreationDate = 0x72;
+inline constexpr std::size_t kPasswordMaskWidth = 4; // the int32 of the date, repeated
+
+inline constexpr std::uint8_t kHeaderMarker = 0x01;
+inline constexpr std::uint8_t kVersionJet4 = 0x01;
+inline constexpr std::uint16_t kCodePageWestern = 1252;
+inline constexpr std::uint32_t kGeneralSortOrder = 0x0409;
+inline constexpr std::array<std::uint8_t, 4> kMaskKey = {0xC7, 0xDA, 0x39, 0x6B};
+inline constexpr char kEngineNameText[] = "Standard Jet DB";
+} // namespace header
+
+// Table definition (TDEF). The first page holds kHeaderSize bytes of header followed by the
+// column blocks and names; a long definition continues on further pages, each of which starts
+// with kContinuationHeader bytes (type, kTdefMarker, free space, next page).
+namespace tdef {
+inline constexpr std::size_t kPageType = 0;
+inline constexpr std::size_t kMarker = 1;
+inline constexpr std::size_t kFreeSpace = 2;
+inline constexpr std::size_t kNextPage = 4;
+inline constexpr std::size_t kDefinitionLength = 8;
+inline constexpr std::size_t kRowCount = 16;
+inline constexpr std::size_t kTableType = 40;
+inline constexpr std::size_t kMaxColumns = 41;
+inline constexpr std::size_t kVarColumnCount = 43;
+inline constexpr std::size_t kColumnCount = 45;
+inline constexpr std::size_t kIndexCount = 47;
+inline constexpr std::size_t kRealIndexCount = 51;
+inline constexpr std::size_t kOwnedPagesMap = 55;
+inline constexpr std::size_t kFreePagesMap = 59;
+inline constexpr std::size_t kHeaderSize = 63;
+inline constexpr std::size_t kContinuationHeader = 8;
+inline constexpr std::size_t kNameLengthSize = 2;
+
+inline constexpr std::uint8_t kTdefMarker = 0x01;
+inline constexpr std::uint8_t kUserTable = 0x4E;
+inline constexpr std::uint8_t kSystemTable = 0x53;
+inline constexpr std::array<std::uint8_t, 2> kEndMarker = {0xFF, 0xFF};
+} // namespace tdef
+
+// One column block in the definition.
+namespace column {
+inline constexpr std::size_t kType = 0;
+inline constexpr std::size_t kNumber = 5;
+inline constexpr std::size_t kVarIndex = 7;
+inline constexpr std::size_t kRowNumber = 9;
+inline constexpr std::size_t kSortOrder = 11; // text columns only
+inline constexpr std::size_t kFlags = 15;
+inline constexpr std::size_t kExtraFlags = 16;
+inline constexpr std::size_t kFixedOffset = 21;
+inline constexpr std::size_t kLength = 23;
+inline constexpr std::size_t kBlockSize = 25;
+
+inline constexpr std::uint8_t kFlagFixed = 0x01; // readers misplace fixed values without it
+inline constexpr std::uint8_t kFlagNullable = 0x02;
+inline constexpr std::uint8_t kExtraCompressedText = 0x01;
+inline constexpr std::size_t kMaxColumns = 255; // the column number is one byte to readers
+} // namespace column
+
+enum TypeCode : std::uint8_t {
+    kTypeYesNo = 0x01,
+    kTypeByte = 0x02,
+    kTypeInteger = 0x03,
+    kTypeLong = 0x04,
+    kTypeSingle = 0x06,
+    kTypeDouble = 0x07,
+    kTypeDateTime = 0x08,
+    kTypeText = 0x0A,
+    kTypeOle = 0x0B,
+};
+
+// Data page: header, then the row start offsets growing forward while rows are packed from the
+// end of the page backward (row 0 ends at the page end).
+namespace data {
+inline constexpr std::size_t kPageType = 0;
+inline constexpr std::size_t kMarker = 1;
+inline constexpr std::size_t kFreeSpace = 2;
+inline constexpr std::size_t kOwner = 4;
+inline constexpr std::size_t kRowCount = 12;
+inline constexpr std::size_t kRowOffsets = 14;
+inline constexpr std::size_t kRowOffsetSize = 2;
+inline constexpr std::uint8_t kDataMarker = 0x01;
+inline constexpr std::size_t kMaxRows = 255; // a row pointer has one byte for the row
+} // namespace data
+
+// A row: column count, fixed area, variable values, variable offsets (last one first), variable
+// count, null mask (bit = column number, 1 = not Null).
+namespace row {
+inline constexpr std::size_t kColumnCountSize = 2;
+inline constexpr std::size_t kVarOffsetSize = 2;
+inline constexpr std::size_t kVarCountSize = 2;
+} // namespace row
+
+// Usage maps are rows on data pages owned by no table (owner 0).
+namespace usage_map {
+inline constexpr std::size_t kType = 0;
+inline constexpr std::size_t kReferenceEntries = 1;
+inline constexpr std::uint8_t kInline = 0x00;
+inline constexpr std::uint8_t kReference = 0x01;
+inline constexpr std::size_t kInlineFirstPage = 1;
+inline constexpr std::size_t kInlineHeader = 5; // type + first page
+inline constexpr std::size_t kReferenceEntrySize = 4;
+// Inline maps are kept to a modest row; a table whose data pages span more than such a bitmap
+// covers gets the reference form, which has no such limit.
+inline constexpr std::size_t kInlineRowSize = 64;
+inline constexpr std::size_t kInlineMaxPages = (kInlineRowSize - kInlineHeader) * 8;
+inline constexpr std::size_t kBitmapPageType = 0;
+inline constexpr std::size_t kBitmapPageMarkerAt = 1;
+inline constexpr std::size_t kBitmapPageHeader = 4; // type, marker, 2 unused bytes
+inline constexpr std::uint8_t kBitmapPageMarker = 0x01;
+inline constexpr std::size_t kPagesPerBitmapPage = (kPageSize - kBitmapPageHeader) * 8;
+} // namespace usage_map
+
+// Text values: plain UCS-2LE, or this marker followed by one byte per character, a 0x00 byte
+// switching between one- and two-byte characters.
+namespace text {
+inline constexpr std::array<std::uint8_t, 2> kCompressedMarker = {0xFF, 0xFE};
+inline constexpr std::uint8_t kModeToggle = 0x00;
+inline constexpr std::size_t kMinCompressedChars = 3; // shorter texts do not get smaller
+inline constexpr std::size_t kMaxChars = 255;
+inline constexpr std::size_t kBytesPerChar = 2; // in the definition's column length
+} // namespace text
+
+inline constexpr std::size_t kMaxNameChars = 64;
+
+static_assert(header::kMaskedStart + header::kMaskedLength <= kPageSize);
+static_assert(header::kPassword + header::kPasswordBytes <= header::kSortOrder);
+static_assert(usage_map::kPagesPerBitmapPage == 32736);
+
+} // namespace testkit::jet::format

@@ -1,0 +1,154 @@
+#include "testkit/jet/RowEncoder.h"
+
+#include "testkit/jet/Bytes.h"
+#include "testkit/jet/Text.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace testkit::jet {
+namespace {
+
+template <class T> bool InRange(std::int64_t v) {
+    return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+}
+
+} // namespace
+
+RowEncoder::RowEncoder(const TableLayout& layout, bool compressText)
+    : layout_(layout), compressText_(compressText), varStarts_(layout.varCount + 1) {}
+
+void RowEncoder::Fail(const ColumnLayout& col, const std::string& what) const {
+    throw std::invalid_argument("table \"" + layout_.name + "\", column \"" + col.name +
+                                "\": " + what);
+}
+
+void RowEncoder::SetPresent(const ColumnLayout& col) {
+    nullMask_[col.number / 8] =
+        static_cast<char>(nullMask_[col.number / 8] | (1 << (col.number % 8)));
+}
+
+void RowEncoder::PutFixed(const ColumnLayout& col, const Value& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        return; // Null: zero bytes in place, bit clear (a Yes/No reads as No)
+    }
+    const std::size_t at = format::row::kColumnCountSize + col.fixedOffset;
+    const auto* integer = std::get_if<std::int64_t>(&value);
+    const auto* real = std::get_if<double>(&value);
+    switch (col.type) {
+    case format::kTypeYesNo:
+        if (!std::holds_alternative<bool>(value)) {
+            Fail(col, "Yes/No takes a bool");
+        }
+        if (std::get<bool>(value)) {
+            SetPresent(col);
+        }
+        return;
+    case format::kTypeByte:
+        if (!integer || !InRange<std::uint8_t>(*integer)) {
+            Fail(col, "Byte takes an integer 0..255");
+        }
+        PutU8(bytes_, at, static_cast<std::uint8_t>(*integer));
+        break;
+    case format::kTypeInteger:
+        if (!integer || !InRange<std::int16_t>(*integer)) {
+            Fail(col, "Integer takes a 16-bit integer");
+        }
+        PutU16(bytes_, at, static_cast<std::uint16_t>(*integer));
+        break;
+    case format::kTypeLong:
+        if (!integer || !InRange<std::int32_t>(*integer)) {
+            Fail(col, "Long takes a 32-bit integer");
+        }
+        PutU32(bytes_, at, static_cast<std::uint32_t>(*integer));
+        break;
+    case format::kTypeSingle:
+        if (!real) {
+            Fail(col, "Single takes a double");
+        }
+        PutF32(bytes_, at, static_cast<float>(*real));
+        break;
+    case format::kTypeDouble:
+        if (!real) {
+            Fail(col, "Double takes a double");
+        }
+        PutF64(bytes_, at, *real);
+        break;
+    case format::kTypeDateTime:
+        if (!std::holds_alternative<JetDate>(value)) {
+            Fail(col, "Date/Time takes a JetDate");
+        }
+        PutF64(bytes_, at, std::get<JetDate>(value).days);
+        break;
+    default:
+        Fail(col, "is not a fixed-length type");
+    }
+    SetPresent(col);
+}
+
+void RowEncoder::PutVariable(const ColumnLayout& col, const Value& value) {
+    varStarts_[col.varIndex] = bytes_.size();
+    if (std::holds_alternative<std::monostate>(value)) {
+        return;
+    }
+    const auto* text = std::get_if<std::string>(&value);
+    if (col.type != format::kTypeText || !text) {
+        Fail(col, "Text takes a string");
+    }
+    Utf8ToUtf16(*text, units_);
+    if (units_.size() > col.maxChars) {
+        Fail(col, "text of " + std::to_string(units_.size()) + " characters exceeds the column's " +
+                      std::to_string(col.maxChars));
+    }
+    AppendStoredText(units_, compressText_, bytes_);
+    SetPresent(col);
+}
+
+void RowEncoder::AppendTrailer() {
+    const std::size_t trailer =
+        (layout_.varCount > 0)
+            ? (layout_.varCount + 1) * format::row::kVarOffsetSize + format::row::kVarCountSize
+            : 0;
+    if (bytes_.size() + trailer + layout_.nullMaskSize > kMaxRowSize) {
+        throw std::invalid_argument("table \"" + layout_.name + "\": a row of " +
+                                    std::to_string(bytes_.size() + trailer + layout_.nullMaskSize) +
+                                    " bytes does not fit on a page");
+    }
+    if (layout_.varCount > 0) {
+        varStarts_[layout_.varCount] = bytes_.size();
+        std::size_t at = bytes_.size();
+        bytes_.resize(at + trailer);
+        for (std::size_t k = layout_.varCount + 1; k-- > 0;) { // last offset first
+            PutU16(bytes_, at, static_cast<std::uint16_t>(varStarts_[k]));
+            at += format::row::kVarOffsetSize;
+        }
+        PutU16(bytes_, at, static_cast<std::uint16_t>(layout_.varCount));
+    }
+    bytes_ += nullMask_;
+}
+
+const std::string& RowEncoder::Encode(const Row& row) {
+    if (row.size() != layout_.columns.size()) {
+        throw std::invalid_argument("table \"" + layout_.name + "\": a row has " +
+                                    std::to_string(row.size()) + " values for " +
+                                    std::to_string(layout_.columns.size()) + " columns");
+    }
+    bytes_.assign(format::row::kColumnCountSize + layout_.fixedAreaSize, '\0');
+    PutU16(bytes_, 0, static_cast<std::uint16_t>(layout_.columns.size()));
+    nullMask_.assign(layout_.nullMaskSize, '\0');
+    for (const auto& col : layout_.columns) {
+        if (col.fixed) {
+            PutFixed(col, row[col.number]);
+        }
+    }
+    // Variable values follow in variable-index order, which is column order.
+    for (const auto& col : layout_.columns) {
+        if (!col.fixed) {
+            PutVariable(col, row[col.number]);
+        }
+    }
+    AppendTrailer();
+    return bytes_;
+}
+
+} // namespace testkit::jet

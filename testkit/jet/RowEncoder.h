@@ -1,0 +1,40 @@
+// Turns a row of values into the bytes of a Jet 4 row for one table layout.
+#pragma once
+
+#include "testkit/JetWriter.h"
+#include "testkit/jet/Layout.h"
+
+#include <string>
+#include <vector>
+
+namespace testkit::jet {
+
+class RowEncoder {
+public:
+    RowEncoder(const TableLayout& layout, bool compressText);
+
+    // The row's bytes; valid until the next call. Throws std::invalid_argument for a row of the
+    // wrong width, a value of the wrong type or range, a text too long for its column, or a row
+    // too long for a page.
+    const std::string& Encode(const Row& row);
+
+private:
+    void PutFixed(const ColumnLayout& col, const Value& value);
+    void PutVariable(const ColumnLayout& col, const Value& value);
+    void SetPresent(const ColumnLayout& col);
+    void AppendTrailer();
+    [[noreturn]] void Fail(const ColumnLayout& col, const std::string& what) const;
+
+    const TableLayout& layout_;
+    bool compressText_;
+    std::string bytes_;                  // the row being built
+    std::string nullMask_;               // bit set = value present
+    std::vector<std::size_t> varStarts_; // start of each variable value, then the end
+    std::u16string units_;               // scratch for text conversion
+};
+
+// The longest row a data page takes (with its offset entry).
+inline constexpr std::size_t kMaxRowSize =
+    format::kPageSize - format::data::kRowOffsets - format::data::kRowOffsetSize;
+
+} // namespace testkit::jet

@@ -1,0 +1,151 @@
+#include "Readers.h"
+
+#include <mdbtools.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace jetwriter_test {
+namespace fs = std::filesystem;
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int Run(const std::string& command, const fs::path& log) {
+    return std::system((command + " >" + Quote(log.string()) + " 2>&1").c_str());
+}
+
+fs::path ModuleDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "jetwriter_node";
+}
+
+bool Installed(const fs::path& dir) {
+    const std::string manifest = ReadAll(dir / "node_modules" / "mdb-reader" / "package.json");
+    return manifest.find("\"version\": \"3.") != std::string::npos;
+}
+
+// Other test processes may install at the same time: one at a time, under a lock file.
+std::string Install() {
+    const fs::path dir = ModuleDir();
+    fs::create_directories(dir);
+    const int lock = ::open((dir / ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock >= 0) {
+        ::flock(lock, LOCK_EX);
+    }
+    std::string reason;
+    if (!Installed(dir)) {
+        const fs::path log = dir / "npm-install.log";
+        const int rc = Run("npm install --no-audit --no-fund --prefix " + Quote(dir.string()) +
+                               " mdb-reader@3",
+                           log);
+        if (rc != 0 || !Installed(dir)) {
+            reason =
+                "npm could not install mdb-reader@3 into " + dir.string() + ":\n" + ReadAll(log);
+        }
+    }
+    if (lock >= 0) {
+        ::close(lock);
+    }
+    return reason;
+}
+
+struct MdbCloser {
+    void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+struct TableCloser {
+    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+};
+
+std::optional<LibmdbTable> ReadTable(MdbHandle* mdb, const std::string& name) {
+    std::unique_ptr<MdbTableDef, TableCloser> table(
+        mdb_read_table_by_name(mdb, const_cast<char*>(name.c_str()), MDB_TABLE));
+    if (!table || !mdb_read_columns(table.get())) {
+        return std::nullopt;
+    }
+    LibmdbTable out{name, {}, {}};
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        out.columns.push_back({col->name, col->col_type, col->col_size});
+    }
+    std::vector<MdbField> fields(table->num_cols + 1);
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        int start = 0;
+        size_t len = 0;
+        if (mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &len) != 0 ||
+            mdb_crack_row(table.get(), start & 0x1fff, len, fields.data()) < 0) {
+            return std::nullopt;
+        }
+        std::vector<bool> nulls;
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            nulls.push_back(fields[i].is_null != 0);
+        }
+        out.isNull.push_back(std::move(nulls));
+    }
+    return out;
+}
+
+} // namespace
+
+const std::string& MdbReaderUnavailable() {
+    static const std::string reason = Install();
+    return reason;
+}
+
+nlohmann::json ReadWithMdbReader(const fs::path& mdb) {
+    const fs::path script = fs::path(ATSREPORT_SOURCE_DIR) / "tests" / "jetwriter" / "read_mdb.mjs";
+    const fs::path out = mdb.string() + ".json";
+    const fs::path log = mdb.string() + ".node.log";
+    const int rc = Run("node " + Quote(script.string()) + " " + Quote(ModuleDir().string()) + " " +
+                           Quote(mdb.string()) + " " + Quote(out.string()),
+                       log);
+    if (rc != 0) {
+        throw std::runtime_error("mdb-reader failed on " + mdb.string() + ":\n" + ReadAll(log));
+    }
+    return nlohmann::json::parse(ReadAll(out));
+}
+
+std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const fs::path& mdb) {
+    std::unique_ptr<MdbHandle, MdbCloser> handle(mdb_open(mdb.c_str(), MDB_NOFLAGS));
+    if (!handle || !mdb_read_catalog(handle.get(), MDB_TABLE)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < handle->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(handle->catalog, i));
+        if (mdb_is_user_table(entry)) {
+            names.emplace_back(entry->object_name);
+        }
+    }
+    std::vector<LibmdbTable> tables;
+    for (const auto& name : names) {
+        auto table = ReadTable(handle.get(), name);
+        if (!table) {
+            return std::nullopt;
+        }
+        tables.push_back(std::move(*table));
+    }
+    return tables;
+}
+
+} // namespace jetwriter_test
