@@ -192,6 +192,10 @@ struct DatabaseCase {
     Options options;
 };
 
+void PrintTo(const DatabaseCase& dc, std::ostream* os) {
+    *os << dc.label;
+}
+
 void CheckBothReaders(const DatabaseCase& dc) {
     SCOPED_TRACE(dc.label);
     testkit::TempDir dir;
