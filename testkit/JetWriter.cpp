@@ -82,10 +82,10 @@ public:
         written_.push_back({table.name, tdefPage});
     }
 
-    std::string Finish() {
+    PageStore& Finish() {
         WriteCatalogue();
         WriteHeader();
-        return store_.Take();
+        return store_;
     }
 
 private:
@@ -150,7 +150,7 @@ void DatabaseBuilder::WriteHeader() {
     PutF64(page, h::kCreationDate, options_.creationDate);
     auto* masked = reinterpret_cast<std::uint8_t*>(page.data() + h::kMaskedStart);
     Rc4Apply(h::kMaskKey, {masked, h::kMaskedLength});
-    PutBytes(store_.bytes(), 0, page.data(), page.size());
+    PutBytes(store_.Page(0), 0, page.data(), page.size());
 }
 
 void CheckOptions(const Options& options) {
@@ -187,30 +187,39 @@ std::vector<TableLayout> LayoutsOf(const std::vector<Table>& tables) {
     return layouts;
 }
 
-} // namespace
-
-std::string BuildDatabase(const std::vector<Table>& tables, const Options& options) {
+template <class Consume>
+void BuildPages(const std::vector<Table>& tables, const Options& options, Consume&& consume) {
     CheckOptions(options);
     const auto layouts = LayoutsOf(tables);
     DatabaseBuilder builder(options);
     for (std::size_t i = 0; i < tables.size(); ++i) {
         builder.AddTable(layouts[i], tables[i]);
     }
-    return builder.Finish();
+    consume(builder.Finish());
 }
 
+} // namespace
+
+std::string BuildDatabase(const std::vector<Table>& tables, const Options& options) {
+    std::string bytes;
+    BuildPages(tables, options, [&](PageStore& store) { bytes = store.Take(); });
+    return bytes;
+}
+
+// Streams the pages out, so the file is in memory once.
 void WriteDatabase(const std::filesystem::path& path, const std::vector<Table>& tables,
                    const Options& options) {
-    const std::string bytes = BuildDatabase(tables, options);
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path());
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
+    BuildPages(tables, options, [&](PageStore& store) {
+        if (path.has_parent_path()) {
+            std::filesystem::create_directories(path.parent_path());
+        }
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        store.WriteTo(out);
+        out.close();
+        if (!out) {
+            throw std::runtime_error("cannot write " + path.string());
+        }
+    });
 }
 
 } // namespace testkit::jet

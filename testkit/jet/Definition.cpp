@@ -68,19 +68,17 @@ void WriteDefinition(PageStore& store, std::uint32_t firstPage, const std::strin
     constexpr std::size_t kPayload = format::kPageSize - td::kContinuationHeader;
     std::uint32_t page = firstPage;
     std::size_t taken = std::min(definition.size(), format::kPageSize);
-    PutBytes(store.bytes(), PageStore::Offset(page), definition.data(), taken);
-    PutU16(store.bytes(), PageStore::Offset(page) + td::kFreeSpace,
-           static_cast<std::uint16_t>(format::kPageSize - taken));
+    PutBytes(store.Page(page), 0, definition.data(), taken);
+    PutU16(store.Page(page), td::kFreeSpace, static_cast<std::uint16_t>(format::kPageSize - taken));
     while (taken < definition.size()) {
         const std::uint32_t next = store.Allocate();
-        auto& b = store.bytes();
-        PutU32(b, PageStore::Offset(page) + td::kNextPage, next);
+        PutU32(store.Page(page), td::kNextPage, next);
         const std::size_t n = std::min(definition.size() - taken, kPayload);
-        const std::size_t base = PageStore::Offset(next);
-        PutU8(b, base + td::kPageType, format::kTdefPage);
-        PutU8(b, base + td::kMarker, td::kTdefMarker);
-        PutU16(b, base + td::kFreeSpace, static_cast<std::uint16_t>(kPayload - n));
-        PutBytes(b, base + td::kContinuationHeader, definition.data() + taken, n);
+        const auto b = store.Page(next);
+        PutU8(b, td::kPageType, format::kTdefPage);
+        PutU8(b, td::kMarker, td::kTdefMarker);
+        PutU16(b, td::kFreeSpace, static_cast<std::uint16_t>(kPayload - n));
+        PutBytes(b, td::kContinuationHeader, definition.data() + taken, n);
         taken += n;
         page = next;
     }

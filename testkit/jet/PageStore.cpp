@@ -2,17 +2,52 @@
 
 #include "testkit/jet/Bytes.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include <stdexcept>
 
 namespace testkit::jet {
 
 std::uint32_t PageStore::Allocate() {
-    const std::uint32_t page = PageCount();
+    const std::uint32_t page = pageCount_;
     if (page > format::kMaxPageNumber) {
         throw std::length_error("database exceeds the largest page number");
     }
-    bytes_.resize(bytes_.size() + format::kPageSize, '\0');
+    if (page % kPagesPerChunk == 0) {
+        chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
+    }
+    ++pageCount_;
     return page;
+}
+
+std::span<char> PageStore::Page(std::uint32_t page) {
+    assert(page < pageCount_);
+    return {chunks_[page / kPagesPerChunk].get() + (page % kPagesPerChunk) * format::kPageSize,
+            format::kPageSize};
+}
+
+std::size_t PageStore::ChunkBytesUsed(std::size_t chunk) const {
+    const std::size_t pagesBefore = chunk * kPagesPerChunk;
+    return std::min<std::size_t>(pageCount_ - pagesBefore, kPagesPerChunk) * format::kPageSize;
+}
+
+std::string PageStore::Take() {
+    std::string out;
+    out.reserve(std::size_t{pageCount_} * format::kPageSize);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        out.append(chunks_[c].get(), ChunkBytesUsed(c));
+        chunks_[c].reset();
+    }
+    chunks_.clear();
+    pageCount_ = 0;
+    return out;
+}
+
+void PageStore::WriteTo(std::ostream& out) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        out.write(chunks_[c].get(), static_cast<std::streamsize>(ChunkBytesUsed(c)));
+    }
 }
 
 bool RowPageWriter::Fits(std::size_t rowSize) const {
@@ -31,27 +66,25 @@ void RowPageWriter::StartPage() {
     }
     rows_ = 0;
     rowsStart_ = format::kPageSize;
-    auto& b = store_.bytes();
-    const std::size_t base = PageStore::Offset(page_);
-    PutU8(b, base + format::data::kPageType, format::kDataPage);
-    PutU8(b, base + format::data::kMarker, format::data::kDataMarker);
-    PutU32(b, base + format::data::kOwner, owner_);
+    const auto page = store_.Page(page_);
+    PutU8(page, format::data::kPageType, format::kDataPage);
+    PutU8(page, format::data::kMarker, format::data::kDataMarker);
+    PutU32(page, format::data::kOwner, owner_);
 }
 
 std::uint32_t RowPageWriter::Add(std::string_view row) {
     if (!Fits(row.size())) {
         StartPage();
     }
-    auto& b = store_.bytes();
-    const std::size_t base = PageStore::Offset(page_);
+    const auto page = store_.Page(page_);
     rowsStart_ -= row.size();
-    PutBytes(b, base + rowsStart_, row.data(), row.size());
-    PutU16(b, base + format::data::kRowOffsets + rows_ * format::data::kRowOffsetSize,
+    PutBytes(page, rowsStart_, row.data(), row.size());
+    PutU16(page, format::data::kRowOffsets + rows_ * format::data::kRowOffsetSize,
            static_cast<std::uint16_t>(rowsStart_));
     ++rows_;
-    PutU16(b, base + format::data::kRowCount, static_cast<std::uint16_t>(rows_));
+    PutU16(page, format::data::kRowCount, static_cast<std::uint16_t>(rows_));
     const std::size_t used = format::data::kRowOffsets + rows_ * format::data::kRowOffsetSize;
-    PutU16(b, base + format::data::kFreeSpace, static_cast<std::uint16_t>(rowsStart_ - used));
+    PutU16(page, format::data::kFreeSpace, static_cast<std::uint16_t>(rowsStart_ - used));
     return (page_ << format::kRowPointerPageShift) | static_cast<std::uint32_t>(rows_ - 1);
 }
 

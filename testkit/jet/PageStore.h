@@ -1,13 +1,18 @@
 // The file being built: a run of 4096-byte pages in memory, added at the end, any of them
-// writable until the bytes are taken.
+// writable until the pages are handed over. Pages live in fixed chunks, so growing never copies
+// what was written and a file can be streamed out without a second copy of it.
 #pragma once
 
 #include "testkit/jet/Format.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testkit::jet {
 
@@ -17,16 +22,22 @@ public:
     // page number a row pointer can name.
     std::uint32_t Allocate();
 
-    std::uint32_t PageCount() const {
-        return static_cast<std::uint32_t>(bytes_.size() / format::kPageSize);
-    }
-    static std::size_t Offset(std::uint32_t page) { return page * format::kPageSize; }
-    // The whole file; pages are written through it at Offset(page) + field.
-    std::string& bytes() { return bytes_; }
-    std::string Take() { return std::move(bytes_); }
+    std::uint32_t PageCount() const { return pageCount_; }
+    // One page's bytes, valid as long as the store.
+    std::span<char> Page(std::uint32_t page);
+
+    // The file as one string (the store is left empty).
+    std::string Take();
+    // Writes the file to `out` page chunk by page chunk.
+    void WriteTo(std::ostream& out) const;
 
 private:
-    std::string bytes_;
+    static constexpr std::size_t kPagesPerChunk = 256;
+    static constexpr std::size_t kChunkBytes = kPagesPerChunk * format::kPageSize;
+    std::size_t ChunkBytesUsed(std::size_t chunk) const;
+
+    std::vector<std::unique_ptr<char[]>> chunks_; // each kChunkBytes, zeroed when made
+    std::uint32_t pageCount_ = 0;
 };
 
 // Packs rows into data pages owned by one table (or by none, for usage maps), starting a new

@@ -8,7 +8,7 @@ namespace {
 namespace um = format::usage_map;
 constexpr std::size_t kBitsPerByte = 8;
 
-void SetBit(std::string& buf, std::size_t base, std::size_t bit) {
+void SetBit(std::span<char> buf, std::size_t base, std::size_t bit) {
     auto& byte = buf[base + bit / kBitsPerByte];
     byte = static_cast<char>(byte | (1 << (bit % kBitsPerByte)));
 }
@@ -33,14 +33,13 @@ std::string ReferenceMap(PageStore& store, std::uint32_t first, std::uint32_t co
     PutU8(map, um::kType, um::kReference);
     for (std::size_t k = firstEntry; k <= lastEntry; ++k) {
         const std::uint32_t bitmapPage = store.Allocate();
-        const std::size_t base = PageStore::Offset(bitmapPage);
-        auto& b = store.bytes();
-        PutU8(b, base + um::kBitmapPageType, format::kUsageBitmapPage);
-        PutU8(b, base + um::kBitmapPageMarkerAt, um::kBitmapPageMarker);
+        const auto b = store.Page(bitmapPage);
+        PutU8(b, um::kBitmapPageType, format::kUsageBitmapPage);
+        PutU8(b, um::kBitmapPageMarkerAt, um::kBitmapPageMarker);
         const std::size_t coveredFirst = k * um::kPagesPerBitmapPage;
         for (std::uint32_t page = first; page <= last; ++page) {
             if (page / um::kPagesPerBitmapPage == k) {
-                SetBit(b, base + um::kBitmapPageHeader, page - coveredFirst);
+                SetBit(b, um::kBitmapPageHeader, page - coveredFirst);
             }
         }
         PutU32(map, um::kReferenceEntries + k * um::kReferenceEntrySize, bitmapPage);

@@ -384,6 +384,23 @@ std::vector<Table> ManyTablesLongNames() {
     return tables;
 }
 
+// One row of exactly the longest size a page takes: 9 Text(255) columns whose values fill
+// 4054 bytes (7 x 510 plain + 257 + 227 compressed) plus 26 bytes of row overhead = 4080.
+std::vector<Table> FullRow() {
+    std::vector<Column> columns;
+    for (int c = 0; c < 9; ++c) {
+        columns.push_back({"C" + std::to_string(c), ColType::Text, 255});
+    }
+    std::string cjk;
+    for (int i = 0; i < 255; ++i) {
+        cjk += "\xE5\xAD\x97";
+    }
+    Row row(7, S(cjk));
+    row.push_back(S(std::string(255, 'a')));
+    row.push_back(S(std::string(225, 'b')));
+    return {MakeTable("Full", columns, {row, row})};
+}
+
 Options Uncompressed() {
     Options o;
     o.compressText = false;
@@ -404,7 +421,57 @@ INSTANTIATE_TEST_SUITE_P(
                       DatabaseCase{"pages_and_shapes", PagesAndShapes, {}},
                       DatabaseCase{"large_table", LargeTable, {}},
                       DatabaseCase{"many_tables_long_names", ManyTablesLongNames, {}},
+                      DatabaseCase{"longest_row", FullRow, {}},
                       DatabaseCase{"with_password", PagesAndShapes, WithPassword("1725")}),
+    [](const auto& info) { return info.param.label; });
+
+// ---- the database password, as mdb-reader reports it ----
+
+struct PasswordCase {
+    std::string label;
+    std::string password;
+    double creationDate;
+};
+
+void PrintTo(const PasswordCase& pc, std::ostream* os) {
+    *os << pc.label;
+}
+
+class JetWriterPassword : public ::testing::TestWithParam<PasswordCase> {
+protected:
+    void SetUp() override {
+        if (!jetwriter_test::MdbReaderUnavailable().empty()) {
+            GTEST_SKIP() << jetwriter_test::MdbReaderUnavailable();
+        }
+    }
+};
+
+TEST_P(JetWriterPassword, MdbReaderUnmasksIt) {
+    const auto& pc = GetParam();
+    testkit::TempDir dir;
+    const auto path = dir.path() / (pc.label + ".mdb");
+    Options options;
+    options.password = pc.password;
+    options.creationDate = pc.creationDate;
+    WriteDatabase(path, {MakeTable("T", {{"A", ColType::Integer}}, {{I(1)}})}, options);
+    const json got = jetwriter_test::ReadWithMdbReader(path);
+    if (pc.password.empty()) {
+        EXPECT_TRUE(got["password"].is_null()) << got["password"].dump();
+    } else {
+        EXPECT_EQ(got["password"], pc.password);
+    }
+    ASSERT_EQ(got["tables"].size(), 1u);
+    EXPECT_EQ(got["tables"][0]["rows"], json::parse("[[1]]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, JetWriterPassword,
+    ::testing::Values(PasswordCase{"none", "", 45352.5}, PasswordCase{"digits", "1725", 45352.5},
+                      PasswordCase{"twenty_chars", "abcdefghijklmnopqrst", 45352.5},
+                      PasswordCase{"non_ascii", "p\xC3\xA4ssw\xC3\xB6rd \xE5\xAF\x86", 36526.75},
+                      PasswordCase{"date_zero_plain", "plain", 0.0},
+                      PasswordCase{"negative_date", "before1900", -1.5},
+                      PasswordCase{"date_with_high_bits", "x", 2958465.5}),
     [](const auto& info) { return info.param.label; });
 
 } // namespace
