@@ -9,6 +9,7 @@
 #include "testkit/jet/Definition.h"
 #include "testkit/jet/Format.h"
 #include "testkit/jet/Layout.h"
+#include "testkit/jet/LongValues.h"
 #include "testkit/jet/PageStore.h"
 #include "testkit/jet/Rc4.h"
 #include "testkit/jet/RowEncoder.h"
@@ -75,7 +76,7 @@ public:
     void AddTable(const TableLayout& layout, const Table& table) {
         const std::uint32_t tdefPage = store_.Allocate();
         RowPageWriter data(store_, tdefPage);
-        RowEncoder encoder(layout, options_.compressText);
+        RowEncoder encoder(layout, options_.compressText, longValues_);
         const std::size_t rows =
             ForEachRow(table, [&](const Row& row) { data.Add(encoder.Encode(row)); });
         Finish(layout, format::tdef::kUserTable, tdefPage, data, rows);
@@ -91,7 +92,7 @@ public:
 private:
     void Finish(const TableLayout& layout, std::uint8_t tableType, std::uint32_t tdefPage,
                 const RowPageWriter& data, std::size_t rows) {
-        const std::string owned = BuildOwnedPagesMap(store_, data.firstPage(), data.pageCount());
+        const std::string owned = BuildOwnedPagesMap(store_, data.pages());
         DefinitionInfo info{tableType, static_cast<std::uint32_t>(rows), mapPages_.Add(owned),
                             emptyMap_};
         WriteDefinition(store_, tdefPage, BuildDefinition(layout, info));
@@ -100,7 +101,7 @@ private:
     void WriteCatalogue() {
         const TableLayout layout = MakeLayout(kCatalogueName, CatalogueColumns());
         RowPageWriter data(store_, kCatalogueTdefPage);
-        RowEncoder encoder(layout, options_.compressText);
+        RowEncoder encoder(layout, options_.compressText, longValues_);
         data.Add(encoder.Encode({std::int64_t{kCatalogueTdefPage}, std::string(kCatalogueName),
                                  kObjectTypeTable, kSystemObjectFlags, std::monostate{}}));
         for (const auto& t : written_) {
@@ -116,6 +117,7 @@ private:
     PageStore store_;
     RowPageWriter mapPages_{store_, 0};
     std::uint32_t emptyMap_ = 0; // the free-pages map every table shares: none are free
+    LongValueWriter longValues_{store_};
     std::vector<WrittenTable> written_;
 };
 

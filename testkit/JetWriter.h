@@ -2,10 +2,12 @@
 //
 // A database is a list of tables; a table is a name, typed columns and rows of values. Values
 // must match their column's type (bool for Yes/No, an integer for Byte/Integer/Long, a double for
-// Single/Double, JetDate for Date/Time, text for Text); std::monostate is Null (Yes/No cannot be
-// Null and writes No). Text is UTF-8 here and stored as the format's UCS-2, compressed where
-// allowed. Throws std::invalid_argument for a table the format cannot hold (bad column, value of
-// the wrong type, text longer than its column).
+// Single/Double, JetDate for Date/Time, text for Text and Memo); std::monostate is Null (Yes/No
+// cannot be Null and writes No). Text is UTF-8 here and stored as the format's UCS-2, compressed
+// where allowed. Throws std::invalid_argument for a table the format cannot hold (bad column, value
+// of the wrong type, text longer than its column): names have 1..64 characters and no control
+// characters, are unique ignoring case (MSysObjects is taken), a table has 1..255 columns, a row
+// must fit a 4096-byte page, a password has at most 20 characters, and all text is valid UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,7 @@
 
 namespace testkit::jet {
 
-enum class ColType { YesNo, Integer, Long, Double, DateTime, Text, Byte, Single };
+enum class ColType { YesNo, Integer, Long, Double, DateTime, Text, Byte, Single, Memo };
 
 struct Column {
     std::string name;

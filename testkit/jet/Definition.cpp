@@ -35,7 +35,7 @@ void PutColumnBlock(std::string& d, std::size_t at, const ColumnLayout& col) {
         flags |= cb::kFlagFixed;
         PutU16(d, at + cb::kFixedOffset, col.fixedOffset);
     }
-    if (col.type == format::kTypeText) {
+    if (col.type == format::kTypeText || col.type == format::kTypeMemo) {
         PutU16(d, at + cb::kSortOrder,
                static_cast<std::uint16_t>(format::header::kGeneralSortOrder));
         PutU8(d, at + cb::kExtraFlags, cb::kExtraCompressedText);

@@ -106,6 +106,7 @@ enum TypeCode : std::uint8_t {
     kTypeDateTime = 0x08,
     kTypeText = 0x0A,
     kTypeOle = 0x0B,
+    kTypeMemo = 0x0C,
 };
 
 // Data page: header, then the row start offsets growing forward while rows are packed from the
@@ -159,6 +160,22 @@ inline constexpr std::size_t kMinCompressedChars = 3; // shorter texts do not ge
 inline constexpr std::size_t kMaxChars = 255;
 inline constexpr std::size_t kBytesPerChar = 2; // in the definition's column length
 } // namespace text
+
+// Memo values: a 12-byte reference in the row, the text either right after it (inline) or in
+// rows of long-value pages (data pages marked "LVAL" instead of an owner, in no usage map).
+namespace long_value {
+inline constexpr std::size_t kLength = 0; // 3 bytes: stored length
+inline constexpr std::size_t kFlags = 3;
+inline constexpr std::size_t kPointer = 4; // row pointer of the (first) long-value row
+inline constexpr std::size_t kHeaderSize = 12;
+inline constexpr std::uint8_t kInline = 0x80;
+inline constexpr std::uint8_t kOnePiece = 0x40;
+inline constexpr std::uint8_t kChained = 0x00; // rows start with the next row's pointer
+inline constexpr std::size_t kChainLinkSize = 4;
+inline constexpr std::uint32_t kMaxLength = 0xFFFFFF;
+inline constexpr std::size_t kMaxInlineBytes = 64;     // longer texts leave the row
+inline constexpr std::uint32_t kPageMark = 0x4C41564C; // "LVAL" where the owner would be
+} // namespace long_value
 
 inline constexpr std::size_t kMaxNameChars = 64;
 

@@ -32,7 +32,7 @@ std::uint16_t FixedSize(format::TypeCode type) {
 }
 
 bool IsVariable(format::TypeCode type) {
-    return type == format::kTypeText || type == format::kTypeOle;
+    return type == format::kTypeText || type == format::kTypeOle || type == format::kTypeMemo;
 }
 
 // Names compare ignoring ASCII case, as both readers look them up.
@@ -63,8 +63,9 @@ std::u16string StoredName(const std::string& name, const char* what) {
 
 ColumnSpec SpecOf(const Column& column) {
     static constexpr format::TypeCode kCodes[] = {
-        format::kTypeYesNo,    format::kTypeInteger, format::kTypeLong, format::kTypeDouble,
-        format::kTypeDateTime, format::kTypeText,    format::kTypeByte, format::kTypeSingle,
+        format::kTypeYesNo,  format::kTypeInteger,  format::kTypeLong,
+        format::kTypeDouble, format::kTypeDateTime, format::kTypeText,
+        format::kTypeByte,   format::kTypeSingle,   format::kTypeMemo,
     };
     const auto index = static_cast<std::size_t>(column.type);
     if (index >= std::size(kCodes)) {

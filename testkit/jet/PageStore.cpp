@@ -61,9 +61,7 @@ bool RowPageWriter::Fits(std::size_t rowSize) const {
 
 void RowPageWriter::StartPage() {
     page_ = store_.Allocate();
-    if (pageCount_++ == 0) {
-        firstPage_ = page_;
-    }
+    pages_.push_back(page_);
     rows_ = 0;
     rowsStart_ = format::kPageSize;
     const auto page = store_.Page(page_);

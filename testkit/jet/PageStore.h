@@ -49,8 +49,8 @@ public:
     // Places the row and returns its row pointer. The row must fit a page (see kMaxRowSize).
     std::uint32_t Add(std::string_view row);
 
-    std::uint32_t firstPage() const { return firstPage_; }
-    std::uint32_t pageCount() const { return pageCount_; }
+    // The pages this writer started, in order.
+    const std::vector<std::uint32_t>& pages() const { return pages_; }
 
 private:
     bool Fits(std::size_t rowSize) const;
@@ -58,11 +58,10 @@ private:
 
     PageStore& store_;
     std::uint32_t owner_;
-    std::uint32_t page_ = 0;      // current page; 0 = none yet
-    std::size_t rows_ = 0;        // rows on the current page
-    std::size_t rowsStart_ = 0;   // in-page offset where the lowest row starts
-    std::uint32_t firstPage_ = 0; // first page this writer started
-    std::uint32_t pageCount_ = 0; // pages this writer started
+    std::uint32_t page_ = 0;           // current page; 0 = none yet
+    std::size_t rows_ = 0;             // rows on the current page
+    std::size_t rowsStart_ = 0;        // in-page offset where the lowest row starts
+    std::vector<std::uint32_t> pages_; // pages this writer started
 };
 
 } // namespace testkit::jet

@@ -15,8 +15,9 @@ template <class T> bool InRange(std::int64_t v) {
 
 } // namespace
 
-RowEncoder::RowEncoder(const TableLayout& layout, bool compressText)
-    : layout_(layout), compressText_(compressText), varStarts_(layout.varCount + 1) {}
+RowEncoder::RowEncoder(const TableLayout& layout, bool compressText, LongValueWriter& longValues)
+    : layout_(layout), compressText_(compressText), longValues_(longValues),
+      varStarts_(layout.varCount + 1) {}
 
 void RowEncoder::Fail(const ColumnLayout& col, const std::string& what) const {
     throw std::invalid_argument("table \"" + layout_.name + "\", column \"" + col.name +
@@ -24,8 +25,9 @@ void RowEncoder::Fail(const ColumnLayout& col, const std::string& what) const {
 }
 
 void RowEncoder::SetPresent(const ColumnLayout& col) {
-    nullMask_[col.number / 8] =
-        static_cast<char>(nullMask_[col.number / 8] | (1 << (col.number % 8)));
+    constexpr unsigned kBitsPerByte = 8;
+    auto& byte = nullMask_[col.number / kBitsPerByte];
+    byte = static_cast<char>(byte | (1 << (col.number % kBitsPerByte)));
 }
 
 void RowEncoder::PutFixed(const ColumnLayout& col, const Value& value) {
@@ -92,15 +94,21 @@ void RowEncoder::PutVariable(const ColumnLayout& col, const Value& value) {
         return;
     }
     const auto* text = std::get_if<std::string>(&value);
-    if (col.type != format::kTypeText || !text) {
-        Fail(col, "Text takes a string");
+    const bool memo = col.type == format::kTypeMemo;
+    if ((col.type != format::kTypeText && !memo) || !text) {
+        Fail(col, "Text and Memo take a string");
     }
     Utf8ToUtf16(*text, units_);
-    if (units_.size() > col.maxChars) {
+    if (memo) {
+        memo_.clear();
+        AppendStoredText(units_, compressText_, memo_);
+        longValues_.AppendMemo(memo_, bytes_);
+    } else if (units_.size() > col.maxChars) {
         Fail(col, "text of " + std::to_string(units_.size()) + " characters exceeds the column's " +
                       std::to_string(col.maxChars));
+    } else {
+        AppendStoredText(units_, compressText_, bytes_);
     }
-    AppendStoredText(units_, compressText_, bytes_);
     SetPresent(col);
 }
 

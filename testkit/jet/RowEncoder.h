@@ -3,6 +3,7 @@
 
 #include "testkit/JetWriter.h"
 #include "testkit/jet/Layout.h"
+#include "testkit/jet/LongValues.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ namespace testkit::jet {
 
 class RowEncoder {
 public:
-    RowEncoder(const TableLayout& layout, bool compressText);
+    // Memo texts too long for the row go to `longValues`.
+    RowEncoder(const TableLayout& layout, bool compressText, LongValueWriter& longValues);
 
     // The row's bytes; valid until the next call. Throws std::invalid_argument for a row of the
     // wrong width, a value of the wrong type or range, a text too long for its column, or a row
@@ -27,10 +29,12 @@ private:
 
     const TableLayout& layout_;
     bool compressText_;
+    LongValueWriter& longValues_;
     std::string bytes_;                  // the row being built
     std::string nullMask_;               // bit set = value present
     std::vector<std::size_t> varStarts_; // start of each variable value, then the end
     std::u16string units_;               // scratch for text conversion
+    std::string memo_;                   // scratch: a memo's stored bytes
 };
 
 // The longest row a data page takes (with its offset entry).

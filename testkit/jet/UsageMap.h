@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testkit::jet {
 
-// The map of `count` consecutive data pages from `first` (count 0: an empty map). Small ranges
-// get the inline form; larger ones the reference form, whose bitmap pages are allocated here.
-std::string BuildOwnedPagesMap(PageStore& store, std::uint32_t first, std::uint32_t count);
+// The map of a table's data pages (ascending; none: an empty map). Pages within a small span get
+// the inline form; a larger span the reference form, whose bitmap pages are allocated here.
+std::string BuildOwnedPagesMap(PageStore& store, const std::vector<std::uint32_t>& pages);
 
 // A map listing no pages: what a table that is never written to needs as its free-pages map.
 std::string BuildEmptyMap();

@@ -138,6 +138,7 @@ const RefusedCase kRefused[] = {
      {}},
     {"text_length_0", [] { return OneValue(ColType::Text, kNull, 0); }, {}},
     {"text_length_256", [] { return OneValue(ColType::Text, kNull, 256); }, {}},
+    {"integer_in_memo", [] { return OneValue(ColType::Memo, I(1)); }, {}},
     {"string_in_integer", [] { return OneValue(ColType::Integer, S("1")); }, {}},
     {"integer_in_double", [] { return OneValue(ColType::Double, I(1)); }, {}},
     {"bool_in_long", [] { return OneValue(ColType::Long, true); }, {}},
@@ -220,6 +221,9 @@ const RefusedCase kRefused[] = {
      [] {
          return OneValue(ColType::Text, S("\xEF\xBB\xBF\xC4\x80")); /* U+FEFF U+0100 */
      },
+     {}},
+    {"memo_longer_than_24_bit_length",
+     [] { return OneValue(ColType::Memo, S(Repeat("\xE5\xAD\x97", 0x800000))); },
      {}},
     {"password_21_chars", [] { return OneValue(ColType::Long, I(1)); },
      Password(std::string(21, 'p'))},

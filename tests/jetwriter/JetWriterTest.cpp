@@ -40,6 +40,7 @@ constexpr TypeFacts kTypeFacts[] = {
     {ColType::Integer, "integer", 0x03},   {ColType::Long, "long", 0x04},
     {ColType::Single, "float", 0x06},      {ColType::Double, "double", 0x07},
     {ColType::DateTime, "datetime", 0x08}, {ColType::Text, "text", 0x0A},
+    {ColType::Memo, "memo", 0x0C},
 };
 
 const TypeFacts& FactsOf(ColType type) {
@@ -127,6 +128,7 @@ std::size_t RowCount(const Table& t) {
 int StoredSize(const Column& c) {
     switch (c.type) {
     case ColType::YesNo:
+    case ColType::Memo:
         return 0;
     case ColType::Byte:
         return 1;
@@ -196,13 +198,7 @@ void PrintTo(const DatabaseCase& dc, std::ostream* os) {
     *os << dc.label;
 }
 
-void CheckBothReaders(const DatabaseCase& dc) {
-    SCOPED_TRACE(dc.label);
-    testkit::TempDir dir;
-    const auto path = dir.path() / (dc.label + ".mdb");
-    const auto tables = dc.tables();
-    WriteDatabase(path, tables, dc.options);
-
+void CheckLibmdb(const std::filesystem::path& path, const std::vector<Table>& tables) {
     const auto viaLibmdb = jetwriter_test::ReadWithLibmdb(path);
     ASSERT_TRUE(viaLibmdb.has_value()) << "libmdb could not read the file";
     ASSERT_EQ(viaLibmdb->size(), tables.size());
@@ -210,7 +206,9 @@ void CheckBothReaders(const DatabaseCase& dc) {
         EXPECT_EQ((*viaLibmdb)[i].name, tables[i].name);
         CheckLibmdbTable(tables[i], (*viaLibmdb)[i]);
     }
+}
 
+void CheckMdbReader(const std::filesystem::path& path, const std::vector<Table>& tables) {
     const json viaNode = jetwriter_test::ReadWithMdbReader(path);
     ASSERT_EQ(viaNode["tables"].size(), tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -219,17 +217,21 @@ void CheckBothReaders(const DatabaseCase& dc) {
     }
 }
 
-class JetWriterReaders : public ::testing::TestWithParam<DatabaseCase> {
-protected:
-    void SetUp() override {
-        if (!jetwriter_test::MdbReaderUnavailable().empty()) {
-            GTEST_SKIP() << jetwriter_test::MdbReaderUnavailable();
-        }
-    }
-};
+class JetWriterReaders : public ::testing::TestWithParam<DatabaseCase> {};
 
+// libmdb is always there; mdb-reader only when npm could install it.
 TEST_P(JetWriterReaders, ReadBackEveryValue) {
-    CheckBothReaders(GetParam());
+    const auto& dc = GetParam();
+    testkit::TempDir dir;
+    const auto path = dir.path() / (dc.label + ".mdb");
+    const auto tables = dc.tables();
+    WriteDatabase(path, tables, dc.options);
+    CheckLibmdb(path, tables);
+    if (!jetwriter_test::MdbReaderUnavailable().empty()) {
+        GTEST_SKIP() << "libmdb checked; mdb-reader skipped: "
+                     << jetwriter_test::MdbReaderUnavailable();
+    }
+    CheckMdbReader(path, tables);
 }
 
 // ---- the databases ----
@@ -401,6 +403,59 @@ std::vector<Table> FullRow() {
     return {MakeTable("Full", columns, {row, row})};
 }
 
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
+
+// Memo texts around each way of storing them: in the row (up to 64 stored bytes), in one
+// long-value row (up to 4080 bytes), in a chain of rows; compressed (1 byte a character) or
+// not (2 bytes).
+std::vector<Table> Memos() {
+    const std::string cjk = "\xE5\xAD\x97";
+    const std::vector<Value> values = {kNull,
+                                       S(""),
+                                       S("short"),
+                                       S(std::string(62, 'i')),
+                                       S(std::string(63, 'o')),
+                                       S(Repeat(cjk, 32)),
+                                       S(Repeat(cjk, 33)),
+                                       S(std::string(2000, 'x')),
+                                       S(Repeat(cjk, 2040)),
+                                       S(Repeat(cjk, 2041)),
+                                       S(Repeat(cjk, 10000)),
+                                       S(std::string(100000, 'a')),
+                                       S("\xEF\xBB\xBF" + std::string(100, 'm')),
+                                       S(Repeat("ab\xE4\xB8\xAD", 3000))};
+    Table t = MakeTable("Memos", {{"Id", ColType::Long},
+                                  {"Body", ColType::Memo},
+                                  {"Title", ColType::Text, 20},
+                                  {"Extra", ColType::Memo}});
+    std::int64_t id = 0;
+    for (const auto& v : values) {
+        t.rows.push_back({I(++id), v, S("t" + std::to_string(id)), v});
+    }
+    return {t};
+}
+
+// Long-value pages land between a table's data pages: its usage maps must skip them, inline
+// (a few hundred pages) and in the reference form (more).
+std::vector<Table> InterleavedLongValues() {
+    auto make = [](std::string name, std::size_t rows, std::size_t chars) {
+        Table t = MakeTable(std::move(name), {{"N", ColType::Long}, {"M", ColType::Memo}});
+        t.rowCount = rows;
+        t.generate = [chars](std::size_t i, Row& row) {
+            row = {I(std::int64_t(i)),
+                   S(std::string(chars, char('a' + i % 26)) + std::to_string(i))};
+        };
+        return t;
+    };
+    return {make("Small", 800, 300), make("Large", 20000, 100)};
+}
+
 Options Uncompressed() {
     Options o;
     o.compressText = false;
@@ -421,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DatabaseCase{"pages_and_shapes", PagesAndShapes, {}},
                       DatabaseCase{"large_table", LargeTable, {}},
                       DatabaseCase{"many_tables_long_names", ManyTablesLongNames, {}},
-                      DatabaseCase{"longest_row", FullRow, {}},
+                      DatabaseCase{"longest_row", FullRow, {}}, DatabaseCase{"memos", Memos, {}},
+                      DatabaseCase{"memos_uncompressed", Memos, Uncompressed()},
+                      DatabaseCase{"interleaved_long_values", InterleavedLongValues, {}},
                       DatabaseCase{"with_password", PagesAndShapes, WithPassword("1725")}),
     [](const auto& info) { return info.param.label; });
 

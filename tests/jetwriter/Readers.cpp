@@ -16,6 +16,8 @@ namespace jetwriter_test {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr int kRowOffsetMask = 0x1fff; // row start offsets carry flags above these bits
+
 std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
@@ -93,7 +95,7 @@ std::optional<LibmdbTable> ReadTable(MdbHandle* mdb, const std::string& name) {
         int start = 0;
         size_t len = 0;
         if (mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &len) != 0 ||
-            mdb_crack_row(table.get(), start & 0x1fff, len, fields.data()) < 0) {
+            mdb_crack_row(table.get(), start & kRowOffsetMask, len, fields.data()) < 0) {
             return std::nullopt;
         }
         std::vector<bool> nulls;
