@@ -144,6 +144,16 @@ int StoredSize(const Column& c) {
     }
 }
 
+// Long texts make unreadable failure messages: their start and length tell enough.
+std::string Shown(const json& value) {
+    constexpr std::size_t kShown = 120;
+    std::string text = value.dump();
+    if (text.size() > kShown) {
+        text = text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
+    }
+    return text;
+}
+
 void CheckMdbReaderTable(const Table& t, const json& got) {
     SCOPED_TRACE("mdb-reader, table " + t.name);
     ASSERT_EQ(got["columns"].size(), t.columns.size());
@@ -161,7 +171,7 @@ void CheckMdbReaderTable(const Table& t, const json& got) {
             if (got["rows"][r][c] != want) {
                 ++failures;
                 ADD_FAILURE() << "row " << r << " column " << t.columns[c].name << ": read "
-                              << got["rows"][r][c].dump() << ", wrote " << want.dump();
+                              << Shown(got["rows"][r][c]) << ", wrote " << Shown(want);
             }
         }
     });
