@@ -1,8 +1,8 @@
 // Builds a Jet 4 file in one pass over the rows. Page plan: 0 header, 1 first usage-map page,
 // 2 the catalogue's definition (readers look for it there), then per table its first definition
-// page, its data pages (consecutive, so one range describes them), any reference-map bitmap
-// pages and definition continuation pages; the catalogue's own rows come last, once every
-// table's definition page is known.
+// page, its data pages (long-value pages of its memos in between; its usage map lists only the
+// data pages), any reference-map bitmap pages and definition continuation pages; the
+// catalogue's own rows come last, once every table's definition page is known.
 #include "testkit/JetWriter.h"
 
 #include "testkit/jet/Bytes.h"
@@ -32,7 +32,7 @@ constexpr std::int64_t kSystemObjectFlags = static_cast<std::int32_t>(0x80000002
 constexpr std::size_t kCatalogueNameChars = 128;
 const char* const kCatalogueName = "MSysObjects";
 
-std::vector<ColumnSpec> CatalogueColumns() {
+std::vector<ColumnDef> CatalogueColumns() {
     return {{"Id", format::kTypeLong, 0},
             {"Name", format::kTypeText, kCatalogueNameChars},
             {"Type", format::kTypeInteger, 0},
@@ -79,7 +79,7 @@ public:
         RowEncoder encoder(layout, options_.compressText, longValues_);
         const std::size_t rows =
             ForEachRow(table, [&](const Row& row) { data.Add(encoder.Encode(row)); });
-        Finish(layout, format::tdef::kUserTable, tdefPage, data, rows);
+        FinishTable(layout, format::tdef::kUserTable, tdefPage, data, rows);
         written_.push_back({table.name, tdefPage});
     }
 
@@ -90,8 +90,8 @@ public:
     }
 
 private:
-    void Finish(const TableLayout& layout, std::uint8_t tableType, std::uint32_t tdefPage,
-                const RowPageWriter& data, std::size_t rows) {
+    void FinishTable(const TableLayout& layout, std::uint8_t tableType, std::uint32_t tdefPage,
+                     const RowPageWriter& data, std::size_t rows) {
         const std::string owned = BuildOwnedPagesMap(store_, data.pages());
         DefinitionInfo info{tableType, static_cast<std::uint32_t>(rows), mapPages_.Add(owned),
                             emptyMap_};
@@ -108,7 +108,8 @@ private:
             data.Add(encoder.Encode({std::int64_t{t.tdefPage}, t.name, kObjectTypeTable,
                                      std::int64_t{0}, std::monostate{}}));
         }
-        Finish(layout, format::tdef::kSystemTable, kCatalogueTdefPage, data, written_.size() + 1);
+        FinishTable(layout, format::tdef::kSystemTable, kCatalogueTdefPage, data,
+                    written_.size() + 1);
     }
 
     void WriteHeader();
@@ -171,18 +172,14 @@ void CheckOptions(const Options& options) {
 std::vector<TableLayout> LayoutsOf(const std::vector<Table>& tables) {
     std::vector<TableLayout> layouts;
     std::set<std::u16string> names;
-    names.insert(u"msysobjects");
+    names.insert(FoldCase(StoredName(kCatalogueName, "table")));
     for (const auto& table : tables) {
-        std::vector<ColumnSpec> specs;
+        std::vector<ColumnDef> defs;
         for (const auto& column : table.columns) {
-            specs.push_back(SpecOf(column));
+            defs.push_back(DefOf(column));
         }
-        layouts.push_back(MakeLayout(table.name, specs));
-        std::u16string folded = layouts.back().storedName;
-        for (auto& c : folded) {
-            c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-        }
-        if (!names.insert(folded).second) {
+        layouts.push_back(MakeLayout(table.name, defs));
+        if (!names.insert(FoldCase(layouts.back().storedName)).second) {
             throw std::invalid_argument("two tables named \"" + table.name + "\"");
         }
     }

@@ -109,6 +109,17 @@ enum TypeCode : std::uint8_t {
     kTypeMemo = 0x0C,
 };
 
+// Bytes a fixed-length value takes in a row's fixed area.
+namespace fixed_size {
+inline constexpr std::uint16_t kYesNo = 0; // the value is the column's null-mask bit
+inline constexpr std::uint16_t kByte = 1;
+inline constexpr std::uint16_t kInteger = 2;
+inline constexpr std::uint16_t kLong = 4;
+inline constexpr std::uint16_t kSingle = 4;
+inline constexpr std::uint16_t kDouble = 8;
+inline constexpr std::uint16_t kDateTime = 8;
+} // namespace fixed_size
+
 // Data page: header, then the row start offsets growing forward while rows are packed from the
 // end of the page backward (row 0 ends at the page end).
 namespace data {

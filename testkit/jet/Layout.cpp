@@ -13,21 +13,22 @@ constexpr char16_t kFirstPrintable = 0x20;
 constexpr std::size_t kBitsPerByte = 8;
 
 std::uint16_t FixedSize(format::TypeCode type) {
+    namespace fs = format::fixed_size;
     switch (type) {
-    case format::kTypeYesNo:
-        return 0; // the value is its null-mask bit
     case format::kTypeByte:
-        return 1;
+        return fs::kByte;
     case format::kTypeInteger:
-        return 2;
+        return fs::kInteger;
     case format::kTypeLong:
+        return fs::kLong;
     case format::kTypeSingle:
-        return 4;
+        return fs::kSingle;
     case format::kTypeDouble:
+        return fs::kDouble;
     case format::kTypeDateTime:
-        return 8;
+        return fs::kDateTime;
     default:
-        return 0;
+        return fs::kYesNo;
     }
 }
 
@@ -35,17 +36,16 @@ bool IsVariable(format::TypeCode type) {
     return type == format::kTypeText || type == format::kTypeOle || type == format::kTypeMemo;
 }
 
-// Names compare ignoring ASCII case, as both readers look them up.
-std::u16string FoldCase(std::u16string s) {
-    for (auto& c : s) {
+} // namespace
+
+std::u16string FoldCase(std::u16string name) {
+    for (auto& c : name) {
         if (c >= u'A' && c <= u'Z') {
             c = static_cast<char16_t>(c - u'A' + u'a');
         }
     }
-    return s;
+    return name;
 }
-
-} // namespace
 
 std::u16string StoredName(const std::string& name, const char* what) {
     std::u16string units;
@@ -61,7 +61,7 @@ std::u16string StoredName(const std::string& name, const char* what) {
     return units;
 }
 
-ColumnSpec SpecOf(const Column& column) {
+ColumnDef DefOf(const Column& column) {
     static constexpr format::TypeCode kCodes[] = {
         format::kTypeYesNo,  format::kTypeInteger,  format::kTypeLong,
         format::kTypeDouble, format::kTypeDateTime, format::kTypeText,
@@ -71,42 +71,42 @@ ColumnSpec SpecOf(const Column& column) {
     if (index >= std::size(kCodes)) {
         throw std::invalid_argument("column \"" + column.name + "\" has an unknown type");
     }
-    ColumnSpec spec{column.name, kCodes[index], 0};
-    if (spec.type == format::kTypeText) {
+    ColumnDef def{column.name, kCodes[index], 0};
+    if (def.type == format::kTypeText) {
         if (column.textLength < 1 ||
             column.textLength > static_cast<int>(format::text::kMaxChars)) {
             throw std::invalid_argument("Text column \"" + column.name +
                                         "\" must hold 1 to 255 characters");
         }
-        spec.textChars = static_cast<std::size_t>(column.textLength);
+        def.textChars = static_cast<std::size_t>(column.textLength);
     }
-    return spec;
+    return def;
 }
 
-TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnSpec>& columns) {
+TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnDef>& columns) {
     TableLayout layout{tableName, StoredName(tableName, "table"), {}, 0, 0, 0};
     if (columns.empty() || columns.size() > format::column::kMaxColumns) {
         throw std::invalid_argument("table \"" + tableName + "\" must have 1 to 255 columns");
     }
     std::set<std::u16string> seen;
-    for (const auto& spec : columns) {
+    for (const auto& def : columns) {
         ColumnLayout col;
-        col.name = spec.name;
-        col.storedName = StoredName(spec.name, "column");
+        col.name = def.name;
+        col.storedName = StoredName(def.name, "column");
         if (!seen.insert(FoldCase(col.storedName)).second) {
             throw std::invalid_argument("table \"" + tableName + "\" has two columns named \"" +
-                                        spec.name + "\"");
+                                        def.name + "\"");
         }
-        col.type = spec.type;
+        col.type = def.type;
         col.number = static_cast<std::uint16_t>(layout.columns.size());
-        col.fixed = !IsVariable(spec.type);
-        col.maxChars = spec.textChars;
+        col.fixed = !IsVariable(def.type);
+        col.maxChars = def.textChars;
         if (col.fixed) {
-            col.length = FixedSize(spec.type);
+            col.length = FixedSize(def.type);
             col.fixedOffset = static_cast<std::uint16_t>(layout.fixedAreaSize);
             layout.fixedAreaSize += col.length;
         } else {
-            col.length = static_cast<std::uint16_t>(spec.textChars * format::text::kBytesPerChar);
+            col.length = static_cast<std::uint16_t>(def.textChars * format::text::kBytesPerChar);
             col.varIndex = static_cast<std::uint16_t>(layout.varCount++);
         }
         layout.columns.push_back(std::move(col));

@@ -34,18 +34,21 @@ struct TableLayout {
 };
 
 // A column as the writer sees it, including the types only the catalogue uses.
-struct ColumnSpec {
+struct ColumnDef {
     std::string name;
     format::TypeCode type;
     std::size_t textChars = 0; // Text only
 };
 
-// The spec of a public column; throws std::invalid_argument for a bad Text length.
-ColumnSpec SpecOf(const Column& column);
+// The definition of a public column; throws std::invalid_argument for a bad Text length.
+ColumnDef DefOf(const Column& column);
 
 // Lays out the columns in the order given. Throws std::invalid_argument for a bad or duplicate
 // name, no columns, or more columns than the format numbers.
-TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnSpec>& columns);
+TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnDef>& columns);
+
+// A name as both readers compare names: ignoring ASCII letter case.
+std::u16string FoldCase(std::u16string name);
 
 // The stored form of a table or column name (1..64 characters, no control characters).
 std::u16string StoredName(const std::string& name, const char* what);
