@@ -1,5 +1,7 @@
 #include "testkit/ArchiveWriter.h"
 
+#include "BaseClass/DataTypeTable.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -112,6 +114,92 @@ ArchiveWriter& ArchiveWriter::Raw(std::string_view bytes) {
 ArchiveWriter& ArchiveWriter::Raw(std::span<const std::uint8_t> bytes) {
     bytes_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return *this;
+}
+
+ArchiveWriter& ArchiveWriter::HexBytes(const CHexByteString& s) {
+    Long(s.GetLength());
+    return Raw(s.GetBytes());
+}
+
+ArchiveWriter& ArchiveWriter::Chart(const CDsoChart& c) {
+    Raw(std::string_view(c.chartText1, sizeof c.chartText1));
+    Raw(std::string_view(c.chartText2, sizeof c.chartText2));
+    Raw(std::string_view(c.chartText3, sizeof c.chartText3));
+    for (std::int32_t v : {c.chartValue2, c.chartValue1, c.chartValue3, c.chartValue4,
+                           c.chartValue5, c.chartValue6, c.pointCount})
+        Long(v);
+    for (const auto* series : {&c.seriesA, &c.seriesB})
+        for (std::int32_t i = 0; i < c.pointCount; ++i)
+            Long(static_cast<std::size_t>(i) < series->size() ? (*series)[i] : 0);
+    return *this;
+}
+
+ArchiveWriter& ArchiveWriter::Picture(const CDsoPicture& p) {
+    Long(p.pictureKind);
+    Long(p.byteCount);
+    for (std::int32_t i = 0; i < p.byteCount; ++i)
+        Byte(static_cast<std::size_t>(i) < p.bytes.size() ? p.bytes[i] : 0);
+    return *this;
+}
+
+void ArchiveWriter::FixedStates(const CVariant& v, int n) {
+    for (int i = 0; i < n; ++i)
+        Byte(i < v.GetStateCount() ? v.GetStateAt(i) : 0);
+}
+
+void ArchiveWriter::FixedElements(const CVariant& v, int n) {
+    for (int i = 0; i < n; ++i)
+        Dword(i < v.GetElementCount() ? v.GetRawAt(i) : 0);
+}
+
+ArchiveWriter& ArchiveWriter::Value(const CVariant& v) {
+    using namespace datatype;
+    String(v.GetName().view());
+    const int t = v.GetType();
+    Byte(static_cast<std::uint8_t>(t));
+    switch (t) {
+    case kFloat:
+    case kInteger:
+    case kFloatPercent:
+    case kShort:
+    case kPlaceholder: // float bits or LONG
+        return Byte(v.GetState()).Dword(v.GetRawValue());
+    case kByte:
+        return Byte(v.GetState()).Byte(static_cast<std::uint8_t>(v.GetRawValue()));
+    case kString:
+        return Byte(v.GetState()).String(v.GetString() ? v.GetString()->view() : "");
+    case kHexString:
+        return Byte(v.GetState()).HexBytes(v.GetHexString() ? *v.GetHexString() : CHexByteString());
+    case kDateTimeSpan:
+        return Dword(v.GetRawValue());
+    case kFloatLoad:
+    case kIntegerLoad:
+    case kFloatPercentLoad:
+        FixedStates(v, kLoadCapacity);
+        FixedElements(v, kLoadCapacity);
+        return *this;
+    case kFloatLamp:
+    case kIntegerLamp:
+    case kFloatPercentLamp:
+        FixedStates(v, kLampCapacity);
+        FixedElements(v, kLampCapacity);
+        return *this;
+    case kFloatArray:
+    case kIntegerArray:
+        Count(static_cast<std::uint32_t>(v.GetStateCount()));
+        FixedStates(v, v.GetStateCount());
+        Count(static_cast<std::uint32_t>(v.GetElementCount()));
+        FixedElements(v, v.GetElementCount());
+        return *this;
+    case kDsoChart:
+        return Byte(v.GetState()).Chart(v.GetChart() ? *v.GetChart() : CDsoChart());
+    case kDsoPicture:
+        return Byte(v.GetState()).Picture(v.GetPicture() ? *v.GetPicture() : CDsoPicture());
+    default:
+        if (IsVectorType(t))
+            return Byte(static_cast<std::uint8_t>(t)).Dword(v.GetRawValue());
+        return *this; // no byte form: a reader stops at the type byte
+    }
 }
 
 std::size_t CutOffSource::Read(void* buffer, std::size_t n) {

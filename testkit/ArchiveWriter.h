@@ -4,6 +4,8 @@
 // Every primitive the reader decodes, little-endian and unaligned. Strings are written in the
 // shortest length form unless a longer one is asked for (readers must accept all of them);
 // 16-bit text is taken as UTF-8 here and written as UTF-16LE behind the 16-bit marker.
+// Typed values are written in their archive form from a CVariant built with its setters; a fixed
+// array without storage is written as zeros. Malformed values are composed from the primitives.
 // The bytes accumulate in a std::string so they can go straight into a file or a reader.
 #pragma once
 
@@ -13,6 +15,9 @@
 #include <string_view>
 
 #include "tpfile/ArchiveReader.h"
+
+#include <atsreport/CVariant.h>
+#include <atsreport/ValueRecords.h>
 
 namespace testkit {
 
@@ -42,11 +47,19 @@ public:
     ArchiveWriter& Raw(std::string_view bytes);
     ArchiveWriter& Raw(std::span<const std::uint8_t> bytes);
 
+    // A typed value: name, type byte, state part, value part.
+    ArchiveWriter& Value(const CVariant& v);
+    ArchiveWriter& HexBytes(const CHexByteString& s); // LONG N, N bytes
+    ArchiveWriter& Chart(const CDsoChart& c);
+    ArchiveWriter& Picture(const CDsoPicture& p);
+
     const std::string& bytes() const { return bytes_; }
     std::size_t size() const { return bytes_.size(); }
 
 private:
     void Length(std::uint64_t n, LengthForm form);
+    void FixedStates(const CVariant& v, int n);
+    void FixedElements(const CVariant& v, int n);
     std::string bytes_;
 };
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <atsreport/CList.h>
-#include <atsreport/Catalogue.h>
 #include <atsreport/COleDateTime.h>
 #include <atsreport/CString.h>
+#include <atsreport/CVariant.h>
+#include <atsreport/Catalogue.h>
 #include <atsreport/DataTypes.h>
 #include <atsreport/HostServices.h>
 #include <atsreport/Library.h>
 #include <atsreport/Records.h>
+#include <atsreport/ValueRecords.h>

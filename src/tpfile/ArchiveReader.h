@@ -102,6 +102,11 @@ public:
     std::uint32_t ReadCount();
     // Copies up to n bytes and returns how many; never raises end of data.
     std::size_t ReadBytes(void* buffer, std::size_t n);
+    // Copies n bytes, or what there is and then raises end of data.
+    void ReadExact(void* out, std::size_t n);
+    // Consumes the rest and raises end of data: for readers that took part of a value and
+    // found the rest missing.
+    [[noreturn]] void EndOfData();
 
     // Throws end of data, after consuming the rest, unless count elements of elementSize bytes
     // can still be present. The product is never formed, so huge counts cannot overflow.
@@ -112,9 +117,7 @@ public:
     std::uint64_t Remaining() const { return source_->Remaining() + (end_ - cur_); }
 
 private:
-    void Fill(std::size_t width);             // makes width bytes available or fails
-    void ReadExact(void* out, std::size_t n); // n bytes or end of data
-    [[noreturn]] void EndOfData();
+    void Fill(std::size_t width); // makes width bytes available or fails
     CString ReadWideChars(std::uint32_t count);
     CString ReadNarrowChars(std::uint32_t count);
 
