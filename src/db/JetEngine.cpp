@@ -1,0 +1,539 @@
+#include "db/JetEngine.h"
+
+#include "db/CDaoException.h"
+#include "db/TextCodec.h"
+
+#include <mdbtools.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+struct JetFile::Impl {
+    MdbHandle* mdb = nullptr; // the file's own handle; tables clone it
+    std::string bytes;        // the file's bytes when opened from memory (libmdb reads them)
+    JetHeader header;
+    CString display;
+    std::uint64_t fileSize = 0;
+    std::vector<TableEntry> tables;
+    std::unique_ptr<CodePageDecoder> codePage; // Jet 3 text
+
+    ~Impl() {
+        if (mdb)
+            mdb_close(mdb);
+    }
+};
+
+namespace {
+
+std::size_t RowCountOffset(jet::Version v) {
+    return v == jet::Version::Jet3 ? jet::kRowCountOffsetJet3 : jet::kRowCountOffsetJet4;
+}
+
+// libmdb decodes names (columns) with the iconv descriptors of its handle, which it opens from
+// the MDBICONV variable; replace them so names arrive as UTF-8 whatever the environment says.
+void UseUtf8Names(MdbHandle* mdb, const JetHeader& header) {
+    mdb_iconv_close(mdb);
+    const char* stored = "UCS-2LE";
+    if (header.version == jet::Version::Jet3) {
+        stored = IconvCodePageName(header.codePage);
+        if (!stored)
+            stored = "CP1252";
+    }
+    mdb->iconv_in = iconv_open("UTF-8", stored);
+    mdb->iconv_out = iconv_open(stored, "UTF-8");
+}
+
+// A catalogue number as an integer; anything that is not a finite number gives 0.
+std::int64_t WholeNumber(const COleVariant& v) {
+    double d = v.ToDouble();
+    return std::isfinite(d) && std::fabs(d) < 9.0e18 ? static_cast<std::int64_t>(d) : 0;
+}
+
+// Reads up to `length` bytes from the start of a descriptor.
+std::string ReadPrefix(int fd, std::size_t length) {
+    std::string out(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t n = pread(fd, out.data() + got, length - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
+// Checks the header and the password; returns the header.
+JetHeader CheckHeader(std::string_view firstBytes, std::uint64_t fileSize, const CString& display,
+                      const std::string& password) {
+    JetHeader header;
+    try {
+        header = ReadJetHeader(ByteView(firstBytes));
+    } catch (const NotADatabase& e) {
+        throw CDaoException::NotADatabase(display, e.what());
+    }
+    // Page 2 holds the catalogue's definition; a file without it is no database.
+    if (fileSize < header.pageSize * (jet::kCataloguePage + 1))
+        throw CDaoException::NotADatabase(display, "the file is too short to hold a catalogue");
+    if (!header.password.empty() && password != header.password)
+        throw CDaoException::WrongPassword(display, !password.empty());
+    return header;
+}
+
+} // namespace
+
+JetFile::JetFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+JetFile::~JetFile() = default;
+
+const JetHeader& JetFile::Header() const {
+    return impl_->header;
+}
+const CString& JetFile::Display() const {
+    return impl_->display;
+}
+std::uint64_t JetFile::FileSize() const {
+    return impl_->fileSize;
+}
+const std::vector<TableEntry>& JetFile::Tables() const {
+    return impl_->tables;
+}
+
+const TableEntry* JetFile::FindTable(std::string_view name) const {
+    for (const TableEntry& t : impl_->tables)
+        if (EqualNoCase(t.name, name))
+            return &t;
+    return nullptr;
+}
+
+std::shared_ptr<JetFile> JetFile::OpenPath(const std::string& osPath, const CString& display,
+                                           const std::string& password) {
+    int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw CDaoException::FileNotFound(display);
+        throw CDaoException::CannotOpen(display, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        throw CDaoException::CannotOpen(display, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw CDaoException::CannotOpen(display, "it is not a regular file");
+
+    auto impl = std::make_unique<Impl>();
+    impl->display = display;
+    impl->fileSize = static_cast<std::uint64_t>(st.st_size);
+    std::string prefix = ReadPrefix(fd, jet::kHeaderBytesNeeded);
+    impl->header = CheckHeader(prefix, impl->fileSize, display, password);
+
+    // libmdb opens by name and searches MDBPATH for a name that does not exist: give it the
+    // descriptor we checked, by its /proc name, so it reads exactly this file, read-only.
+    std::string procName = "/proc/self/fd/" + std::to_string(fd);
+    struct stat procSt;
+    const std::string& name = stat(procName.c_str(), &procSt) == 0 ? procName : osPath;
+    impl->mdb = mdb_open(name.c_str(), MDB_NOFLAGS);
+    if (!impl->mdb)
+        throw CDaoException::NotADatabase(display, "the file cannot be read as a database");
+    auto file = std::shared_ptr<JetFile>(new JetFile(std::move(impl)));
+    file->ReadCatalogue(file);
+    return file;
+}
+
+std::shared_ptr<JetFile> JetFile::OpenBytes(std::string bytes, const CString& display,
+                                            const std::string& password) {
+    auto impl = std::make_unique<Impl>();
+    impl->display = display;
+    impl->fileSize = bytes.size();
+    impl->header = CheckHeader(bytes, impl->fileSize, display, password);
+    impl->bytes = std::move(bytes);
+    impl->mdb = mdb_open_buffer(impl->bytes.data(), impl->bytes.size(), MDB_NOFLAGS);
+    if (!impl->mdb)
+        throw CDaoException::NotADatabase(display, "the bytes cannot be read as a database");
+    auto file = std::shared_ptr<JetFile>(new JetFile(std::move(impl)));
+    file->ReadCatalogue(file);
+    return file;
+}
+
+void JetFile::ReadCatalogue(const std::shared_ptr<JetFile>& self) {
+    impl_->codePage = std::make_unique<CodePageDecoder>(impl_->header.codePage);
+    UseUtf8Names(impl_->mdb, impl_->header);
+    JetTable catalogue(self, TableEntry{"MSysObjects", jet::kCataloguePage, 0x80000002u});
+    int id = catalogue.FindColumn("Id");
+    int name = catalogue.FindColumn("Name");
+    int type = catalogue.FindColumn("Type");
+    int flags = catalogue.FindColumn("Flags");
+    if (id < 0 || name < 0 || type < 0 || flags < 0)
+        throw CDaoException::NotADatabase(impl_->display, "the catalogue lacks its columns");
+    constexpr int kTableObject = 1;
+    COleVariant v;
+    while (catalogue.Next()) {
+        catalogue.Read(type, v);
+        if (WholeNumber(v) != kTableObject)
+            continue;
+        TableEntry entry;
+        catalogue.Read(id, v);
+        entry.tdefPage = static_cast<std::uint32_t>(WholeNumber(v)) & 0xFFFFFFu;
+        catalogue.Read(flags, v);
+        entry.flags = static_cast<std::uint32_t>(WholeNumber(v));
+        catalogue.Read(name, v);
+        entry.name = v.strVal.str();
+        if (!entry.name.empty() && entry.tdefPage != 0)
+            impl_->tables.push_back(std::move(entry));
+    }
+}
+
+struct JetTable::Impl {
+    std::shared_ptr<JetFile> file;
+    MdbHandle* mdb = nullptr; // a clone of the file's handle: its own page buffers
+    MdbCatalogEntry entry{};  // what libmdb's table reader needs
+    MdbTableDef* table = nullptr;
+    std::string name;
+    std::vector<ColumnInfo> columns;
+    std::vector<MdbField> fields; // the current row, cracked by libmdb
+    std::vector<bool> absent;     // columns the current row was written without
+    std::size_t pageSize = 0;
+    std::size_t rowCountOffset = 0;
+    std::uint32_t page = 0; // page in mdb->pg_buf that the walk is on; 0 before the first
+    std::uint16_t pageRows = 0;
+    std::uint16_t nextRow = 0;
+    bool ended = false;
+    bool haveRow = false;
+    RowId current;
+    std::size_t rowStart = 0, rowEnd = 0;
+    std::string scratch; // long value bytes
+    std::string text;    // decoded text
+
+    ~Impl() {
+        if (table)
+            mdb_free_tabledef(table);
+        if (mdb)
+            mdb_close(mdb);
+    }
+
+    [[noreturn]] void Damaged(const std::string& what) const {
+        throw CDaoException::Damaged(file->Display(), "table '" + name + "': " + what);
+    }
+    ByteView PageView() const { return ByteView(mdb->pg_buf, pageSize); }
+
+    void CheckDefinition(std::uint32_t tdefPage);
+    bool LoadRow(std::uint16_t row);
+    void CheckFields(int rowColumns);
+    ByteView LongValueRow(std::uint32_t pointer);
+    void ReadLongValue(ByteView field);
+    void Decode(int column, ByteView value, COleVariant& out);
+};
+
+JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& t = *impl_;
+    t.file = std::move(file);
+    t.name = entry.name;
+    const JetHeader& header = t.file->Header();
+    t.pageSize = header.pageSize;
+    t.rowCountOffset = RowCountOffset(header.version);
+    t.mdb = mdb_clone_handle(t.file->impl_->mdb);
+    UseUtf8Names(t.mdb, header);
+    t.CheckDefinition(entry.tdefPage);
+
+    t.entry.mdb = t.mdb;
+    t.entry.object_type = MDB_TABLE;
+    t.entry.table_pg = entry.tdefPage;
+    std::snprintf(t.entry.object_name, sizeof t.entry.object_name, "%s", entry.name.c_str());
+    t.table = mdb_read_table(&t.entry);
+    if (!t.table)
+        t.Damaged("its definition cannot be read");
+    if (!mdb_read_columns(t.table))
+        t.Damaged("its column definitions cannot be read");
+    for (unsigned i = 0; i < t.table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.table->columns, i));
+        t.columns.push_back(ColumnInfo{col->name, col->col_type, col->col_size});
+    }
+    t.fields.resize(t.columns.size());
+    t.absent.resize(t.columns.size());
+    mdb_rewind_table(t.table);
+}
+
+JetTable::~JetTable() = default;
+
+// libmdb allocates from the definition's counts without bounds; refuse absurd ones first.
+void JetTable::Impl::CheckDefinition(std::uint32_t tdefPage) {
+    std::uint64_t pages = file->FileSize() / pageSize;
+    if (tdefPage == 0 || tdefPage >= pages || !mdb_read_pg(mdb, tdefPage))
+        Damaged("its definition lies outside the file");
+    ByteView def = PageView();
+    if (def.U8(0) != jet::kTdefPageType)
+        Damaged("its definition page is not a table definition");
+    const jet::TdefLayout& layout =
+        file->Header().version == jet::Version::Jet3 ? jet::kTdefJet3 : jet::kTdefJet4;
+    if (def.U16(layout.numColumns) > jet::kMaxColumns)
+        Damaged("it claims more columns than a table can have");
+    if (def.U32(layout.numRealIndexes) > jet::kMaxRealIndexes)
+        Damaged("it claims more indexes than a table can have");
+}
+
+const std::string& JetTable::Name() const {
+    return impl_->name;
+}
+const std::vector<ColumnInfo>& JetTable::Columns() const {
+    return impl_->columns;
+}
+
+int JetTable::FindColumn(std::string_view name) const {
+    for (std::size_t i = 0; i < impl_->columns.size(); ++i)
+        if (EqualNoCase(impl_->columns[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void JetTable::Rewind() {
+    mdb_rewind_table(impl_->table);
+    impl_->page = 0;
+    impl_->pageRows = impl_->nextRow = 0;
+    impl_->ended = false;
+    impl_->haveRow = false;
+}
+
+bool JetTable::Next() {
+    Impl& t = *impl_;
+    t.haveRow = false;
+    if (t.ended || t.columns.empty())
+        return false;
+    for (;;) {
+        if (t.page == 0 || t.nextRow >= t.pageRows) {
+            int pg = mdb_read_next_dpg(t.table);
+            if (pg <= 0) {
+                t.ended = true;
+                return false;
+            }
+            t.page = static_cast<std::uint32_t>(pg);
+            // The row table cannot run past the page (and libmdb reads at most 1000 entries).
+            std::size_t fit = (t.pageSize - t.rowCountOffset - 2) / 2;
+            t.pageRows = static_cast<std::uint16_t>(
+                std::min<std::size_t>({t.PageView().U16(t.rowCountOffset), fit, 1000}));
+            t.nextRow = 0;
+        }
+        // A Seek in between may have loaded another page into the buffer.
+        if (!mdb_read_pg(t.mdb, t.page))
+            t.Damaged("a data page can no longer be read");
+        std::uint16_t row = t.nextRow++;
+        if (t.LoadRow(row)) {
+            t.current = RowId{t.page, row};
+            return true;
+        }
+    }
+}
+
+RowId JetTable::Current() const {
+    return impl_->current;
+}
+
+void JetTable::Seek(RowId id) {
+    Impl& t = *impl_;
+    t.haveRow = false;
+    if (!mdb_read_pg(t.mdb, id.page))
+        t.Damaged("a row's page can no longer be read");
+    if (!t.LoadRow(id.row))
+        t.Damaged("a row can no longer be found");
+    t.current = id;
+}
+
+// Locates and cracks one row of the page in mdb->pg_buf; false for a deleted or empty slot.
+bool JetTable::Impl::LoadRow(std::uint16_t row) {
+    ByteView pg = PageView();
+    std::uint16_t raw = pg.U16(rowCountOffset + 2 + 2 * std::size_t{row});
+    if (raw & jet::kRowDeletedFlag)
+        return false;
+    std::size_t start = raw & jet::kRowOffsetMask;
+    std::size_t end =
+        row == 0 ? pageSize : pg.U16(rowCountOffset + 2 * std::size_t{row}) & jet::kRowOffsetMask;
+    if (start >= end || end > pageSize)
+        return false; // libmdb skips such slots too
+    int rowColumns = mdb_crack_row(table, static_cast<int>(start), end - start, fields.data());
+    if (rowColumns < 0)
+        Damaged("row " + std::to_string(row) + " of page " + std::to_string(page) +
+                " cannot be taken apart");
+    rowStart = start;
+    rowEnd = end;
+    CheckFields(rowColumns);
+    haveRow = true;
+    return true;
+}
+
+// libmdb's field positions come from the row's own offset table: check each against the row.
+void JetTable::Impl::CheckFields(int rowColumns) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        const MdbField& f = fields[i];
+        // A column added after the row was written: its null-mask bit is not in the row.
+        absent[i] = col->col_num >= rowColumns;
+        if (absent[i] || f.is_null || col->col_type == MDB_BOOL)
+            continue;
+        std::size_t need = jet::FixedSize(col->col_type);
+        if (f.siz < 0 || f.start < 0 || static_cast<std::size_t>(f.start) < rowStart ||
+            static_cast<std::size_t>(f.start) + static_cast<std::size_t>(f.siz) > rowEnd ||
+            static_cast<std::size_t>(f.siz) < need)
+            Damaged("a value of column '" + columns[i].name + "' lies outside its row");
+    }
+}
+
+bool JetTable::IsNull(int column) const {
+    const Impl& t = *impl_;
+    auto i = static_cast<std::size_t>(column);
+    if (t.columns[i].type == MDB_BOOL)
+        return false;
+    return t.absent[i] || t.fields[i].is_null;
+}
+
+void JetTable::Read(int column, COleVariant& out) {
+    Impl& t = *impl_;
+    auto i = static_cast<std::size_t>(column);
+    const MdbField& f = t.fields[i];
+    if (t.columns[i].type == MDB_BOOL) {
+        // Yes/No lives in the null mask alone: a set bit is Yes.
+        out.SetBool(!t.absent[i] && !f.is_null);
+        return;
+    }
+    if (t.absent[i] || f.is_null) {
+        out.SetNull();
+        return;
+    }
+    try {
+        t.Decode(
+            column,
+            t.PageView().Sub(static_cast<std::size_t>(f.start), static_cast<std::size_t>(f.siz)),
+            out);
+    } catch (const DamagedData& e) {
+        t.Damaged("column '" + t.columns[i].name + "': " + e.what());
+    }
+}
+
+void JetTable::Impl::Decode(int column, ByteView v, COleVariant& out) {
+    const JetHeader& header = file->Header();
+    switch (static_cast<jet::ColumnType>(columns[static_cast<std::size_t>(column)].type)) {
+    case jet::ColumnType::Byte:
+        out.SetByte(v.U8(0));
+        return;
+    case jet::ColumnType::Integer:
+        out.SetShort(v.I16(0));
+        return;
+    case jet::ColumnType::Long:
+        out.SetLong(v.I32(0));
+        return;
+    case jet::ColumnType::Currency:
+        out.SetCurrency(v.I64(0));
+        return;
+    case jet::ColumnType::Single:
+        out.SetSingle(v.F32(0));
+        return;
+    case jet::ColumnType::Double:
+        out.SetDouble(v.F64(0));
+        return;
+    case jet::ColumnType::DateTime:
+        out.SetDate(v.F64(0));
+        return;
+    case jet::ColumnType::Text:
+        DecodeJetText(v, header.version, *file->impl_->codePage, text);
+        out.SetText(text);
+        return;
+    case jet::ColumnType::Memo:
+        ReadLongValue(v);
+        DecodeJetText(ByteView(scratch), header.version, *file->impl_->codePage, text);
+        out.SetText(text);
+        return;
+    case jet::ColumnType::Ole:
+        ReadLongValue(v);
+        out.SetBytes(scratch);
+        return;
+    case jet::ColumnType::Guid: {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                      v.U32(0), v.U16(4), v.U16(6), v.U8(8), v.U8(9), v.U8(10), v.U8(11), v.U8(12),
+                      v.U8(13), v.U8(14), v.U8(15));
+        out.SetText(buf);
+        return;
+    }
+    case jet::ColumnType::Numeric: {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
+        int start = static_cast<int>(v.data() - mdb->pg_buf);
+        char* s = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
+        out.SetText(s ? s : "");
+        g_free(s);
+        return;
+    }
+    default:
+        out.SetBytes(std::string(v.Chars()));
+        return;
+    }
+}
+
+// The row a long value pointer names (page << 8 | row), as a view into mdb->alt_pg_buf that
+// stays valid until the next long value row is read.
+ByteView JetTable::Impl::LongValueRow(std::uint32_t pointer) {
+    std::uint32_t pg = pointer >> 8;
+    std::uint16_t row = pointer & 0xFF;
+    if (pg == 0 || pg >= file->FileSize() / pageSize ||
+        mdb_read_alt_pg(mdb, pg) != static_cast<ssize_t>(pageSize))
+        throw DamagedData("a long value points outside the file");
+    ByteView p(mdb->alt_pg_buf, pageSize);
+    if (p.U8(0) != jet::kDataPageType || row >= p.U16(rowCountOffset))
+        throw DamagedData("a long value points to no row");
+    std::size_t start = p.U16(rowCountOffset + 2 + 2 * std::size_t{row}) & jet::kRowOffsetMask;
+    std::size_t end =
+        row == 0 ? pageSize : p.U16(rowCountOffset + 2 * std::size_t{row}) & jet::kRowOffsetMask;
+    if (start > end)
+        throw DamagedData("a long value row has a negative length");
+    return p.Sub(start, end - start);
+}
+
+// The whole content of a Memo or OLE field into scratch. Its stated length is capped by the
+// file's size, and a chain that comes back to a row it passed is refused (Brent's cycle test),
+// so neither a hang nor an allocation beyond the file is possible.
+void JetTable::Impl::ReadLongValue(ByteView field) {
+    scratch.clear();
+    std::uint32_t head = field.U32(0);
+    std::size_t length = head & jet::kLongValueLengthMask;
+    if (length > file->FileSize())
+        throw DamagedData("a long value is longer than the file");
+    if (head & jet::kLongValueInline) {
+        scratch.assign(field.Sub(jet::kLongValueHeader, length).Chars());
+        return;
+    }
+    std::uint32_t pointer = field.U32(4);
+    if (head & jet::kLongValueOnePage) {
+        scratch.assign(LongValueRow(pointer).Sub(0, length).Chars());
+        return;
+    }
+    std::uint32_t tortoise = pointer;
+    std::size_t power = 1, steps = 0;
+    while (scratch.size() < length) {
+        if (pointer == 0)
+            throw DamagedData("a long value ends before its length");
+        ByteView row = LongValueRow(pointer);
+        if (row.size() <= jet::kLongValueChainLink)
+            throw DamagedData("a long value row holds no data");
+        std::size_t take = std::min(row.size() - jet::kLongValueChainLink, length - scratch.size());
+        scratch.append(row.Sub(jet::kLongValueChainLink, take).Chars());
+        pointer = row.U32(0);
+        if (pointer == tortoise && pointer != 0)
+            throw DamagedData("a long value's rows form a loop");
+        if (++steps == power) {
+            tortoise = pointer;
+            power *= 2;
+            steps = 0;
+        }
+    }
+}
+
+} // namespace db

@@ -1,0 +1,198 @@
+// The statement dialect and its semantics, over databases written with the Jet writer.
+#include "Support.h"
+
+namespace {
+
+using dbtest::MakeTable;
+using dbtest::jet::ColType;
+using dbtest::jet::JetDate;
+using dbtest::jet::Table;
+using dbtest::jet::Value;
+using std::int64_t;
+
+const Value kNull = std::monostate{};
+
+Value I(int64_t v) {
+    return Value(v);
+}
+Value S(const char* s) {
+    return Value(std::string(s));
+}
+
+// [T]: stored order is the ID order. Null text (ID 4) and empty text (ID 5) differ; names
+// repeat in other letter cases; Num has ties and a Null.
+Table TableT() {
+    return MakeTable("T",
+                     {{"ID", ColType::Long},
+                      {"Name", ColType::Text, 50},
+                      {"Num", ColType::Integer},
+                      {"Flag", ColType::YesNo},
+                      {"Score", ColType::Double}},
+                     {{I(1), S("alpha"), I(3), true, 1.5},
+                      {I(2), S("Beta"), I(1), false, kNull},
+                      {I(3), S("ALPHA"), I(2), true, 2.5},
+                      {I(4), kNull, I(1), false, 0.5},
+                      {I(5), S(""), I(3), true, 1.5},
+                      {I(6), S("O'Brien"), kNull, false, -1.0},
+                      {I(7), S("beta"), I(2), false, 0.5}});
+}
+
+// [Dup]: rows equal ignoring letter case, and Null rows.
+Table TableDup() {
+    return MakeTable("Dup", {{"K", ColType::Text, 10}, {"V", ColType::Integer}},
+                     {{S("a"), I(1)},
+                      {S("A"), I(1)},
+                      {S("b"), I(1)},
+                      {S("a"), I(2)},
+                      {kNull, I(1)},
+                      {kNull, I(1)},
+                      {S("B"), I(1)}});
+}
+
+// [Sorts]: texts that sort by class (space, punctuation, digits, letters) ignoring case.
+Table TableSorts() {
+    return MakeTable("Sorts", {{"ID", ColType::Long}, {"Word", ColType::Text, 20}},
+                     {{I(1), S("b")},
+                      {I(2), S("_x")},
+                      {I(3), S("1a")},
+                      {I(4), S("A")},
+                      {I(5), S(" sp")},
+                      {I(6), S("{z")},
+                      {I(7), S("Ab")}});
+}
+
+class Statements : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dbtest::WriteDb(dir_, {TableT(), TableDup(), TableSorts()});
+        db_.Open(CString(path_.string()));
+    }
+    testkit::TempDir dir_;
+    std::filesystem::path path_;
+    CDaoDatabase db_;
+};
+
+struct SelectCase {
+    const char* sql;
+    const char* field;
+    std::vector<std::string> expected; // the field of every row, in order, as ToText gives it
+};
+
+void PrintTo(const SelectCase& c, std::ostream* os) {
+    *os << c.sql << " [" << c.field << "]";
+}
+
+class Selects : public Statements, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(Selects, ReturnRowsInOrder) {
+    const SelectCase& c = GetParam();
+    EXPECT_EQ(dbtest::Column(db_, c.sql, c.field), c.expected) << c.sql;
+}
+
+const SelectCase kSelects[] = {
+    // forms
+    {"SELECT * FROM [T]", "ID", {"1", "2", "3", "4", "5", "6", "7"}},
+    {"select * from T", "ID", {"1", "2", "3", "4", "5", "6", "7"}},
+    {"[T]", "ID", {"1", "2", "3", "4", "5", "6", "7"}},
+    {"t", "ID", {"1", "2", "3", "4", "5", "6", "7"}},
+    {"  SELECT\t*\nFROM [T] ;  ", "ID", {"1", "2", "3", "4", "5", "6", "7"}},
+    {"Select * From [T] where [Num] = 3 Order By [ID] Desc", "ID", {"5", "1"}},
+    {"SELECT * FROM T WHERE Num = 3", "ID", {"1", "5"}},
+    // text comparison ignores letter case; Null never matches, empty text is a value
+    {"SELECT * FROM [T] WHERE [Name] = 'alpha'", "ID", {"1", "3"}},
+    {"SELECT * FROM [T] WHERE [Name] = 'BETA'", "ID", {"2", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] <> 'alpha'", "ID", {"2", "5", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] = ''", "ID", {"5"}},
+    {"SELECT * FROM [T] WHERE [Name] <> ''", "ID", {"1", "2", "3", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] = 'O''Brien'", "ID", {"6"}},
+    {"SELECT * FROM [T] WHERE [Name] = 'alph'", "ID", {}},
+    // numbers: integer literals, signs, Null not matched by <>
+    {"SELECT * FROM [T] WHERE [Num] = 1", "ID", {"2", "4"}},
+    {"SELECT * FROM [T] WHERE [Num] <> 1", "ID", {"1", "3", "5", "7"}},
+    {"SELECT * FROM [T] WHERE [Score] = -1", "ID", {"6"}},
+    {"SELECT * FROM [T] WHERE [Score] <> +0", "ID", {"1", "3", "4", "5", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [ID] = 2147483648", "ID", {}},
+    // Yes/No is -1 or 0
+    {"SELECT * FROM [T] WHERE [Flag] = -1", "ID", {"1", "3", "5"}},
+    {"SELECT * FROM [T] WHERE [Flag] <> -1", "ID", {"2", "4", "6", "7"}},
+    // ORDER BY: case-insensitive, stable, Nulls first ascending and last descending
+    {"SELECT * FROM [T] ORDER BY [Name]", "ID", {"4", "5", "1", "3", "2", "7", "6"}},
+    {"SELECT * FROM [T] ORDER BY [Name] ASC", "ID", {"4", "5", "1", "3", "2", "7", "6"}},
+    {"SELECT * FROM [T] ORDER BY [Name] DESC", "ID", {"6", "2", "7", "1", "3", "5", "4"}},
+    {"SELECT * FROM [T] ORDER BY [Num]", "ID", {"6", "2", "4", "3", "7", "1", "5"}},
+    {"SELECT * FROM [T] ORDER BY [Num] DESC", "ID", {"1", "5", "3", "7", "2", "4", "6"}},
+    {"SELECT * FROM [T] ORDER BY [Score]", "ID", {"2", "6", "4", "7", "1", "5", "3"}},
+    {"SELECT * FROM [T] ORDER BY [Flag]", "ID", {"1", "3", "5", "2", "4", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [Flag] = 0 ORDER BY [ID] DESC", "ID", {"7", "6", "4", "2"}},
+    {"SELECT * FROM [Sorts] ORDER BY [Word]", "Word", {" sp", "_x", "{z", "1a", "A", "Ab", "b"}},
+    // DISTINCT keeps the first of rows equal ignoring letter case, Null equal to Null
+    {"SELECT DISTINCT * FROM [Dup]", "K", {"a", "b", "a", "(null)"}},
+    {"SELECT DISTINCT * FROM [Dup]", "V", {"1", "1", "2", "1"}},
+    {"SELECT DISTINCT * FROM [Dup] WHERE [V] = 1", "K", {"a", "b", "(null)"}},
+    {"SELECT DISTINCT * FROM [Dup] ORDER BY [K] DESC", "V", {"1", "1", "2", "1"}},
+    {"SELECT DISTINCT * FROM [Dup] ORDER BY [K] DESC", "K", {"b", "a", "a", "(null)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialect, Selects, ::testing::ValuesIn(kSelects));
+
+struct ErrorCase {
+    const char* sql;
+    CDaoException::Kind kind;
+    const char* mentions; // a piece the description must contain
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.sql;
+}
+
+class Refused : public Statements, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(Refused, WithADescription) {
+    const ErrorCase& c = GetParam();
+    CDaoRecordset rs(&db_);
+    CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, c.sql); });
+    EXPECT_EQ(e.GetKind(), c.kind) << e.GetDescription().str();
+    EXPECT_NE(e.GetDescription().str().find(c.mentions), std::string::npos)
+        << e.GetDescription().str();
+    EXPECT_FALSE(rs.IsOpen());
+}
+
+constexpr auto kSyntax = CDaoException::syntaxError;
+const ErrorCase kErrors[] = {
+    // a syntax error quotes the whole statement
+    {"SELECT Name FROM [T]", kSyntax, "\"SELECT Name FROM [T]\""},
+    {"SELECT * FORM [T]", kSyntax, "\"SELECT * FORM [T]\""},
+    {"SELECT * FROM", kSyntax, "expected a table name"},
+    {"SELECT * FROM [T] WHERE [Name] = 'O'Brien'", kSyntax, "'O'Brien'"},
+    {"SELECT * FROM [T] WHERE [Name] LIKE 'a'", kSyntax, "'=' or '<>'"},
+    {"SELECT * FROM [T] WHERE [Name] > 'a'", kSyntax, "unexpected character '>'"},
+    {"SELECT * FROM [T] WHERE [Num] = 1.5", kSyntax, "whole numbers"},
+    {"SELECT * FROM [T] WHERE [Num] = 99999999999999999999", kSyntax, "too large"},
+    {"SELECT * FROM [T] WHERE [Name] = 'abc", kSyntax, "not closed"},
+    {"SELECT * FROM [T", kSyntax, "not closed"},
+    {"SELECT * FROM []", kSyntax, "empty name"},
+    {"SELECT * FROM [T] ORDER [ID]", kSyntax, "expected BY"},
+    {"SELECT * FROM [T] WHERE [Num] = 1 AND [ID] = 2", kSyntax, "the end of the statement"},
+    {"SELECT * FROM [T] GROUP BY [ID]", kSyntax, "'GROUP'"},
+    {"SELECT * FROM Order", kSyntax, "expected a table name"},
+    {"DELETE FROM [T]", kSyntax, "\"DELETE FROM [T]\""},
+    {"SELECT * FROM [T] ORDER BY [ID] ASC DESC", kSyntax, "'DESC'"},
+    // names that do not exist
+    {"SELECT * FROM [Nope]", CDaoException::noSuchTable, "'Nope'"},
+    {"SELECT * FROM [T] WHERE [Nope] = 1", CDaoException::noSuchField, "'Nope'"},
+    {"SELECT * FROM [T] ORDER BY [Nope]", CDaoException::noSuchField, "'Nope'"},
+    // a literal of the other kind than the field
+    {"SELECT * FROM [T] WHERE [Name] = 5", CDaoException::typeMismatch, "'Name'"},
+    {"SELECT * FROM [T] WHERE [Num] = '5'", CDaoException::typeMismatch, "'Num'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialect, Refused, ::testing::ValuesIn(kErrors));
+
+TEST_F(Statements, EmptyStatementUsesTheDefaultSqlAndAnEmptyDefaultIsAnError) {
+    CDaoRecordset rs(&db_);
+    CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, ""); });
+    EXPECT_EQ(e.GetKind(), CDaoException::syntaxError);
+    EXPECT_NE(e.GetDescription().str().find("empty"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// Helpers of the database adaptor's tests: fixtures written with the Jet writer, the corpus of
+// real files, and the independent reader mdb-reader (npm) to compare values with.
+#pragma once
+
+#include "db/Dao.h"
+#include "testkit/JetWriter.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dbtest {
+
+namespace jet = testkit::jet;
+
+// The folder of real Access-made files; tests using it skip when it is absent.
+std::filesystem::path CorpusDir();
+bool HaveCorpus();
+
+// A table with the columns and rows (the writer's generator left unset).
+jet::Table MakeTable(std::string name, std::vector<jet::Column> columns,
+                     std::vector<jet::Row> rows = {});
+
+// Writes a database with the tables into the directory and returns its path.
+std::filesystem::path WriteDb(const testkit::TempDir& dir, const std::vector<jet::Table>& tables,
+                              const jet::Options& options = {}, const std::string& name = "t.mdb");
+
+// Every value of a statement's result, row by row, as the record set delivers them.
+std::vector<std::vector<COleVariant>> ReadAll(CDaoDatabase& db, const std::string& sql);
+// One field of every row, as ToText gives it.
+std::vector<std::string> Column(CDaoDatabase& db, const std::string& sql, const std::string& field);
+
+// Runs body and returns the CDaoException it throws; fails the test when it throws none.
+template <class Body> CDaoException Raised(Body&& body) {
+    try {
+        body();
+    } catch (const CDaoException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CDaoException was thrown";
+    return CDaoException(CDaoException::notOpen, "");
+}
+
+// Installs mdb-reader 3.x with npm once, next to the test program. Returns "" when ready, else
+// why it could not be installed.
+const std::string& MdbReaderUnavailable();
+// What mdb-reader reads from the file (read_with_mdb_reader.mjs gives the shape).
+nlohmann::json ReadWithMdbReader(const std::filesystem::path& mdb,
+                                 const std::string& password = "");
+
+} // namespace dbtest
