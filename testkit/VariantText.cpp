@@ -13,8 +13,7 @@ namespace {
 using namespace datatype;
 
 bool IsFloatKind(int t) {
-    return t == kFloat || t == kFloatPercent || t == kFloatLoad || t == kFloatPercentLoad ||
-           t == kFloatArray || t == kFloatLamp || t == kFloatPercentLamp;
+    return HasFloatElements(t);
 }
 
 std::string Number(std::uint32_t bits, bool isFloat) {

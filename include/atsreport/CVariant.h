@@ -45,6 +45,10 @@ public:
     virtual ~CVariant();
     CVariant(const CVariant& b);
     CVariant& operator=(const CVariant& b);
+    // Moving hands the storage over as it is, without the checks of a copy, so containers can
+    // relocate values that a copy would refuse. The source is left a new, empty value.
+    CVariant(CVariant&& b) noexcept;
+    CVariant& operator=(CVariant&& b) noexcept;
 
     int GetType() const { return type_; }
     void SetName(const CString& name) { name_ = name; }

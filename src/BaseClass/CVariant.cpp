@@ -41,24 +41,22 @@ constexpr std::uint32_t kOneFloat = 0x3F800000; // bits of 1.0f
 constexpr std::uint32_t kOneInt = 1;
 constexpr BYTE kKeep = CVariant::kKeptMark;
 
-bool IsLoadFloat(int t) {
-    return t == kFloatLoad || t == kFloatPercentLoad;
-}
-bool IsLampFloat(int t) {
-    return t == kFloatLamp || t == kFloatPercentLamp;
-}
 bool IsLoad(int t) {
-    return IsLoadFloat(t) || t == kIntegerLoad;
+    return IsKind(t, Kind::LoadArray);
 }
 bool IsLamp(int t) {
-    return IsLampFloat(t) || t == kIntegerLamp;
+    return IsKind(t, Kind::LampArray);
 }
 bool IsGrowable(int t) {
-    return t == kFloatArray || t == kIntegerArray;
+    return IsKind(t, Kind::GrowableArray);
 }
 bool IsPlainScalar(int t) {
-    return t == kFloat || t == kInteger || t == kFloatPercent || t == kShort || t == kByte ||
-           t == kDateTimeSpan;
+    return IsKind(t, Kind::Scalar);
+}
+// Types a CVariant can hold besides the vector references and the unnamed placeholder.
+bool HasStorage(int t) {
+    const FixedType* f = FindFixedType(t);
+    return f && f->kind != Kind::NameOnly;
 }
 
 // Runs an allocation; a failure becomes Out of Memory with the operation's text.
@@ -79,6 +77,29 @@ CVariant::~CVariant() = default;
 
 CVariant::CVariant(const CVariant& b) : CVariant() {
     *this = b;
+}
+
+CVariant::CVariant(CVariant&& b) noexcept : CVariant() {
+    *this = std::move(b);
+}
+
+CVariant& CVariant::operator=(CVariant&& b) noexcept {
+    if (this == &b)
+        return *this;
+    name_ = std::move(b.name_);
+    type_ = b.type_;
+    state_ = b.state_;
+    value_ = b.value_;
+    text_ = std::move(b.text_);
+    hex_ = std::move(b.hex_);
+    chart_ = std::move(b.chart_);
+    picture_ = std::move(b.picture_);
+    elements_ = std::move(b.elements_);
+    states_ = std::move(b.states_);
+    b.name_ = CString();
+    b.type_ = 0;
+    b.ClearValue();
+    return *this;
 }
 
 int CVariant::IsVectorType() const {
@@ -191,8 +212,7 @@ CVariant& CVariant::operator=(const CVariant& b) {
         state_ = b.state_;
         return *this;
     }
-    if (!IsPlainScalar(type_) && type_ != kString && type_ != kHexString && !IsLoad(type_) &&
-        !IsLamp(type_) && !IsGrowable(type_) && type_ != kDsoChart && type_ != kDsoPicture)
+    if (!HasStorage(type_))
         Raise(CVARIANT_TYPE_MISMATCH, "operator=(b)", __LINE__);
     Allocating("operator=(b)", __LINE__, [&] { CopyFrom(b); });
     return *this;
@@ -251,13 +271,14 @@ void CVariant::SetDontCare(int nIdx) {
         int capacity = IsLoad(type_) ? kLoadCapacity : kLampCapacity;
         if (nIdx < 0 || nIdx >= capacity)
             Raise(CVARIANT_OVER_RANGE, kSig, __LINE__);
-        bool isFloat = IsLoadFloat(type_) || IsLampFloat(type_);
+        bool isFloat = HasFloatElements(type_);
         MakeFixedBlocks(static_cast<std::size_t>(capacity), isFloat ? kOneFloat : kOneInt,
                         "SetDontCare(nIDx)", __LINE__);
     } else if (IsGrowable(type_)) {
         if (nIdx < 0)
             Raise(CVARIANT_OVER_RANGE, kSig, __LINE__);
-        GrowTo(std::int64_t{nIdx} + 1, type_ == kFloatArray ? kOneFloat : kOneInt, kSig, __LINE__);
+        GrowTo(std::int64_t{nIdx} + 1, HasFloatElements(type_) ? kOneFloat : kOneInt, kSig,
+               __LINE__);
         elements_[static_cast<std::size_t>(nIdx)] = 0; // 0 and 0.0f have the same bits
     } else {
         Raise(CVARIANT_TYPE_MISMATCH, kSig, __LINE__);

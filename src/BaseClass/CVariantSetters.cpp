@@ -29,20 +29,11 @@ std::uint32_t Bits(int n, bool isFloat) {
 enum Block { kNoBlock, kLoadFloatBlock, kLoadIntBlock, kLampFloatBlock, kLampIntBlock };
 
 int BlockOf(int t) {
-    switch (t) {
-    case kFloatLoad:
-    case kFloatPercentLoad:
-        return kLoadFloatBlock;
-    case kIntegerLoad:
-        return kLoadIntBlock;
-    case kFloatLamp:
-    case kFloatPercentLamp:
-        return kLampFloatBlock;
-    case kIntegerLamp:
-        return kLampIntBlock;
-    default:
-        return kNoBlock;
-    }
+    if (IsKind(t, Kind::LoadArray))
+        return HasFloatElements(t) ? kLoadFloatBlock : kLoadIntBlock;
+    if (IsKind(t, Kind::LampArray))
+        return HasFloatElements(t) ? kLampFloatBlock : kLampIntBlock;
+    return kNoBlock;
 }
 
 constexpr const char* kLAFloat = "SetValToLAFloat(xSrc,dtSrc,nIStart,nIEnd)";
@@ -128,7 +119,7 @@ void CVariant::SetAVal(int type, int nVal, int nIdx) {
     case kIntegerLoad: {
         if (nIdx < 0 || nIdx >= kLoadCapacity)
             Raise(CVARIANT_OVER_RANGE, kRange, __LINE__);
-        bool isFloat = type != kIntegerLoad;
+        bool isFloat = HasFloatElements(type);
         MakeFixedBlocks(kLoadCapacity, isFloat ? kOneFloat : kOneInt, isFloat ? kLAFloat : kLAInt,
                         __LINE__);
         SetElement(static_cast<std::size_t>(nIdx), Bits(nVal, isFloat));
@@ -210,7 +201,7 @@ void CVariant::GrowableRange(int xSrc, int dtSrc, int nIStart, int nIEnd, int ow
         Raise(CVARIANT_TYPE_MISMATCH, sig, __LINE__);
     if (type_ != ownType)
         ClearValue();
-    bool isFloat = ownType == kFloatArray;
+    bool isFloat = HasFloatElements(ownType);
     std::int64_t needed = std::int64_t{nIEnd < 0 ? nIStart : nIEnd} + 1;
     GrowTo(needed, isFloat ? kOneFloat : kOneInt, sig, __LINE__);
     type_ = static_cast<BYTE>(dtSrc);

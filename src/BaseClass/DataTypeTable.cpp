@@ -6,28 +6,29 @@ namespace datatype {
 namespace {
 
 using K = Kind;
-//                                                            array  load   true   lamp
+using E = Element;
+//                                                 array  load   true   lamp   element
 constexpr std::array<FixedType, 20> kFixed{{
-    {kFloat, "Float", K::Scalar, false, false, false, false},
-    {kInteger, "Integer", K::Scalar, false, false, false, false},
-    {kFloatPercent, "Float(%)", K::Scalar, false, false, false, false},
-    {kShort, "Short", K::Scalar, false, false, false, false},
-    {kString, "String", K::Text, false, false, false, false},
-    {kByte, "Byte", K::Scalar, false, false, false, false},
-    {kFloatLoad, "Float[L]", K::LoadArray, true, true, false, false},
-    {kIntegerLoad, "Integer[L]", K::LoadArray, true, true, false, false},
-    {kFloatPercentLoad, "Float(%)[L]", K::LoadArray, true, true, false, false},
-    {kHexString, "HexString", K::ByteString, false, false, false, false},
-    {kFloatArray, "Float[]", K::GrowableArray, true, false, true, false},
-    {kIntegerArray, "Integer[]", K::GrowableArray, true, false, true, false},
-    {kDateTimeSpan, "DateTimeSpan", K::Scalar, false, false, false, false},
-    {kIndexNoArray, "IndexNo[]", K::NameOnly, false, false, false, false},
-    {kLoadName, "LoadName[L]", K::NameOnly, true, true, false, false},
-    {kDsoChart, "DsoChart", K::Chart, false, false, false, false},
-    {kDsoPicture, "DsoPicture", K::Picture, false, false, false, false},
-    {kFloatLamp, "Float[Lp]", K::LampArray, true, false, false, true},
-    {kIntegerLamp, "Integer[Lp]", K::LampArray, true, false, false, true},
-    {kFloatPercentLamp, "Float(%)[Lp]", K::LampArray, true, false, false, true},
+    {kFloat, "Float", K::Scalar, false, false, false, false, E::Float},
+    {kInteger, "Integer", K::Scalar, false, false, false, false, E::Integer},
+    {kFloatPercent, "Float(%)", K::Scalar, false, false, false, false, E::Float},
+    {kShort, "Short", K::Scalar, false, false, false, false, E::Integer},
+    {kString, "String", K::Text, false, false, false, false, E::None},
+    {kByte, "Byte", K::Scalar, false, false, false, false, E::Byte},
+    {kFloatLoad, "Float[L]", K::LoadArray, true, true, false, false, E::Float},
+    {kIntegerLoad, "Integer[L]", K::LoadArray, true, true, false, false, E::Integer},
+    {kFloatPercentLoad, "Float(%)[L]", K::LoadArray, true, true, false, false, E::Float},
+    {kHexString, "HexString", K::ByteString, false, false, false, false, E::None},
+    {kFloatArray, "Float[]", K::GrowableArray, true, false, true, false, E::Float},
+    {kIntegerArray, "Integer[]", K::GrowableArray, true, false, true, false, E::Integer},
+    {kDateTimeSpan, "DateTimeSpan", K::Scalar, false, false, false, false, E::Integer},
+    {kIndexNoArray, "IndexNo[]", K::NameOnly, false, false, false, false, E::None},
+    {kLoadName, "LoadName[L]", K::NameOnly, true, true, false, false, E::None},
+    {kDsoChart, "DsoChart", K::Chart, false, false, false, false, E::None},
+    {kDsoPicture, "DsoPicture", K::Picture, false, false, false, false, E::None},
+    {kFloatLamp, "Float[Lp]", K::LampArray, true, false, false, true, E::Float},
+    {kIntegerLamp, "Integer[Lp]", K::LampArray, true, false, false, true, E::Integer},
+    {kFloatPercentLamp, "Float(%)[Lp]", K::LampArray, true, false, false, true, E::Float},
 }};
 
 } // namespace
@@ -46,6 +47,16 @@ const FixedType* FindFixedType(std::string_view name) {
         if (t.name == name)
             return &t;
     return nullptr;
+}
+
+bool IsKind(int index, Kind kind) {
+    const FixedType* t = FindFixedType(index);
+    return t && t->kind == kind;
+}
+
+bool HasFloatElements(int index) {
+    const FixedType* t = FindFixedType(index);
+    return t && t->element == Element::Float;
 }
 
 } // namespace datatype

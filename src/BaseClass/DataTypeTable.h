@@ -52,6 +52,14 @@ enum class Kind {
     LampArray,
 };
 
+// What one value or element of a type is stored as (a CVariant's scalar or array element).
+enum class Element {
+    None, // the value is a text, a byte string, a record, or not stored at all
+    Float,
+    Integer,
+    Byte,
+};
+
 struct FixedType {
     int index;
     std::string_view name; // exact, case-sensitive
@@ -60,6 +68,7 @@ struct FixedType {
     bool loadArray; // DllIsLoadArrayType
     bool trueArray; // DllIsTrueArrayType (growable)
     bool lampArray; // DllIsLampArrayType
+    Element element; // storage of one value or element
 };
 
 // The twenty fixed types, in the order names are matched.
@@ -71,5 +80,10 @@ const FixedType* FindFixedType(int index);
 const FixedType* FindFixedType(std::string_view name);
 
 constexpr bool IsVectorType(int index) { return index >= kVectorFirst && index <= kVectorLast; }
+
+// Storage questions of typed values, answered from the table (false for indexes without an
+// entry, among them the vector reference types and the unnamed 15).
+bool IsKind(int index, Kind kind);
+bool HasFloatElements(int index);
 
 } // namespace datatype

@@ -45,13 +45,13 @@ template <std::size_t N> void ReadField(ArchiveReader& ar, char (&field)[N]) {
 }
 
 bool IsLoad(int t) {
-    return t == kFloatLoad || t == kIntegerLoad || t == kFloatPercentLoad;
+    return IsKind(t, Kind::LoadArray);
 }
 bool IsLamp(int t) {
-    return t == kFloatLamp || t == kIntegerLamp || t == kFloatPercentLamp;
+    return IsKind(t, Kind::LampArray);
 }
 bool IsGrowable(int t) {
-    return t == kFloatArray || t == kIntegerArray;
+    return IsKind(t, Kind::GrowableArray);
 }
 
 bool HasStateByte(int t) {

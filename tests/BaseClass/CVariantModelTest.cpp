@@ -1,6 +1,8 @@
 // The value model: construction, clearing, array sizes, don't care, deep copies, error lines.
 #include "VariantFixture.h"
 
+#include <vector>
+
 using testkit::Describe;
 
 namespace {
@@ -275,6 +277,22 @@ TEST_F(VariantTest, SelfAssignmentKeepsTheValue) {
     v = same;
     EXPECT_EQ(Describe(v), before);
     EXPECT_EQ(v.GetName(), "Me");
+}
+
+TEST_F(VariantTest, MovingHandsStorageOverWithoutChecks) {
+    CVariant src;
+    src.SetName("Moved");
+    src.SetAVal(111, 6, 9);
+    const std::string before = Describe(src);
+    std::vector<CVariant> values;
+    values.push_back(std::move(src));
+    for (int i = 0; i < 40; ++i) // relocations move, never copy
+        values.emplace_back();
+    EXPECT_EQ(Describe(values[0]), before);
+    EXPECT_EQ(values[0].GetName(), "Moved");
+    EXPECT_EQ(Describe(src), "0 0 s00");
+    EXPECT_EQ(src.GetName(), "");
+    EXPECT_TRUE(scope.host.traces.empty());
 }
 
 TEST_F(VariantTest, NoTraceWithoutError) {

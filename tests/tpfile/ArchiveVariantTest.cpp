@@ -258,6 +258,13 @@ TEST(ArchiveVariant, VectorValueOutsideItsRangeFailsOnlyWhenCopied) {
     EXPECT_EQ(copy.GetName(), "Vec");
     ASSERT_EQ(scope.host.traces.size(), 1u);
     EXPECT_NE(scope.host.traces[0].find(", operator=, Invalid Data.\n"), std::string::npos);
+
+    // Containers relocate such a value by moving it, which checks nothing.
+    std::vector<CVariant> table;
+    table.push_back(std::move(v));
+    table.resize(50);
+    EXPECT_EQ(table[0].GetInt(), 501);
+    EXPECT_EQ(table[0].GetType(), 22);
 }
 
 // The second type byte of a vector record may name a type with owned storage; the value is then
