@@ -1,0 +1,266 @@
+#include "tpfile/TpDocument.h"
+
+#include <atsreport/HostServices.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+using namespace tplayout;
+
+namespace {
+
+// The local date and time now, to the whole second.
+COleDateTime Now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return COleDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec);
+}
+
+bool IsEndOfData(const CArchiveException& e) {
+    return e.m_cause == CArchiveException::endOfFile;
+}
+
+// The name of the file without its folder, for either separator.
+std::string_view BaseName(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace
+
+int ReadElementCount(ArchiveReader& ar, const char* what) {
+    std::uint64_t at = ar.Position();
+    std::int32_t n = ar.ReadLong();
+    if (n < 0 || static_cast<std::uint64_t>(n) > ar.Remaining())
+        throw TpLoadFailed("the count " + std::to_string(n) + " of " + what + " at byte " +
+                           std::to_string(at) +
+                           " cannot be right: " + std::to_string(ar.Remaining()) + " bytes follow");
+    return n;
+}
+
+ArchiveReader& operator>>(ArchiveReader& ar, CVector& vector) {
+    vector.name = ar.ReadString();
+    int n = ReadElementCount(ar, "vector values");
+    vector.values.clear();
+    vector.valueCount = n;
+    for (int i = 0; i < n; ++i)
+        ar >> vector.values.emplace_back();
+    return ar;
+}
+
+TpDocument::TpDocument() : created(Now()) {
+    loadNames[0] = "Output 1";
+    loadSettingsA.fill(1);
+    loadSettingsB.fill(1);
+}
+
+std::string TpDocument::FixedText(const std::uint8_t* field, int length) {
+    int n = 0;
+    while (n < length && field[n] != 0)
+        ++n;
+    return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(n));
+}
+
+BOOL TpDocument::LoadTpDocument(const CString& path) {
+    std::unique_ptr<ByteSource> source = OpenFileSource(path.view());
+    if (!source) {
+        loadProblem_ = "the file cannot be opened or read";
+        return FALSE;
+    }
+    ArchiveReader ar(std::move(source));
+    return ReadTpDocument(ar, BaseName(path.view()));
+}
+
+BOOL TpDocument::ReadTpDocument(ArchiveReader& ar, std::string_view name) {
+    loadProblem_.clear();
+    try {
+        if (!ReadHeader(ar, name))
+            return FALSE;
+        ReadLoads(ar);
+        ReadTables(ar);
+        ReadLists(ar);
+    } catch (const CArchiveException& e) {
+        if (!IsEndOfData(e))
+            throw;
+        // The data ended early: what was read stays, the rest keeps its defaults.
+        return TRUE;
+    } catch (const TpLoadFailed& e) {
+        loadProblem_ = e.what();
+        return FALSE;
+    }
+    ReadTail(ar);
+    return TRUE;
+}
+
+// Fields 1 to 12, and the refusal of encoded step groups. False when refused.
+bool TpDocument::ReadHeader(ArchiveReader& ar, std::string_view name) {
+    for (CString& text : headerTexts)
+        text = ar.ReadString();
+    headerText7 = ar.ReadString();
+    created = ar.ReadDate();
+    headerText8 = ar.ReadString();
+    version1 = ar.ReadLong();
+    version2 = ar.ReadLong();
+    version3 = ar.ReadLong();
+    formatVersion = ar.ReadLong();
+    profileFile = ar.ReadString();
+    headerValue = ar.ReadLong();
+    uutMode = ar.ReadByte();
+    for (std::uint8_t& b : uutBytes)
+        b = ar.ReadByte();
+    uutHeaderMark = ar.ReadByte();
+    extraFlag = ar.ReadByte();
+    recordEncoding = ar.ReadByte();
+    if (recordEncoding != kPlainRecords) {
+        CString text;
+        text.Format("File format illegal - %.*s\nYou cannot open this test program",
+                    static_cast<int>(name.size()), name.data());
+        GetHostServices().MessageBox(text, "ZA Zizive", MB_OK | MB_ICONEXCLAMATION);
+        loadProblem_ = "the step group records are encoded (recordEncoding " +
+                       std::to_string(recordEncoding) + "), which is refused";
+        return false;
+    }
+    return true;
+}
+
+// Fields 13 to 21.
+void TpDocument::ReadLoads(ArchiveReader& ar) {
+    uutCount = ar.ReadByte();
+    if (uutCount == 0)
+        uutCount = 1;
+    extraByte = ar.ReadByte();
+    for (std::uint8_t& b : extraText)
+        b = ar.ReadByte();
+    for (std::uint8_t& b : extraBytes)
+        b = ar.ReadByte();
+    modelName = ar.ReadString();
+    loadCount = ar.ReadLong();
+    for (CString& text : loadNames)
+        text = ar.ReadString();
+    for (int& v : loadSettingsA)
+        v = ar.ReadLong();
+    for (int& v : loadSettingsB)
+        v = ar.ReadLong();
+}
+
+// One table of the document: its count checked against the bytes that remain, then made whole,
+// then its elements read in place; the element the data ends in stays a default one.
+namespace {
+template <class T>
+void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& what, int minBytes) {
+    if (n < 0 || static_cast<std::uint64_t>(n) > ar.Remaining())
+        throw TpLoadFailed("the count " + std::to_string(n) + " of " + what +
+                           " cannot be right: " + std::to_string(ar.Remaining()) + " bytes follow");
+    table.Reset(n);
+    table.Reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(n), ar.Remaining() / minBytes)));
+    for (int k = 0; k < n; ++k) {
+        T& element = table.AppendNew();
+        try {
+            ar >> element;
+        } catch (...) {
+            table.DropLast();
+            throw;
+        }
+    }
+}
+} // namespace
+
+// Fields 22 to 25. A table takes its full count before its elements are read, so an element the
+// data does not reach stays a default one.
+void TpDocument::ReadTables(ArchiveReader& ar) {
+    for (int& n : vectorCounts)
+        n = ar.ReadLong();
+    for (std::size_t i = 0; i < vectors.size(); ++i)
+        ReadTable(ar, vectors[i], vectorCounts[i], "vector table " + std::to_string(i),
+                  kMinVectorBytes);
+    for (int& n : valueTableCounts)
+        n = ar.ReadLong();
+    for (std::size_t i = 0; i < valueTables.size(); ++i)
+        ReadTable(ar, valueTables[i], valueTableCounts[i], "value table " + std::to_string(i),
+                  kMinValueBytes);
+}
+
+// Fields 26 to 31. A list is emptied once its count is read; the element the data ends in is
+// not appended.
+void TpDocument::ReadLists(ArchiveReader& ar) {
+    for (auto& list : testItemLists) {
+        int n = ReadElementCount(ar, "a test item list");
+        list.clear();
+        list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(n), ar.Remaining() / kMinTestItemBytes)));
+        for (int k = 0; k < n; ++k) {
+            // Read in place; the item the data ends in is not kept.
+            CTestItemEntity& item = list.emplace_back();
+            try {
+                ar >> item;
+            } catch (...) {
+                list.pop_back();
+                throw;
+            }
+        }
+    }
+    for (auto& list : stepGroupLists) {
+        int n = ReadElementCount(ar, "a step group list");
+        list.clear();
+        for (int k = 0; k < n; ++k) {
+            TpStepGroup group;
+            // Encoded step groups never get here: the header refuses them.
+            ReadStepGroup(ar, group, recordEncoding == kEnvelopedRecords);
+            list.push_back(std::move(group));
+        }
+    }
+}
+
+// Fields 32 to 36: each present from its format version, each absorbing the end of data alone.
+void TpDocument::ReadTail(ArchiveReader& ar) {
+    auto attempt = [](auto read, auto fallback) {
+        try {
+            read();
+        } catch (const CArchiveException& e) {
+            if (!IsEndOfData(e))
+                throw;
+            fallback();
+        }
+    };
+    auto noVersionText = [&] { versionText = ""; };
+    auto noStation = [&] {
+        stationKind = 0;
+        stationText = "";
+    };
+    auto noOptionByte = [&] {
+        optionByte =
+            stationKind == kStationKindWithoutOptions ? kOptionByteNone : kOptionByteDefault;
+    };
+    auto noLampCount = [&] { lampCount = 1; };
+    auto noTailValue = [&] { tailValue = 0; };
+
+    if (formatVersion >= kVersionTextSince)
+        attempt([&] { versionText = ar.ReadString(); }, noVersionText);
+    else
+        noVersionText();
+    if (formatVersion >= kStationSince)
+        attempt(
+            [&] {
+                stationKind = ar.ReadLong();
+                stationText = ar.ReadString();
+            },
+            noStation);
+    else
+        noStation();
+    if (formatVersion >= kOptionByteSince)
+        attempt([&] { optionByte = ar.ReadByte(); }, noOptionByte);
+    else
+        noOptionByte();
+    if (formatVersion >= kLampCountSince)
+        attempt([&] { lampCount = ar.ReadLong(); }, noLampCount);
+    else
+        noLampCount();
+    if (formatVersion >= kTailValueSince)
+        attempt([&] { tailValue = ar.ReadLong(); }, noTailValue);
+    else
+        noTailValue();
+}
