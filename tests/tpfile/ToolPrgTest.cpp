@@ -1,0 +1,119 @@
+// atsreport prg: the summary, the JSON dump of every field, and a refused or unreadable file.
+#include "PrgTestSupport.h"
+
+#include "testkit/RunTool.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using testkit::RunTool;
+
+std::unique_ptr<TpDocument> Sample() {
+    auto doc = prgtest::NewDocument();
+    doc->modelName = "Model X";
+    doc->loadCount = 2;
+    doc->loadNames[1] = "Output 2";
+    doc->lampCount = 6;
+    CTestItemEntity item = prgtest::MakeItem("Voltage", 2);
+    item.params[1].value = prgtest::Fixed("Loads", 7, 3);
+    doc->testItemLists[1].push_back(item);
+    CTestItemEntity off = prgtest::MakeItem("Off", 0);
+    off.enabled = 0;
+    doc->testItemLists[1].push_back(off);
+    CVector v;
+    v.name = "vec";
+    v.values = {prgtest::Text("t", "hello")};
+    v.valueCount = 1;
+    doc->vectors[1].Reset(1);
+    doc->vectors[1].Append(std::move(v));
+    TpStepGroup g;
+    g.name = "Group";
+    doc->stepGroupLists[2].push_back(g);
+    return doc;
+}
+
+TEST(ToolPrg, SummaryNamesTheParts) {
+    testkit::TempDir dir;
+    auto path = testkit::PrgWriter().WriteFile(*Sample(), dir.path() / "A.prg");
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* expected :
+         {"format 42", "Model X", "2: Output 1, Output 2", "Lamps          6", "type 21", "Voltage",
+          "p0:Integer, Loads:Integer[L]", "Off", "Group"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+TEST(ToolPrg, JsonHoldsEveryFieldUnderItsName) {
+    testkit::TempDir dir;
+    auto doc = Sample();
+    auto path = testkit::PrgWriter().WriteFile(*doc, dir.path() / "A.prg");
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto json = nlohmann::json::parse(r.out);
+    for (const char* field :
+         {"headerTexts", "headerText7",      "created",       "headerText8",   "version1",
+          "version2",    "version3",         "formatVersion", "profileFile",   "headerValue",
+          "uutMode",     "uutBytes",         "uutHeaderMark", "extraFlag",     "recordEncoding",
+          "uutCount",    "extraByte",        "extraText",     "extraBytes",    "modelName",
+          "loadCount",   "loadNames",        "loadSettingsA", "loadSettingsB", "vectorCounts",
+          "vectors",     "valueTableCounts", "valueTables",   "testItemLists", "stepGroupLists",
+          "versionText", "stationKind",      "stationText",   "optionByte",    "lampCount",
+          "tailValue"})
+        EXPECT_TRUE(json.contains(field)) << field;
+    EXPECT_EQ(json["modelName"], "Model X");
+    EXPECT_EQ(json["loadNames"][1], "Output 2");
+    EXPECT_EQ(json["vectors"][1][0]["values"][0]["value"], "hello");
+
+    const auto& item = json["testItemLists"][1][0];
+    EXPECT_EQ(item["name"], "Voltage");
+    EXPECT_EQ(item["params"][0]["linkB"], nlohmann::json::array({2, 3}));
+    const auto& loads = item["params"][1]["value"];
+    EXPECT_EQ(loads["name"], "Loads");
+    EXPECT_EQ(loads["type"], 7);
+    EXPECT_EQ(loads["typeName"], "Integer[L]");
+    ASSERT_EQ(loads["value"].size(), 32u);
+    EXPECT_EQ(loads["value"][4], 7);
+    ASSERT_EQ(loads["state"].size(), 32u);
+    const auto& scalar = item["paramLists"][2][0];
+    EXPECT_EQ(scalar["name"], "p0/L3");
+    EXPECT_EQ(scalar["typeName"], "Integer");
+    EXPECT_EQ(scalar["value"], 300);
+    EXPECT_EQ(scalar["state"], 0);
+    EXPECT_EQ(json["testItemLists"][1][1]["enabled"], 0);
+    EXPECT_EQ(json["stepGroupLists"][2][0]["name"], "Group");
+}
+
+TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
+    testkit::TempDir dir;
+    auto refused = Sample();
+    refused->recordEncoding = 1;
+    auto refusedPath = testkit::PrgWriter().WriteFile(*refused, dir.path() / "R.prg");
+    testkit::PrgWriter writer;
+    const std::string bytes = writer.Write(*Sample());
+    auto corruptPath = dir.Write(
+        "C.prg", prgtest::PatchLong(bytes, writer.Field("testItemLists[1].count").begin, -3));
+    struct Case {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {refusedPath.string(), "File format illegal - R.prg You cannot open this test program"},
+        {(dir.path() / "Missing.prg").string(), "cannot be opened"},
+        {corruptPath.string(), "count -3"},
+    };
+    for (const Case& c : cases) {
+        for (bool json : {false, true}) {
+            std::vector<std::string> args = {"prg", c.path};
+            if (json)
+                args.push_back("--json");
+            auto r = RunTool(ATSREPORT_TOOL_PATH, args);
+            EXPECT_EQ(r.exitCode, 1) << c.path;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << "nothing on standard output for " << c.path;
+        }
+    }
+}
+
+} // namespace
