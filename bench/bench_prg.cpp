@@ -1,0 +1,255 @@
+// Loading a large test program: a generated document of about 50 MB (5,000 test items with mixed
+// parameter types, load and lamp arrays, growable arrays, vectors and value tables).
+//
+// Reports LoadTpDocument's throughput next to reading the file's bytes alone in the same run, the
+// ratio of the two, and the peak heap a load takes against the file's size.
+#include "platform/FileBytes.h"
+#include "testkit/PrgWriter.h"
+#include "testkit/TempDir.h"
+#include "tpfile/TpDocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+// Heap accounting for the peak-memory figure: while g_counting is set, every operator new and
+// delete is counted by its usable size. Off during the timed runs, so it costs them nothing.
+namespace {
+bool g_counting = false;
+std::ptrdiff_t g_heapNow = 0;
+std::ptrdiff_t g_heapPeak = 0;
+
+void* Counted(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    if (g_counting) {
+        g_heapNow += static_cast<std::ptrdiff_t>(malloc_usable_size(p));
+        g_heapPeak = std::max(g_heapPeak, g_heapNow);
+    }
+    return p;
+}
+void Uncounted(void* p) {
+    if (p && g_counting)
+        g_heapNow -= static_cast<std::ptrdiff_t>(malloc_usable_size(p));
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+    return Counted(n);
+}
+void* operator new[](std::size_t n) {
+    return Counted(n);
+}
+void operator delete(void* p) noexcept {
+    Uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    Uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Uncounted(p);
+}
+
+namespace {
+
+constexpr int kItems = 5000;
+constexpr int kParamsPerItem = 12;
+constexpr int kKinds = 9; // kinds of parameter value, cycled through
+
+CVariant MakeValue(int kind, int seed, const std::string& name) {
+    CVariant v;
+    v.SetName(CString(name));
+    switch (kind % kKinds) {
+    case 0:
+        v.SetVal(0, seed);
+        break;
+    case 1:
+        v.SetVal(1, seed);
+        break;
+    case 2:
+        v.SetValToCString(CString("value text " + std::to_string(seed)), 4);
+        break;
+    case 3:
+        for (int i = 0; i < 32; ++i)
+            v.SetAVal(6, seed + i, i);
+        break;
+    case 4:
+        for (int i = 0; i < 64; ++i)
+            v.SetAVal(111, seed - i, i);
+        break;
+    case 5:
+        for (int i = 0; i < 24; ++i)
+            v.SetAVal(10, seed * i, i);
+        break;
+    case 6:
+        v.SetVal(9, 12345678);
+        break;
+    case 7:
+        for (int i = 0; i < 64; ++i)
+            v.SetAVal(112, i, i);
+        v.SetDontCare(3);
+        break;
+    default:
+        v.SetVal(21, seed % 400);
+        break;
+    }
+    return v;
+}
+
+CTestItemEntity MakeItem(int n) {
+    CTestItemEntity item;
+    item.name = CString("Test item " + std::to_string(n));
+    item.text1 = "description of the test item";
+    item.enabled = n % 7 != 0;
+    for (int p = 0; p < kParamsPerItem; ++p) {
+        std::string name = "Var" + std::to_string(p);
+        TpItemParam& param = item.params.emplace_back();
+        param.linkA = {n, p};
+        param.value = MakeValue(p + n, n + p, name);
+        for (int list = 0; list < CTestItemEntity::kParamLists; ++list) {
+            CVariant v = MakeValue(p + n, n * list + p, list == 0 && p == 0 ? "TestResult" : name);
+            item.paramLists[static_cast<std::size_t>(list)].AddTail(v);
+        }
+    }
+    item.valuesA.push_back(MakeValue(n, n, "a"));
+    return item;
+}
+
+std::filesystem::path WriteProgram(const testkit::TempDir& dir) {
+    TpDocument doc;
+    testkit::MakeReproducible(doc);
+    doc.modelName = "Benchmark model";
+    doc.loadCount = 32;
+    for (int i = 0; i < 32; ++i)
+        doc.loadNames[static_cast<std::size_t>(i)] = CString("Load " + std::to_string(i + 1));
+    for (int t = 0; t < tplayout::kVectorTables; ++t) {
+        doc.vectors[static_cast<std::size_t>(t)].Reset(20);
+        for (int k = 0; k < 20; ++k) {
+            CVector v;
+            v.name = CString("vector " + std::to_string(k));
+            for (int i = 0; i < 10; ++i)
+                v.values.push_back(MakeValue(i, k, "item" + std::to_string(i)));
+            v.valueCount = static_cast<int>(v.values.size());
+            doc.vectors[static_cast<std::size_t>(t)].Append(std::move(v));
+        }
+    }
+    for (int t = 0; t < tplayout::kValueTables; ++t) {
+        doc.valueTables[static_cast<std::size_t>(t)].Reset(50);
+        for (int k = 0; k < 50; ++k)
+            doc.valueTables[static_cast<std::size_t>(t)].Append(
+                MakeValue(k, k, "v" + std::to_string(k)));
+    }
+    for (int n = 0; n < kItems; ++n)
+        doc.testItemLists[static_cast<std::size_t>(n % 3)].push_back(MakeItem(n));
+    return testkit::PrgWriter().WriteFile(doc, dir.path() / "Program" / "Bench.prg");
+}
+
+struct Program {
+    testkit::TempDir dir;
+    std::filesystem::path path;
+    std::size_t bytes = 0;
+    Program() : path(WriteProgram(dir)), bytes(std::filesystem::file_size(path)) {}
+};
+
+Program& TheProgram() {
+    static Program program;
+    return program;
+}
+
+void BM_ReadFileBytes(benchmark::State& state) {
+    Program& p = TheProgram();
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : state) {
+        if (!platform::ReadWholeFile(p.path.string(), bytes))
+            state.SkipWithError("cannot read the program");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.bytes));
+}
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Construction and LoadTpDocument; the document's destruction is outside the timing.
+void BM_LoadTpDocument(benchmark::State& state) {
+    Program& p = TheProgram();
+    for (auto _ : state) {
+        auto doc = std::make_unique<TpDocument>();
+        if (!doc->LoadTpDocument(CString(p.path.string())))
+            state.SkipWithError("the program did not load");
+        benchmark::DoNotOptimize(doc->testItemLists[0].data());
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.bytes));
+}
+BENCHMARK(BM_LoadTpDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole life of a document as the library's readers use it: construct, load, destroy.
+void BM_LoadAndDestroy(benchmark::State& state) {
+    Program& p = TheProgram();
+    for (auto _ : state) {
+        TpDocument doc;
+        if (!doc.LoadTpDocument(CString(p.path.string())))
+            state.SkipWithError("the program did not load");
+        benchmark::DoNotOptimize(doc.testItemLists[0].data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.bytes));
+}
+BENCHMARK(BM_LoadAndDestroy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's bytes per second to print their ratio after the run.
+class Collecting : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                rate[r.run_name.function_name] = r.counters.at("bytes_per_second");
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rate;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Program& p = TheProgram();
+    std::printf("program: %zu bytes (%.1f MB), %d test items\n", p.bytes, p.bytes / 1e6, kItems);
+
+    double peak = 0;
+    {
+        g_counting = true;
+        TpDocument doc;
+        doc.LoadTpDocument(CString(p.path.string()));
+        g_counting = false;
+        peak = static_cast<double>(g_heapPeak);
+    }
+
+    Collecting reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double load = reporter.rate["BM_LoadTpDocument"];
+    const double bytes = reporter.rate["BM_ReadFileBytes"];
+    const double whole = reporter.rate["BM_LoadAndDestroy"];
+    std::printf("LoadTpDocument: %.0f MB/s; reading the bytes alone: %.0f MB/s; ratio %.3f\n",
+                load / 1e6, bytes / 1e6, bytes > 0 ? load / bytes : 0.0);
+    std::printf("load and destroy: %.0f MB/s\n", whole / 1e6);
+    std::printf("peak heap during one load: %.1f MB = %.2f x the file size\n", peak / 1e6,
+                peak / static_cast<double>(p.bytes));
+    benchmark::Shutdown();
+    return 0;
+}
