@@ -72,9 +72,8 @@ std::string ReadPrefix(int fd, std::size_t length) {
     return out;
 }
 
-// Checks the header and the password; returns the header.
-JetHeader CheckHeader(std::string_view firstBytes, std::uint64_t fileSize, const CString& display,
-                      const std::string& password) {
+// Checks the header; returns it.
+JetHeader CheckHeader(std::string_view firstBytes, std::uint64_t fileSize, const CString& display) {
     JetHeader header;
     try {
         header = ReadJetHeader(ByteView(firstBytes));
@@ -84,8 +83,6 @@ JetHeader CheckHeader(std::string_view firstBytes, std::uint64_t fileSize, const
     // Page 2 holds the catalogue's definition; a file without it is no database.
     if (fileSize < header.pageSize * (jet::kCataloguePage + 1))
         throw CDaoException::NotADatabase(display, "the file is too short to hold a catalogue");
-    if (!header.password.empty() && password != header.password)
-        throw CDaoException::WrongPassword(display, !password.empty());
     return header;
 }
 
@@ -136,7 +133,7 @@ std::shared_ptr<JetFile> JetFile::OpenPath(const std::string& osPath, const CStr
     impl->display = display;
     impl->fileSize = static_cast<std::uint64_t>(st.st_size);
     std::string prefix = ReadPrefix(fd, jet::kHeaderBytesNeeded);
-    impl->header = CheckHeader(prefix, impl->fileSize, display, password);
+    impl->header = CheckHeader(prefix, impl->fileSize, display);
 
     // libmdb opens by name and searches MDBPATH for a name that does not exist: give it the
     // descriptor we checked, by its /proc name, so it reads exactly this file, read-only.
@@ -148,6 +145,7 @@ std::shared_ptr<JetFile> JetFile::OpenPath(const std::string& osPath, const CStr
         throw CDaoException::NotADatabase(display, "the file cannot be read as a database");
     auto file = std::shared_ptr<JetFile>(new JetFile(std::move(impl)));
     file->ReadCatalogue(file);
+    file->CheckPassword(password);
     return file;
 }
 
@@ -156,17 +154,36 @@ std::shared_ptr<JetFile> JetFile::OpenBytes(std::string bytes, const CString& di
     auto impl = std::make_unique<Impl>();
     impl->display = display;
     impl->fileSize = bytes.size();
-    impl->header = CheckHeader(bytes, impl->fileSize, display, password);
+    impl->header = CheckHeader(bytes, impl->fileSize, display);
     impl->bytes = std::move(bytes);
     impl->mdb = mdb_open_buffer(impl->bytes.data(), impl->bytes.size(), MDB_NOFLAGS);
     if (!impl->mdb)
         throw CDaoException::NotADatabase(display, "the bytes cannot be read as a database");
     auto file = std::shared_ptr<JetFile>(new JetFile(std::move(impl)));
     file->ReadCatalogue(file);
+    file->CheckPassword(password);
     return file;
 }
 
+// After the catalogue was read, so a file that only looks like a header (whose password bytes
+// unmask to noise) is reported as what it is rather than as password-protected.
+void JetFile::CheckPassword(const std::string& password) const {
+    const std::string& stored = impl_->header.password;
+    if (!stored.empty() && password != stored)
+        throw CDaoException::WrongPassword(impl_->display, !password.empty());
+}
+
 void JetFile::ReadCatalogue(const std::shared_ptr<JetFile>& self) {
+    try {
+        ReadCatalogueRows(self);
+    } catch (const CDaoException& e) {
+        if (e.GetKind() != CDaoException::damaged)
+            throw;
+        throw CDaoException::NotADatabase(impl_->display, "its catalogue cannot be read");
+    }
+}
+
+void JetFile::ReadCatalogueRows(const std::shared_ptr<JetFile>& self) {
     impl_->codePage = std::make_unique<CodePageDecoder>(impl_->header.codePage);
     UseUtf8Names(impl_->mdb, impl_->header);
     JetTable catalogue(self, TableEntry{"MSysObjects", jet::kCataloguePage, 0x80000002u});

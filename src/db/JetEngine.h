@@ -4,7 +4,8 @@
 // trust blindly and decodes values itself from the row bytes libmdb locates:
 // - the file is opened read-only through a descriptor we opened after checking it is a regular
 //   file, so libmdb never searches its MDBPATH folders;
-// - the header and password are read here (JetHeader), not by libmdb;
+// - the header and password are read here (JetHeader), not by libmdb; the password is checked
+//   once the catalogue has shown the file to be a database;
 // - the catalogue is read through the same row path as any table, so libmdb's catalogue reader,
 //   which loops forever on a property record of length 0, never runs;
 // - counts in a table definition are checked before libmdb allocates from them;
@@ -68,6 +69,8 @@ public:
 private:
     explicit JetFile(std::unique_ptr<Impl> impl);
     void ReadCatalogue(const std::shared_ptr<JetFile>& self);
+    void ReadCatalogueRows(const std::shared_ptr<JetFile>& self);
+    void CheckPassword(const std::string& password) const;
     std::unique_ptr<Impl> impl_;
     friend class JetTable;
 };

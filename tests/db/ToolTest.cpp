@@ -1,0 +1,113 @@
+// atsreport db: listings, rows as tables and JSON, statements, passwords and errors.
+#include "Support.h"
+
+#include "testkit/RunTool.h"
+
+namespace {
+
+using dbtest::MakeTable;
+using dbtest::jet::ColType;
+using dbtest::jet::JetDate;
+using nlohmann::json;
+
+class Tool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(ATSREPORT_TOOL_PATH).empty())
+            GTEST_SKIP() << "the tool is not built";
+        auto all =
+            MakeTable("All Types",
+                      {{"Int", ColType::Integer},
+                       {"Lng", ColType::Long},
+                       {"Byt", ColType::Byte},
+                       {"Dbl", ColType::Double},
+                       {"Sgl", ColType::Single},
+                       {"Txt", ColType::Text, 30},
+                       {"YN", ColType::YesNo},
+                       {"When", ColType::DateTime}},
+                      {{std::int64_t{-7}, std::int64_t{100000}, std::int64_t{255}, 0.1, 1.1,
+                        std::string("Grüße \"quoted\"\tand tab"), true, JetDate{45352.75}},
+                       {std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                        std::monostate{}, std::monostate{}, false, std::monostate{}}});
+        auto other =
+            MakeTable("Other", {{"K", ColType::Text, 5}}, {{std::string("b")}, {std::string("A")}});
+        dbtest::jet::Options options;
+        options.password = "1725";
+        plain_ = dbtest::WriteDb(dir_, {all, other}).string();
+        locked_ = dbtest::WriteDb(dir_, {other}, options, "locked.mdb").string();
+    }
+    testkit::ToolResult Run(std::vector<std::string> args) {
+        return testkit::RunTool(ATSREPORT_TOOL_PATH, args);
+    }
+    testkit::TempDir dir_;
+    std::string plain_, locked_;
+};
+
+TEST_F(Tool, ListsTables) {
+    auto r = Run({"db", plain_});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "TABLE\nAll Types\nOther\n");
+    r = Run({"--json", "db", plain_});
+    EXPECT_EQ(json::parse(r.out), json::parse(R"({"tables": ["All Types", "Other"]})"));
+}
+
+TEST_F(Tool, PrintsRowsAsJsonWithTypedValues) {
+    auto r = Run({"db", plain_, "All Types", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json expected = json::parse(R"({
+      "columns": [
+        {"name": "Int", "type": "Integer"}, {"name": "Lng", "type": "Long"},
+        {"name": "Byt", "type": "Byte"}, {"name": "Dbl", "type": "Double"},
+        {"name": "Sgl", "type": "Single"}, {"name": "Txt", "type": "Text"},
+        {"name": "YN", "type": "Yes/No"}, {"name": "When", "type": "Date/Time"}],
+      "rows": [
+        [-7, 100000, 255, 0.1, 1.1, "Grüße \"quoted\"\tand tab", true, "2024-03-01 18:00:00"],
+        [null, null, null, null, null, null, false, null]]})");
+    EXPECT_EQ(json::parse(r.out), expected) << r.out;
+}
+
+TEST_F(Tool, PrintsRowsAsATable) {
+    auto r = Run({"db", plain_, "--sql", "SELECT * FROM [All Types] WHERE [YN] = 0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Int   Lng   Byt   Dbl   Sgl   Txt   YN     When\n"
+                     "NULL  NULL  NULL  NULL  NULL  NULL  False  NULL\n");
+    r = Run({"db", plain_, "--sql", "SELECT * FROM Other ORDER BY K"});
+    EXPECT_EQ(r.out, "K\nA\nb\n");
+}
+
+TEST_F(Tool, Passwords) {
+    auto r = Run({"--json", "db", locked_, "Other", "--password", "1725"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["rows"], json::parse(R"([["b"], ["A"]])"));
+    r = Run({"db", locked_, "--password", "1726"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "atsreport: Not a valid password for database '" + locked_ + "'.\n");
+    r = Run({"db", locked_});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("A password is required"), std::string::npos) << r.err;
+}
+
+TEST_F(Tool, DatabaseErrorsExitWithOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string missing = (dir_.path() / "nope.mdb").string();
+    const Case cases[] = {
+        {{"db", missing}, "atsreport: Could not find file '" + missing + "'.\n"},
+        {{"db", plain_, "Nope"}, "atsreport: Cannot find the input table 'Nope'.\n"},
+        {{"db", plain_, "--sql", "SELECT K FROM Other"},
+         "atsreport: Syntax error in SQL statement \"SELECT K FROM Other\": expected '*' (only "
+         "whole rows can be selected) but found 'K' at position 8.\n"},
+        {{"db", plain_, "Other", "--sql", "SELECT * FROM Other"},
+         "atsreport: give either a TABLE or --sql, not both\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+} // namespace
