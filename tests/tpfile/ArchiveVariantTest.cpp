@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"vector reference takes the second type",
                  [](ArchiveWriter& w) { w.String("V").Byte(21).Byte(23).Long(501); }, "23 501 s00",
                  false},
+        // A byte holds the low 8 bits of the stored LONG, as any "Byte" value does.
+        FormCase{"vector reference becoming a byte",
+                 [](ArchiveWriter& w) { w.String("V").Byte(20).Byte(5).Long(0x12345678); },
+                 "5 120 s00", false},
         FormCase{"vector reference",
                  [](ArchiveWriter& w) { w.String("V").Byte(29).Byte(29).Long(-1); }, "29 -1 s00"},
         FormCase{"hex string",
@@ -212,6 +216,22 @@ TEST(ArchiveVariant, NonPositiveCountsReadNothingMore) {
     // A text field filled to its end has no terminator; the bytes are kept as they were.
     EXPECT_EQ(std::string(c.GetChart()->chartText1, 100), Repeat(100, 'x'));
     EXPECT_EQ(ar.ReadByte(), 0x5A);
+}
+
+// Reading into a picture that already holds data: a count of no bytes leaves no stale data
+// behind a count that no longer matches it.
+TEST(ArchiveVariant, PictureReadAgainWithoutBytesDropsTheOldData) {
+    ArchiveWriter w;
+    w.Long(2).Long(0);
+    MemorySource src(w.bytes());
+    ArchiveReader ar(src);
+    CDsoPicture p;
+    p.byteCount = 3;
+    p.bytes = {1, 2, 3};
+    ar >> p;
+    EXPECT_EQ(p.pictureKind, 2);
+    EXPECT_EQ(p.byteCount, 0);
+    EXPECT_TRUE(p.bytes.empty());
 }
 
 TEST(ArchiveVariant, UnsupportedTypesAreTypeMismatchAfterTheTypeByte) {
