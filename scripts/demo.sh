@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Runs the atsreport tool on the demo data root.
+# Writes the demo data root and runs the atsreport tool on it.
 set -euo pipefail
 build=${1:-build/default}
 tool=$build/cli/atsreport
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-echo "== atsreport paths (empty data root $root)"
-"$tool" --root "$root" paths --tp Demo
+root=$build/demo-root
+rm -rf "$root"
+"$build/make_demo_root" "$root"
+
+run() {
+  echo
+  echo "\$ atsreport $*"
+  "$tool" "$@"
+}
+run --root "$root" paths --tp Demo
+run --root "$root" catalogue
+run --root "$root" catalogue Voltage
+run --root "$root" types
+run --root "$root" --json catalogue Burn-in

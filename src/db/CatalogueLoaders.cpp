@@ -1,5 +1,130 @@
+#include "db/CDaoDatabase.h"
+#include "db/CDaoRecordset.h"
+#include "db/COleVariant.h"
 #include "db/Catalogues.h"
+#include "db/ErrorPolicy.h"
+#include "frame/Globals.h"
+#include "frame/Paths.h"
 
-// The catalogue databases are not read yet: both catalogues stay empty.
-void LoadVectorCatalogue() {}
-void LoadTestItemCatalogue() {}
+namespace {
+
+// Global parameters with this data type are not variables of any test item.
+constexpr int kHiddenGlobalDataType = 97;
+constexpr const char* kGlobalTestItem = "GlobalTestItem";
+
+CString Text(CDaoRecordset& rs, const char* field, COleVariant& value) {
+    rs.GetFieldValue(field, value);
+    return value.ToText();
+}
+
+int Short(CDaoRecordset& rs, const char* field, COleVariant& value) {
+    rs.GetFieldValue(field, value);
+    return value.ToShort();
+}
+
+CTIVar ReadVar(CDaoRecordset& rs, const char* category, COleVariant& value) {
+    CTIVar var;
+    var.callName = Text(rs, "[CallName]", value);
+    var.showName = Text(rs, "[ShowName]", value);
+    var.dataType = Short(rs, "[DataType]", value);
+    var.id = Short(rs, "[ID]", value);
+    var.arraySize = Short(rs, "[ArraySize]", value);
+    var.category = category;
+    return var;
+}
+
+// The entry of that name, appended with this file's number when it is new.
+CTICatalogueEntry& EntryFor(const CString& name, int fileNo) {
+    if (CTICatalogueEntry* found = FindCatalogueTestItem(name))
+        return *found;
+    CTICatalogueEntry entry;
+    entry.sourceFile = fileNo;
+    entry.name = name;
+    return g_testItemCatalogue.GetAt(g_testItemCatalogue.AddTail(entry));
+}
+
+// Appends every row of a record set to the entries its [TIName] names.
+void ReadItemVars(CDaoRecordset& rs, const char* category, int fileNo, COleVariant& value) {
+    if (rs.IsBOF() || rs.IsEOF())
+        return;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        CTICatalogueEntry& entry = EntryFor(Text(rs, "[TIName]", value), fileNo);
+        entry.vars.AddTail(ReadVar(rs, category, value));
+    }
+}
+
+void LoadTestItemFile(int fileNo) {
+    COleVariant value;
+    CDaoDatabase database;
+    database.Open(frame::TestItemDbPath(fileNo), FALSE, FALSE, "");
+
+    CDaoRecordset globals(&database);
+    CString sql;
+    sql.Format("SELECT * FROM [GlobalParameter] WHERE [DataType] <> %d ORDER BY [ID] ASC",
+               kHiddenGlobalDataType);
+    globals.Open(dbOpenDynaset, sql, 0);
+    if (!globals.IsBOF() && !globals.IsEOF()) {
+        CTICatalogueEntry& entry = EntryFor(kGlobalTestItem, fileNo);
+        for (globals.MoveFirst(); !globals.IsEOF(); globals.MoveNext())
+            entry.vars.AddTail(ReadVar(globals, "GP", value));
+    }
+    globals.Close();
+
+    CDaoRecordset conditions(&database);
+    conditions.Open(dbOpenDynaset, "SELECT * FROM [TestCondition] ORDER BY [TIName] ASC", 0);
+    ReadItemVars(conditions, "TC", fileNo, value);
+    conditions.Close();
+
+    CDaoRecordset results(&database);
+    results.Open(dbOpenDynaset, "SELECT * FROM [TestResult] ORDER BY [ID] ASC", 0);
+    ReadItemVars(results, "TR", fileNo, value);
+    results.Close();
+    database.Close();
+    value.Clear();
+}
+
+} // namespace
+
+void LoadVectorCatalogue() {
+    // One unit: the first error ends the load; vectors appended before it stay.
+    db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [] {
+        COleVariant value;
+        CDaoDatabase database;
+        database.Open(frame::VectorDbPath(), FALSE, FALSE, "");
+        CDaoRecordset list(&database);
+        list.Open(dbOpenDynaset, "SELECT * FROM [VectorList] ORDER BY [ID] ASC", 0);
+        if (list.IsBOF() || list.IsEOF())
+            return;
+        for (list.MoveFirst(); !list.IsEOF(); list.MoveNext()) {
+            CVectorCatalogueEntry entry;
+            entry.id = Short(list, "[ID]", value);
+            entry.showName = Text(list, "[ShowName]", value);
+            entry.dataType = Short(list, "[DataType]", value);
+            entry.vectorTableName = Text(list, "[VectorTableName]", value);
+
+            CString sql;
+            sql.Format("SELECT * FROM [%s] ORDER BY [ID] ASC", entry.vectorTableName.c_str());
+            CDaoRecordset items(&database);
+            items.Open(dbOpenDynaset, sql, 0);
+            // An empty vector table is a vector without items, not the end of the catalogue:
+            // stopping here would silently drop every vector type after it.
+            for (; !items.IsEOF(); items.MoveNext()) {
+                CVectorItem item;
+                item.id = Short(items, "[ID]", value);
+                item.dataType = Short(items, "[DataType]", value);
+                item.callName = Text(items, "[CallName]", value);
+                item.showName = Text(items, "[ShowName]", value);
+                item.arraySize = Short(items, "[ArraySize]", value);
+                entry.items.AddTail(item);
+            }
+            items.Close();
+            g_vectorCatalogue.AddTail(entry);
+        }
+    });
+}
+
+void LoadTestItemCatalogue() {
+    // Each file is its own unit: an error skips the rest of that file only.
+    for (int fileNo = 1; fileNo <= 6; ++fileNo)
+        db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [fileNo] { LoadTestItemFile(fileNo); });
+}
