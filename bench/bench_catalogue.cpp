@@ -107,10 +107,14 @@ void BM_InitDataBaseInfo(benchmark::State& state) {
     testkit::ScopedHost host; // message boxes would mean a broken fixture
     const CString root(Data().dir.root());
     double mdbExport = MdbExportSeconds();
+    double loadSeconds = 0;
     for (auto _ : state) {
         g_testItemCatalogue.RemoveAll();
         g_vectorCatalogue.RemoveAll();
+        auto start = std::chrono::steady_clock::now();
         DllInitDataBaseInfo(root);
+        loadSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     int vars = 0;
     for (const CTICatalogueEntry& e : g_testItemCatalogue)
@@ -121,10 +125,10 @@ void BM_InitDataBaseInfo(benchmark::State& state) {
     state.counters["variables"] = vars;
     state.counters["mdbExport_s"] = mdbExport;
     // mdb-export's time over ours: how many times faster the load is than exporting the tables.
-    state.counters["ratio_vs_mdbExport"] = benchmark::Counter(
-        mdbExport * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ratio_vs_mdbExport"] =
+        mdbExport / (loadSeconds / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_InitDataBaseInfo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InitDataBaseInfo)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 struct __POSITION {};
@@ -21,6 +22,11 @@ template <class T, class ARG = const T&> class CList {
         Node* prev = nullptr;
         Node* next = nullptr;
     };
+
+    // Elements are always copied in, so a reference argument type is taken as const: a
+    // temporary can be added as well as a named element.
+    using In = std::conditional_t<std::is_reference_v<ARG>, const std::remove_reference_t<ARG>&,
+                                  ARG>;
 
 public:
     // The block size is accepted for compatibility; nodes are allocated one by one so that
@@ -48,8 +54,8 @@ public:
     int GetSize() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
 
-    POSITION AddTail(ARG value) { return link(new Node(value), tail_, nullptr); }
-    POSITION AddHead(ARG value) { return link(new Node(value), nullptr, head_); }
+    POSITION AddTail(In value) { return link(new Node(value), tail_, nullptr); }
+    POSITION AddHead(In value) { return link(new Node(value), nullptr, head_); }
     // Appends copies of every element of another list (which may be this one).
     void AddTail(const CList& other) {
         Node* last = other.tail_;
@@ -59,13 +65,13 @@ public:
                 break;
         }
     }
-    POSITION InsertBefore(POSITION pos, ARG value) {
+    POSITION InsertBefore(POSITION pos, In value) {
         if (!pos)
             return AddHead(value);
         Node* at = node(pos);
         return link(new Node(value), at->prev, at);
     }
-    POSITION InsertAfter(POSITION pos, ARG value) {
+    POSITION InsertAfter(POSITION pos, In value) {
         if (!pos)
             return AddTail(value);
         Node* at = node(pos);
@@ -97,14 +103,14 @@ public:
     }
     T& GetAt(POSITION pos) { return node(pos)->value; }
     const T& GetAt(POSITION pos) const { return node(pos)->value; }
-    void SetAt(POSITION pos, ARG value) { node(pos)->value = value; }
+    void SetAt(POSITION pos, In value) { node(pos)->value = value; }
     T& GetHead() { return head_->value; }
     const T& GetHead() const { return head_->value; }
     T& GetTail() { return tail_->value; }
     const T& GetTail() const { return tail_->value; }
 
     // Position of the first element equal to value after startAfter (from the head when null).
-    POSITION Find(ARG value, POSITION startAfter = nullptr) const {
+    POSITION Find(In value, POSITION startAfter = nullptr) const {
         Node* n = startAfter ? node(startAfter)->next : head_;
         for (; n; n = n->next)
             if (n->value == value)

@@ -6,6 +6,9 @@
 #include "frame/Globals.h"
 #include "frame/Paths.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace {
 
 // Global parameters with this data type are not variables of any test item.
@@ -33,27 +36,42 @@ CTIVar ReadVar(CDaoRecordset& rs, const char* category, COleVariant& value) {
     return var;
 }
 
-// The entry of that name, appended with this file's number when it is new.
-CTICatalogueEntry& EntryFor(const CString& name, int fileNo) {
-    if (CTICatalogueEntry* found = FindCatalogueTestItem(name))
-        return *found;
-    CTICatalogueEntry entry;
-    entry.sourceFile = fileNo;
-    entry.name = name;
-    return g_testItemCatalogue.GetAt(g_testItemCatalogue.AddTail(entry));
-}
+// Catalogue entries by name while the catalogue loads. Names are unique in the catalogue, so
+// this finds what a walk of the list would, without a walk per variable.
+class EntryIndex {
+public:
+    EntryIndex() {
+        for (CTICatalogueEntry& e : g_testItemCatalogue)
+            byName_.try_emplace(e.name.str(), &e);
+    }
+    // The entry of that name, appended with this file's number when it is new.
+    CTICatalogueEntry& EntryFor(const CString& name, int fileNo) {
+        auto [it, added] = byName_.try_emplace(name.str(), nullptr);
+        if (added) {
+            CTICatalogueEntry entry;
+            entry.sourceFile = fileNo;
+            entry.name = name;
+            it->second = &g_testItemCatalogue.GetAt(g_testItemCatalogue.AddTail(entry));
+        }
+        return *it->second;
+    }
+
+private:
+    std::unordered_map<std::string, CTICatalogueEntry*> byName_;
+};
 
 // Appends every row of a record set to the entries its [TIName] names.
-void ReadItemVars(CDaoRecordset& rs, const char* category, int fileNo, COleVariant& value) {
+void ReadItemVars(CDaoRecordset& rs, const char* category, int fileNo, EntryIndex& index,
+                  COleVariant& value) {
     if (rs.IsBOF() || rs.IsEOF())
         return;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        CTICatalogueEntry& entry = EntryFor(Text(rs, "[TIName]", value), fileNo);
+        CTICatalogueEntry& entry = index.EntryFor(Text(rs, "[TIName]", value), fileNo);
         entry.vars.AddTail(ReadVar(rs, category, value));
     }
 }
 
-void LoadTestItemFile(int fileNo) {
+void LoadTestItemFile(int fileNo, EntryIndex& index) {
     COleVariant value;
     CDaoDatabase database;
     database.Open(frame::TestItemDbPath(fileNo), FALSE, FALSE, "");
@@ -64,7 +82,7 @@ void LoadTestItemFile(int fileNo) {
                kHiddenGlobalDataType);
     globals.Open(dbOpenDynaset, sql, 0);
     if (!globals.IsBOF() && !globals.IsEOF()) {
-        CTICatalogueEntry& entry = EntryFor(kGlobalTestItem, fileNo);
+        CTICatalogueEntry& entry = index.EntryFor(kGlobalTestItem, fileNo);
         for (globals.MoveFirst(); !globals.IsEOF(); globals.MoveNext())
             entry.vars.AddTail(ReadVar(globals, "GP", value));
     }
@@ -72,12 +90,12 @@ void LoadTestItemFile(int fileNo) {
 
     CDaoRecordset conditions(&database);
     conditions.Open(dbOpenDynaset, "SELECT * FROM [TestCondition] ORDER BY [TIName] ASC", 0);
-    ReadItemVars(conditions, "TC", fileNo, value);
+    ReadItemVars(conditions, "TC", fileNo, index, value);
     conditions.Close();
 
     CDaoRecordset results(&database);
     results.Open(dbOpenDynaset, "SELECT * FROM [TestResult] ORDER BY [ID] ASC", 0);
-    ReadItemVars(results, "TR", fileNo, value);
+    ReadItemVars(results, "TR", fileNo, index, value);
     results.Close();
     database.Close();
     value.Clear();
@@ -125,6 +143,8 @@ void LoadVectorCatalogue() {
 
 void LoadTestItemCatalogue() {
     // Each file is its own unit: an error skips the rest of that file only.
+    EntryIndex index;
     for (int fileNo = 1; fileNo <= 6; ++fileNo)
-        db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [fileNo] { LoadTestItemFile(fileNo); });
+        db::RunWithPolicy(db::ErrorPolicy::ReportAndFail,
+                          [fileNo, &index] { LoadTestItemFile(fileNo, index); });
 }
