@@ -17,3 +17,4 @@ run --root "$root" catalogue
 run --root "$root" catalogue Voltage
 run --root "$root" types
 run --root "$root" --json catalogue Burn-in
+run prg "$root/Program/Demo.prg"

@@ -1,6 +1,8 @@
 #include "testkit/DemoRoot.h"
 
 #include "testkit/CatalogueWriter.h"
+#include "testkit/PrgWriter.h"
+#include "tpfile/TpDocument.h"
 
 namespace testkit {
 namespace {
@@ -46,10 +48,66 @@ TestItemFile UserItems() {
 
 std::vector<VectorDef> Vectors() {
     return {
-        {1, "Temperature profile", 21, "TempProfile",
+        {1,
+         "Temperature profile",
+         21,
+         "TempProfile",
          {{1, 0, "Temp", "Temperature", 0}, {2, 14, "Hold", "Hold time", 0}}},
-        {2, "Load map", 22, "LoadMap", {{1, 18, "Name", "Load name", 32}, {2, 1, "Slot", "Slot", 0}}},
+        {2,
+         "Load map",
+         22,
+         "LoadMap",
+         {{1, 18, "Name", "Load name", 32}, {2, 1, "Slot", "Slot", 0}}},
     };
+}
+
+CVariant Value(const char* name, int type, int value) {
+    CVariant v;
+    v.SetName(name);
+    v.SetVal(type, value);
+    return v;
+}
+
+CVariant Text(const char* name, const char* text) {
+    CVariant v;
+    v.SetName(name);
+    v.SetValToCString(text, 4);
+    return v;
+}
+
+CTestItemEntity Item(const char* name, std::vector<CVariant> params, bool enabled = true) {
+    CTestItemEntity item;
+    item.name = name;
+    item.enabled = enabled ? 1 : 0;
+    for (CVariant& v : params) {
+        TpItemParam p;
+        p.value = v;
+        item.params.push_back(p);
+    }
+    // One entry per parameter in each of the value lists the record stores.
+    for (auto& list : item.paramLists)
+        for (const CVariant& v : params)
+            list.AddTail(v);
+    return item;
+}
+
+// A three-load power supply test: a pre-test check, then the unit tests.
+void WriteDemoProgram(const std::filesystem::path& path) {
+    TpDocument doc;
+    doc.modelName = "PSU-200";
+    doc.loadCount = 3;
+    doc.loadNames[0] = "Output 1";
+    doc.loadNames[1] = "Output 2";
+    doc.loadNames[2] = "Aux";
+    doc.lampCount = 4;
+    CVariant duration;
+    duration.SetName("Duration");
+    duration.SetDateTimeSpan(60);
+    doc.testItemLists[0] = {Item("Insulation", {duration})};
+    doc.testItemLists[1] = {Item("Voltage", {Value("VSet", 1, 12), Text("Operator", "line A")}),
+                            Item("Current", {Value("ISet", 1, 2)}),
+                            Item("Burn-in", {Value("Hours", 1, 8)}, false)};
+    PrgWriter().WriteFile(doc, path);
 }
 
 } // namespace
@@ -63,6 +121,7 @@ void WriteDemoRoot(const std::filesystem::path& root) {
     files[4] = TestItemFile{};
     files[5] = TestItemFile{};
     catalogue::WriteCatalogues(root, files, Vectors());
+    WriteDemoProgram(root / "Program" / "Demo.prg");
 }
 
 } // namespace testkit
