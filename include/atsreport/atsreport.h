@@ -7,6 +7,7 @@
 #include <atsreport/CVariant.h>
 #include <atsreport/Catalogue.h>
 #include <atsreport/DataTypes.h>
+#include <atsreport/DocumentRecords.h>
 #include <atsreport/HostServices.h>
 #include <atsreport/Library.h>
 #include <atsreport/Records.h>

@@ -18,8 +18,6 @@ CVariant& ReadInto(ArchiveReader& ar, CVariantList& list) {
 void ReadValues(ArchiveReader& ar, std::vector<CVariant>& values, const char* what) {
     int n = ReadElementCount(ar, what);
     values.clear();
-    values.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(n), ar.Remaining() / kMinValueBytes)));
     for (int i = 0; i < n; ++i)
         ar >> values.emplace_back();
 }
@@ -34,8 +32,6 @@ TpIndexPair ReadPair(ArchiveReader& ar) {
 void ReadParams(ArchiveReader& ar, std::vector<TpItemParam>& params) {
     int n = ReadElementCount(ar, "test item parameters");
     params.clear();
-    params.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(n), ar.Remaining() / kMinParamBytes)));
     for (int i = 0; i < n; ++i) {
         TpItemParam& p = params.emplace_back();
         p.linkA = ReadPair(ar);

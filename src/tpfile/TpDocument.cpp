@@ -146,17 +146,15 @@ void TpDocument::ReadLoads(ArchiveReader& ar) {
         v = ar.ReadLong();
 }
 
+namespace {
 // One table of the document: its count checked against the bytes that remain, then made whole,
 // then its elements read in place; the element the data ends in stays a default one.
-namespace {
 template <class T>
-void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& what, int minBytes) {
+void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& what) {
     if (n < 0 || static_cast<std::uint64_t>(n) > ar.Remaining())
         throw TpLoadFailed("the count " + std::to_string(n) + " of " + what +
                            " cannot be right: " + std::to_string(ar.Remaining()) + " bytes follow");
     table.Reset(n);
-    table.Reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(n), ar.Remaining() / minBytes)));
     for (int k = 0; k < n; ++k) {
         T& element = table.AppendNew();
         try {
@@ -175,13 +173,11 @@ void TpDocument::ReadTables(ArchiveReader& ar) {
     for (int& n : vectorCounts)
         n = ar.ReadLong();
     for (std::size_t i = 0; i < vectors.size(); ++i)
-        ReadTable(ar, vectors[i], vectorCounts[i], "vector table " + std::to_string(i),
-                  kMinVectorBytes);
+        ReadTable(ar, vectors[i], vectorCounts[i], "vector table " + std::to_string(i));
     for (int& n : valueTableCounts)
         n = ar.ReadLong();
     for (std::size_t i = 0; i < valueTables.size(); ++i)
-        ReadTable(ar, valueTables[i], valueTableCounts[i], "value table " + std::to_string(i),
-                  kMinValueBytes);
+        ReadTable(ar, valueTables[i], valueTableCounts[i], "value table " + std::to_string(i));
 }
 
 // Fields 26 to 31. A list is emptied once its count is read; the element the data ends in is
@@ -190,8 +186,6 @@ void TpDocument::ReadLists(ArchiveReader& ar) {
     for (auto& list : testItemLists) {
         int n = ReadElementCount(ar, "a test item list");
         list.clear();
-        list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(n), ar.Remaining() / kMinTestItemBytes)));
         for (int k = 0; k < n; ++k) {
             // Read in place; the item the data ends in is not kept.
             CTestItemEntity& item = list.emplace_back();

@@ -50,8 +50,8 @@ public:
         count_ = count;
     }
     void Append(T&& element) { read_.push_back(std::move(element)); }
-    // Reading in place: a new element to read into, dropped again when its data ends.
-    void Reserve(std::size_t n) { read_.reserve(n); }
+    // Reading in place: a new element to read into, dropped again when its data ends. Storage
+    // grows with the elements read, never with the count announced.
     T& AppendNew() { return read_.emplace_back(); }
     void DropLast() { read_.pop_back(); }
 

@@ -1,7 +1,8 @@
 // The constants of the test program file's layout: field runs, list counts, the format versions
-// that add the tail fields, the item formats that decide a test item's parameter lists, and the
-// smallest size each counted element can take in the stream. Readers and testkit's writer take
-// them from here; reading code holds no numbers of the format of its own.
+// that add the tail fields and the item formats that decide a test item's parameter lists. Readers
+// and testkit's writer take them from here; reading code holds no numbers of the format of its own.
+// A count read from the stream is refused when it exceeds the bytes that remain, since no element
+// takes less than one byte; storage grows only with the elements actually read.
 #pragma once
 
 #include <cstdint>
@@ -44,14 +45,6 @@ constexpr int kThreeListsFormat = 100;
 // The one value name in list 1 that may appear once; later ones are turned into a time span.
 constexpr const char* kTestResultName = "TestResult";
 constexpr const char* kElapsedTimeName = "ElapsedTime";
-
-// Smallest stream size, in bytes, of elements that are counted by a LONG. A count is refused
-// when it exceeds what remains, since no element takes less than one byte; these sizes bound
-// only how much is reserved ahead of reading.
-constexpr int kMinTestItemBytes = 71; // empty texts, no values or parameters
-constexpr int kMinValueBytes = 4;     // empty name, type byte, state byte, one value byte
-constexpr int kMinVectorBytes = 5;    // empty name, value count
-constexpr int kMinParamBytes = 16 + kMinValueBytes;
 
 // The step group envelope grows its plaintext through a memory file by this much.
 constexpr unsigned kEnvelopeGrowIncrement = 1000000;
