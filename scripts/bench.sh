@@ -4,7 +4,7 @@ set -euo pipefail
 build=${1:-build/default}
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
-  [ "$(basename "$b")" = bench_prg ] && continue # its own section below
+  case "$(basename "$b")" in bench_prg | bench_db) continue ;; esac # own sections below
   echo "== $(basename "$b")"
   "$b"
 done
@@ -16,3 +16,14 @@ if [ -x "$build/bench/bench_prg" ]; then
   echo "== bench_prg (test program document)"
   "$build/bench/bench_prg"
 fi
+
+# The database adaptor: a full scan of a 200,000-row table through GetFieldValue against
+# mdb-export of the same table in the same run, and the peak resident memory against the file.
+# Targets: at least 5 x mdb-export's rows/s, peak memory under 2 x the file size + 32 MB.
+bench_db_section() {
+  [ -x "$build/bench/bench_db" ] || return 0
+  echo "== bench_db (database adaptor)"
+  command -v mdb-export >/dev/null || echo "(mdb-export is not installed: no ratio)"
+  "$build/bench/bench_db"
+}
+bench_db_section

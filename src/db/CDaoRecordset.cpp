@@ -10,7 +10,12 @@ struct CDaoRecordset::Source {
     std::unique_ptr<db::Query> query;
     // Field names as callers spelled them, resolved once: readers ask for the same few names
     // on every row.
-    std::vector<std::pair<std::string, int>> names;
+    struct Name {
+        const char* pointer; // the caller's text, usually a literal that keeps its address
+        std::string spelled;
+        int index;
+    };
+    std::vector<Name> names;
 };
 
 CDaoRecordset::CDaoRecordset(CDaoDatabase* pDatabase) : m_pDatabase(pDatabase) {}
@@ -104,17 +109,23 @@ void CDaoRecordset::Arrived() {
 }
 
 int CDaoRecordset::ResolveField(const char* name) {
-    for (const auto& [spelled, index] : src_->names)
-        if (spelled == name)
-            return index;
-    std::string_view field(name ? name : "");
+    if (!name)
+        name = "";
+    // The same address may hold other text by now (a reused buffer): the text decides.
+    for (const Source::Name& n : src_->names)
+        if (n.pointer == name && n.spelled == name)
+            return n.index;
+    for (const Source::Name& n : src_->names)
+        if (n.spelled == name)
+            return n.index;
+    std::string_view field(name);
     if (field.size() >= 2 && field.front() == '[' && field.back() == ']')
         field = field.substr(1, field.size() - 2);
     db::JetTable& table = src_->query->Table();
     int index = table.FindColumn(field);
     if (index < 0)
         throw CDaoException::NoSuchField(CString(field), CString(table.Name()));
-    src_->names.emplace_back(name ? name : "", index);
+    src_->names.push_back({name, name, index});
     return index;
 }
 

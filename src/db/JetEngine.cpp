@@ -218,8 +218,9 @@ struct JetTable::Impl {
     MdbTableDef* table = nullptr;
     std::string name;
     std::vector<ColumnInfo> columns;
-    std::vector<MdbField> fields; // the current row, cracked by libmdb
-    std::vector<bool> absent;     // columns the current row was written without
+    std::vector<MdbField> fields;   // the current row, cracked by libmdb
+    std::vector<int> columnNumbers; // each column's bit in a row's null mask
+    int rowColumns = 0;             // columns the current row was written with
     std::size_t pageSize = 0;
     std::size_t rowCountOffset = 0;
     std::uint32_t page = 0; // page in mdb->pg_buf that the walk is on; 0 before the first
@@ -246,7 +247,9 @@ struct JetTable::Impl {
 
     void CheckDefinition(std::uint32_t tdefPage);
     bool LoadRow(std::uint16_t row);
-    void CheckFields(int rowColumns);
+    // A column added after the row was written: its null-mask bit is not in the row.
+    bool Absent(std::size_t i) const { return columnNumbers[i] >= rowColumns; }
+    ByteView FieldBytes(std::size_t i) const;
     ByteView LongValueRow(std::uint32_t pointer);
     void ReadLongValue(ByteView field);
     void Decode(int column, ByteView value, COleVariant& out);
@@ -276,9 +279,9 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     for (unsigned i = 0; i < t.table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.table->columns, i));
         t.columns.push_back(ColumnInfo{col->name, col->col_type, col->col_size});
+        t.columnNumbers.push_back(col->col_num);
     }
     t.fields.resize(t.columns.size());
-    t.absent.resize(t.columns.size());
     mdb_rewind_table(t.table);
 }
 
@@ -377,32 +380,26 @@ bool JetTable::Impl::LoadRow(std::uint16_t row) {
         row == 0 ? pageSize : pg.U16(rowCountOffset + 2 * std::size_t{row}) & jet::kRowOffsetMask;
     if (start >= end || end > pageSize)
         return false; // libmdb skips such slots too
-    int rowColumns = mdb_crack_row(table, static_cast<int>(start), end - start, fields.data());
+    rowColumns = mdb_crack_row(table, static_cast<int>(start), end - start, fields.data());
     if (rowColumns < 0)
         Damaged("row " + std::to_string(row) + " of page " + std::to_string(page) +
                 " cannot be taken apart");
     rowStart = start;
     rowEnd = end;
-    CheckFields(rowColumns);
     haveRow = true;
     return true;
 }
 
-// libmdb's field positions come from the row's own offset table: check each against the row.
-void JetTable::Impl::CheckFields(int rowColumns) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        const MdbField& f = fields[i];
-        // A column added after the row was written: its null-mask bit is not in the row.
-        absent[i] = col->col_num >= rowColumns;
-        if (absent[i] || f.is_null || col->col_type == MDB_BOOL)
-            continue;
-        std::size_t need = jet::FixedSize(col->col_type);
-        if (f.siz < 0 || f.start < 0 || static_cast<std::size_t>(f.start) < rowStart ||
-            static_cast<std::size_t>(f.start) + static_cast<std::size_t>(f.siz) > rowEnd ||
-            static_cast<std::size_t>(f.siz) < need)
-            Damaged("a value of column '" + columns[i].name + "' lies outside its row");
-    }
+// libmdb's field positions come from the row's own offset table: check one against the row
+// before its bytes are read.
+ByteView JetTable::Impl::FieldBytes(std::size_t i) const {
+    const MdbField& f = fields[i];
+    std::size_t need = jet::FixedSize(columns[i].type);
+    if (f.siz < 0 || f.start < 0 || static_cast<std::size_t>(f.start) < rowStart ||
+        static_cast<std::size_t>(f.start) + static_cast<std::size_t>(f.siz) > rowEnd ||
+        static_cast<std::size_t>(f.siz) < need)
+        Damaged("a value of column '" + columns[i].name + "' lies outside its row");
+    return PageView().Sub(static_cast<std::size_t>(f.start), static_cast<std::size_t>(f.siz));
 }
 
 bool JetTable::IsNull(int column) const {
@@ -410,7 +407,7 @@ bool JetTable::IsNull(int column) const {
     auto i = static_cast<std::size_t>(column);
     if (t.columns[i].type == MDB_BOOL)
         return false;
-    return t.absent[i] || t.fields[i].is_null;
+    return t.Absent(i) || t.fields[i].is_null;
 }
 
 void JetTable::Read(int column, COleVariant& out) {
@@ -419,18 +416,16 @@ void JetTable::Read(int column, COleVariant& out) {
     const MdbField& f = t.fields[i];
     if (t.columns[i].type == MDB_BOOL) {
         // Yes/No lives in the null mask alone: a set bit is Yes.
-        out.SetBool(!t.absent[i] && !f.is_null);
+        out.SetBool(!t.Absent(i) && !f.is_null);
         return;
     }
-    if (t.absent[i] || f.is_null) {
+    if (t.Absent(i) || f.is_null) {
         out.SetNull();
         return;
     }
+    ByteView bytes = t.FieldBytes(i);
     try {
-        t.Decode(
-            column,
-            t.PageView().Sub(static_cast<std::size_t>(f.start), static_cast<std::size_t>(f.siz)),
-            out);
+        t.Decode(column, bytes, out);
     } catch (const DamagedData& e) {
         t.Damaged("column '" + t.columns[i].name + "': " + e.what());
     }

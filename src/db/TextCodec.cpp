@@ -140,40 +140,66 @@ const char* IconvCodePageName(int codePage) {
     return codePage == 1252 ? "CP1252" : IconvNameOf(codePage);
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+namespace {
+
+// Writes the UTF-8 form of a code point at o (room for 4 bytes); returns the end.
+char* PutUtf8(char* o, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = kReplacement;
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *o++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return o;
 }
 
-void Ucs2ToUtf8(ByteView bytes, std::string& out) {
+// UCS-2LE units of the view (all of them lie inside it) to UTF-8 at o, which has room for
+// 3 bytes a unit; returns the end.
+char* PutUcs2(char* o, ByteView bytes) {
+    const std::uint8_t* p = bytes.data();
     const std::size_t units = bytes.size() / 2;
     for (std::size_t i = 0; i < units; ++i) {
-        char32_t u = bytes.U16(2 * i);
+        char32_t u = static_cast<char32_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        if (u < 0x80) {
+            *o++ = static_cast<char>(u);
+            continue;
+        }
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            char32_t low = bytes.U16(2 * i + 2);
+            char32_t low = static_cast<char32_t>(p[2 * i + 2] | (p[2 * i + 3] << 8));
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                o = PutUtf8(o, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        AppendUtf8(out, u); // a lone surrogate becomes U+FFFD
+        o = PutUtf8(o, u); // a lone surrogate becomes U+FFFD
     }
+    return o;
+}
+
+} // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    char buf[4];
+    out.append(buf, static_cast<std::size_t>(PutUtf8(buf, cp) - buf));
+}
+
+void Ucs2ToUtf8(ByteView bytes, std::string& out) {
+    std::size_t base = out.size();
+    out.resize(base + bytes.size() / 2 * 3);
+    char* end = PutUcs2(out.data() + base, bytes);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 struct CodePageDecoder::Iconv {
@@ -199,10 +225,14 @@ CodePageDecoder::~CodePageDecoder() = default;
 
 void CodePageDecoder::Decode(ByteView bytes, std::string& out) {
     if (!iconv_) {
+        std::size_t base = out.size();
+        out.resize(base + bytes.size() * 3);
+        char* o = out.data() + base;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            std::uint8_t b = bytes.U8(i);
-            AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
+            std::uint8_t b = bytes.data()[i];
+            o = PutUtf8(o, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
         }
+        out.resize(static_cast<std::size_t>(o - out.data()));
         return;
     }
     iconv(iconv_->cd, nullptr, nullptr, nullptr, nullptr);
@@ -238,25 +268,29 @@ void DecodeJetText(ByteView bytes, jet::Version version, CodePageDecoder& codePa
         return;
     }
     // Compressed: one byte a character; a 0x00 byte toggles to two-byte characters and back.
+    out.resize(bytes.size() * 3);
+    char* o = out.data();
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
     bool compressed = true;
     std::size_t i = 2;
-    while (i < bytes.size()) {
-        std::uint8_t b = bytes.U8(i);
-        if (b == 0) {
+    while (i < n) {
+        if (p[i] == 0) {
             compressed = !compressed;
             ++i;
         } else if (compressed) {
-            AppendUtf8(out, b);
+            o = p[i] < 0x80 ? (*o = static_cast<char>(p[i]), o + 1) : PutUtf8(o, p[i]);
             ++i;
-        } else if (bytes.size() - i >= 2) {
+        } else if (n - i >= 2) {
             std::size_t start = i;
-            while (bytes.size() - i >= 2 && bytes.U8(i) != 0)
+            while (n - i >= 2 && p[i] != 0)
                 i += 2;
-            Ucs2ToUtf8(bytes.Sub(start, i - start), out);
+            o = PutUcs2(o, bytes.Sub(start, i - start));
         } else {
             break;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 std::string FoldCase(std::string_view utf8) {

@@ -278,3 +278,24 @@ TEST(BoundFields, ImplicitDatabaseHasNoPasswordAnAttachedOneHas) {
 }
 
 } // namespace
+
+namespace {
+
+// Field names passed in one reused buffer: each call reads the field its text names.
+TEST(FieldNames, AReusedBufferIsReadForItsText) {
+    testkit::TempDir dir;
+    auto path = dbtest::WriteDb(dir, {Items()});
+    CDaoDatabase db;
+    db.Open(CString(path.string()));
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, "[Items]");
+    char buffer[16];
+    std::vector<std::string> got;
+    for (const char* name : {"[ID]", "[Name]", "[Kind]", "[ID]"}) {
+        std::snprintf(buffer, sizeof buffer, "%s", name);
+        got.push_back(rs.GetFieldValue(buffer).ToText().str());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"1", "one", "10", "1"}));
+}
+
+} // namespace
