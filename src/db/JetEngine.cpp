@@ -274,6 +274,9 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     t.table = mdb_read_table(&t.entry);
     if (!t.table)
         t.Damaged("its definition cannot be read");
+    // An empty usage map row leaves libmdb a null map that its page walk dereferences.
+    if (!t.table->usage_map || t.table->map_sz == 0)
+        t.Damaged("its usage map is empty");
     if (!mdb_read_columns(t.table))
         t.Damaged("its column definitions cannot be read");
     for (unsigned i = 0; i < t.table->num_cols; ++i) {

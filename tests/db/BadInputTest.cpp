@@ -258,3 +258,30 @@ TEST(Damage, AbsurdCountsInATableDefinition) {
 }
 
 } // namespace
+
+namespace {
+
+// A table whose usage map row is empty: libmdb keeps a null map and dereferences it when it
+// walks the table's pages (a crash found by fuzzing). The table is refused, the others read.
+TEST(Damage, EmptyUsageMap) {
+    std::string bytes = Sample();
+    std::uint32_t tdef = db::JetFile::OpenBytes(bytes, "s", "")->FindTable("T")->tdefPage;
+    db::ByteView view(bytes);
+    std::uint32_t map = view.U32(tdef * 4096 + 55); // the owned-pages map's row pointer
+    std::size_t page = map >> 8, row = map & 0xFF;
+    std::size_t offsets = page * 4096 + db::jet::kRowCountOffsetJet4 + 2;
+    std::uint16_t end = row == 0 ? 4096 : view.U16(offsets + 2 * (row - 1)) & 0x1FFF;
+    bytes[offsets + 2 * row] = static_cast<char>(end & 0xFF); // the row now starts where it ends
+    bytes[offsets + 2 * row + 1] = static_cast<char>(end >> 8);
+
+    CDaoDatabase db;
+    db.OpenFromBytes(bytes);
+    CDaoRecordset rs(&db);
+    CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, "[T]"); });
+    EXPECT_EQ(e.GetKind(), CDaoException::damaged);
+    EXPECT_NE(e.GetDescription().str().find("usage map is empty"), std::string::npos)
+        << e.GetDescription().str();
+    EXPECT_EQ(dbtest::Column(db, "[U]", "X"), std::vector<std::string>{"1"});
+}
+
+} // namespace
