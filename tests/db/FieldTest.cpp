@@ -110,10 +110,13 @@ TEST(Fields, NullAndEmptyTextAcrossPagesWithForeignNames) {
         row = {static_cast<std::int64_t>(i), text};
     };
     auto path = dbtest::WriteDb(dir, {t});
+    // libmdb would decode names to ASCII, turning ü and ö into '?'.
     ::setenv("MDBICONV", "ASCII", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("MDBICONV"); }
+    } unset;
     CDaoDatabase db;
     db.Open(CString(path.string()));
-    ::unsetenv("MDBICONV");
     ASSERT_EQ(db.GetTableNames(), std::vector<CString>{"Größe"});
     CDaoRecordset rs(&db);
     rs.Open(dbOpenDynaset, "SELECT * FROM [größe]");
