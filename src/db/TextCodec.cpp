@@ -5,9 +5,11 @@
 #include <vector>
 
 namespace db {
+
+using platform::PutUtf8;
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = platform::kReplacementChar;
 // Bytes that are not UTF-8 compare as values beyond Unicode, so equal bytes stay equal.
 constexpr char32_t kInvalidByteBase = 0x110000;
 
@@ -140,66 +142,8 @@ const char* IconvCodePageName(int codePage) {
     return codePage == 1252 ? "CP1252" : IconvNameOf(codePage);
 }
 
-namespace {
-
-// Writes the UTF-8 form of a code point at o (room for 4 bytes); returns the end.
-char* PutUtf8(char* o, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = kReplacement;
-    if (cp < 0x80) {
-        *o++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (cp >> 6));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | (cp >> 12));
-        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | (cp >> 18));
-        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return o;
-}
-
-// UCS-2LE units of the view (all of them lie inside it) to UTF-8 at o, which has room for
-// 3 bytes a unit; returns the end.
-char* PutUcs2(char* o, ByteView bytes) {
-    const std::uint8_t* p = bytes.data();
-    const std::size_t units = bytes.size() / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t u = static_cast<char32_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        if (u < 0x80) {
-            *o++ = static_cast<char>(u);
-            continue;
-        }
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            char32_t low = static_cast<char32_t>(p[2 * i + 2] | (p[2 * i + 3] << 8));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                o = PutUtf8(o, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        o = PutUtf8(o, u); // a lone surrogate becomes U+FFFD
-    }
-    return o;
-}
-
-} // namespace
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    char buf[4];
-    out.append(buf, static_cast<std::size_t>(PutUtf8(buf, cp) - buf));
-}
-
 void Ucs2ToUtf8(ByteView bytes, std::string& out) {
-    std::size_t base = out.size();
-    out.resize(base + bytes.size() / 2 * 3);
-    char* end = PutUcs2(out.data() + base, bytes);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    platform::AppendUtf16Le(out, bytes.data(), bytes.size() / 2);
 }
 
 struct CodePageDecoder::Iconv {
@@ -285,7 +229,7 @@ void DecodeJetText(ByteView bytes, jet::Version version, CodePageDecoder& codePa
             std::size_t start = i;
             while (n - i >= 2 && p[i] != 0)
                 i += 2;
-            o = PutUcs2(o, bytes.Sub(start, i - start));
+            o = platform::PutUtf16Le(o, bytes.data() + start, (i - start) / 2);
         } else {
             break;
         }

@@ -7,6 +7,7 @@
 
 #include "db/ByteView.h"
 #include "db/JetFormat.h"
+#include "platform/Utf8.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +15,7 @@
 
 namespace db {
 
-// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or out of range).
-void AppendUtf8(std::string& out, char32_t cp);
+using platform::AppendUtf8;
 
 // UCS-2LE (UTF-16LE) bytes; an odd last byte is ignored, a lone surrogate gives U+FFFD.
 void Ucs2ToUtf8(ByteView bytes, std::string& out);
