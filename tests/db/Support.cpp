@@ -2,9 +2,7 @@
 
 #include "Support.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "testkit/MdbReaderJs.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -13,58 +11,7 @@
 
 namespace dbtest {
 namespace fs = std::filesystem;
-namespace {
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int Run(const std::string& command, const fs::path& log) {
-    return std::system((command + " >" + Quote(log.string()) + " 2>&1").c_str());
-}
-
-// Shared with the writer's tests, which install the same package the same way under the
-// same lock, so the build tree holds one copy.
-fs::path ModuleDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "jetwriter_node";
-}
-
-bool Installed(const fs::path& dir) {
-    return Slurp(dir / "node_modules" / "mdb-reader" / "package.json").find("\"version\": \"3.") !=
-           std::string::npos;
-}
-
-std::string Install() {
-    const fs::path dir = ModuleDir();
-    fs::create_directories(dir);
-    const int lock = ::open((dir / ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX);
-    std::string reason;
-    if (!Installed(dir)) {
-        const fs::path log = dir / "npm-install.log";
-        int rc = Run("npm install --no-audit --no-fund --prefix " + Quote(dir.string()) +
-                         " mdb-reader@3",
-                     log);
-        if (rc != 0 || !Installed(dir))
-            reason = "npm could not install mdb-reader@3 into " + dir.string() + ":\n" + Slurp(log);
-    }
-    if (lock >= 0)
-        ::close(lock);
-    return reason;
-}
-
-} // namespace
+namespace {} // namespace
 
 fs::path CorpusDir() {
     return fs::path(ATSREPORT_CORPUS_DIR);
@@ -117,7 +64,7 @@ std::vector<std::string> Column(CDaoDatabase& db, const std::string& sql,
 }
 
 const std::string& MdbReaderUnavailable() {
-    static const std::string reason = Install();
+    static const std::string reason = testkit::EnsureMdbReader();
     return reason;
 }
 
@@ -126,13 +73,16 @@ nlohmann::json ReadWithMdbReader(const fs::path& mdb, const std::string& passwor
     testkit::TempDir out;
     const fs::path json = out.path() / "out.json";
     const fs::path log = out.path() / "node.log";
-    std::string command = "node " + Quote(script.string()) + " " + Quote(ModuleDir().string()) +
-                          " " + Quote(mdb.string()) + " " + Quote(json.string());
+    std::string command = "node " + testkit::ShellQuote(script.string()) + " " +
+                          testkit::ShellQuote(testkit::MdbReaderDir().string()) + " " +
+                          testkit::ShellQuote(mdb.string()) + " " +
+                          testkit::ShellQuote(json.string());
     if (!password.empty())
-        command += " " + Quote(password);
-    if (Run(command, log) != 0)
-        throw std::runtime_error("mdb-reader failed on " + mdb.string() + ":\n" + Slurp(log));
-    return nlohmann::json::parse(Slurp(json));
+        command += " " + testkit::ShellQuote(password);
+    if (testkit::RunLogged(command, log) != 0)
+        throw std::runtime_error("mdb-reader failed on " + mdb.string() + ":\n" +
+                                 testkit::ReadWholeFile(log));
+    return nlohmann::json::parse(testkit::ReadWholeFile(json));
 }
 
 } // namespace dbtest

@@ -2,9 +2,7 @@
 
 #include <mdbtools.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "testkit/MdbReaderJs.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,59 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRowOffsetMask = 0x1fff; // row start offsets carry flags above these bits
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int Run(const std::string& command, const fs::path& log) {
-    return std::system((command + " >" + Quote(log.string()) + " 2>&1").c_str());
-}
-
-fs::path ModuleDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "jetwriter_node";
-}
-
-bool Installed(const fs::path& dir) {
-    const std::string manifest = ReadAll(dir / "node_modules" / "mdb-reader" / "package.json");
-    return manifest.find("\"version\": \"3.") != std::string::npos;
-}
-
-// Other test processes may install at the same time: one at a time, under a lock file.
-std::string Install() {
-    const fs::path dir = ModuleDir();
-    fs::create_directories(dir);
-    const int lock = ::open((dir / ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-    if (lock >= 0) {
-        ::flock(lock, LOCK_EX);
-    }
-    std::string reason;
-    if (!Installed(dir)) {
-        const fs::path log = dir / "npm-install.log";
-        const int rc = Run("npm install --no-audit --no-fund --prefix " + Quote(dir.string()) +
-                               " mdb-reader@3",
-                           log);
-        if (rc != 0 || !Installed(dir)) {
-            reason =
-                "npm could not install mdb-reader@3 into " + dir.string() + ":\n" + ReadAll(log);
-        }
-    }
-    if (lock >= 0) {
-        ::close(lock);
-    }
-    return reason;
-}
 
 struct MdbCloser {
     void operator()(MdbHandle* h) const { mdb_close(h); }
@@ -110,7 +55,7 @@ std::optional<LibmdbTable> ReadTable(MdbHandle* mdb, const std::string& name) {
 } // namespace
 
 const std::string& MdbReaderUnavailable() {
-    static const std::string reason = Install();
+    static const std::string reason = testkit::EnsureMdbReader();
     return reason;
 }
 
@@ -118,13 +63,16 @@ nlohmann::json ReadWithMdbReader(const fs::path& mdb) {
     const fs::path script = fs::path(ATSREPORT_SOURCE_DIR) / "tests" / "jetwriter" / "read_mdb.mjs";
     const fs::path out = mdb.string() + ".json";
     const fs::path log = mdb.string() + ".node.log";
-    const int rc = Run("node " + Quote(script.string()) + " " + Quote(ModuleDir().string()) + " " +
-                           Quote(mdb.string()) + " " + Quote(out.string()),
-                       log);
+    const int rc = testkit::RunLogged("node " + testkit::ShellQuote(script.string()) + " " +
+                                          testkit::ShellQuote(testkit::MdbReaderDir().string()) +
+                                          " " + testkit::ShellQuote(mdb.string()) + " " +
+                                          testkit::ShellQuote(out.string()),
+                                      log);
     if (rc != 0) {
-        throw std::runtime_error("mdb-reader failed on " + mdb.string() + ":\n" + ReadAll(log));
+        throw std::runtime_error("mdb-reader failed on " + mdb.string() + ":\n" +
+                                 testkit::ReadWholeFile(log));
     }
-    return nlohmann::json::parse(ReadAll(out));
+    return nlohmann::json::parse(testkit::ReadWholeFile(out));
 }
 
 std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const fs::path& mdb) {
