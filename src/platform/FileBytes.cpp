@@ -3,7 +3,9 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,36 +21,70 @@ struct Fd {
     }
 };
 
-} // namespace
-
-bool ReadWholeFile(std::string_view composedPath, std::vector<std::uint8_t>& out) {
-    out.clear();
+// Reads the whole file into storage that resize(capacity) makes at least capacity bytes long,
+// keeping the bytes read so far, and returns how many bytes the file delivered. One read
+// normally fetches it all: the byte beyond the stated size lets the read that returns 0 confirm
+// the end without growing. The loop only matters when the file grows or the OS splits the read;
+// storage then grows only by what the file actually delivers.
+template <class Resize>
+std::optional<std::size_t> ReadAll(std::string_view composedPath, Resize resize) {
     Fd f{open(MapToOsPath(composedPath).c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0)
-        return false;
+        return std::nullopt;
     struct stat st;
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    // One read normally fetches it all; the loop only matters when the file grows or the OS
-    // splits the read. The buffer grows only by what the file actually delivers.
-    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+        return std::nullopt;
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    std::uint8_t* data = resize(capacity);
     std::size_t have = 0;
     for (;;) {
-        if (have == out.size())
-            out.resize(out.size() * 2);
-        ssize_t n = read(f.fd, out.data() + have, out.size() - have);
+        if (have == capacity) {
+            capacity *= 2;
+            data = resize(capacity);
+        }
+        ssize_t n = read(f.fd, data + have, capacity - have);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            out.clear();
-            return false;
-        }
+        if (n < 0)
+            return std::nullopt;
         if (n == 0)
             break;
         have += static_cast<std::size_t>(n);
     }
-    out.resize(have);
+    return have;
+}
+
+} // namespace
+
+bool ReadWholeFile(std::string_view composedPath, FileBytes& out) {
+    out = FileBytes();
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t kept = 0; // the size of data; it grows only when all of it has been read
+    auto resize = [&](std::size_t capacity) {
+        auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        if (kept)
+            std::memcpy(larger.get(), data.get(), kept);
+        data = std::move(larger);
+        kept = capacity;
+        return data.get();
+    };
+    std::optional<std::size_t> have = ReadAll(composedPath, resize);
+    if (!have)
+        return false;
+    out.data_ = std::move(data);
+    out.size_ = *have;
     return true;
+}
+
+bool ReadWholeFile(std::string_view composedPath, std::vector<std::uint8_t>& out) {
+    out.clear();
+    auto resize = [&](std::size_t capacity) {
+        out.resize(capacity);
+        return out.data();
+    };
+    std::optional<std::size_t> have = ReadAll(composedPath, resize);
+    out.resize(have.value_or(0));
+    return have.has_value();
 }
 
 } // namespace platform

@@ -22,6 +22,9 @@ MemorySource::MemorySource(std::string_view bytes)
 MemorySource::MemorySource(std::vector<std::uint8_t> owned)
     : owned_(std::move(owned)), view_(owned_) {}
 
+MemorySource::MemorySource(platform::FileBytes owned)
+    : ownedFile_(std::move(owned)), view_(ownedFile_.bytes()) {}
+
 std::size_t MemorySource::Read(void* buffer, std::size_t n) {
     std::size_t take = std::min(n, view_.size() - pos_);
     if (take)
@@ -31,7 +34,7 @@ std::size_t MemorySource::Read(void* buffer, std::size_t n) {
 }
 
 std::unique_ptr<ByteSource> OpenFileSource(std::string_view composedPath) {
-    std::vector<std::uint8_t> bytes;
+    platform::FileBytes bytes;
     if (!platform::ReadWholeFile(composedPath, bytes))
         return nullptr;
     return std::make_unique<MemorySource>(std::move(bytes));
@@ -110,48 +113,31 @@ void ArchiveReader::Expect(std::uint64_t count, std::uint64_t elementSize) {
         EndOfData();
 }
 
-std::uint8_t ArchiveReader::ReadByte() {
-    Fill(1);
-    return buffer_[cur_++];
+template <class T> void ArchiveReader::ReadElements(T* out, std::size_t n) {
+    static_assert(sizeof(T) == 4);
+    // Whole elements are taken straight from the buffer; Fill is the same refill a single read
+    // uses, so the data ending inside an element fails exactly as ReadLong would there.
+    while (n > 0) {
+        if (end_ - cur_ < sizeof(T))
+            Fill(sizeof(T));
+        std::size_t k = std::min(n, (end_ - cur_) / sizeof(T));
+        const std::uint8_t* from = buffer_.data() + cur_;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, from, k * sizeof(T));
+        } else {
+            for (std::size_t i = 0; i < k; ++i)
+                out[i] = FromLittle<T>(from + i * sizeof(T));
+        }
+        cur_ += k * sizeof(T);
+        out += k;
+        n -= k;
+    }
 }
-
-namespace {
-template <class T> T Little(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        v = (v << 8) | p[i];
-    if constexpr (sizeof(T) == 8)
-        return std::bit_cast<T>(v);
-    else
-        return std::bit_cast<T>(static_cast<std::uint32_t>(v));
-}
-} // namespace
-
-std::int32_t ArchiveReader::ReadLong() {
-    Fill(4);
-    auto v = Little<std::int32_t>(buffer_.data() + cur_);
-    cur_ += 4;
-    return v;
-}
-
-float ArchiveReader::ReadFloat() {
-    Fill(4);
-    auto v = Little<float>(buffer_.data() + cur_);
-    cur_ += 4;
-    return v;
-}
-
-double ArchiveReader::ReadDouble() {
-    Fill(8);
-    auto v = Little<double>(buffer_.data() + cur_);
-    cur_ += 8;
-    return v;
-}
+template void ArchiveReader::ReadElements(std::uint32_t*, std::size_t);
+template void ArchiveReader::ReadElements(std::int32_t*, std::size_t);
 
 std::uint32_t ArchiveReader::ReadCount() {
-    Fill(2);
-    std::uint32_t w = buffer_[cur_] | (buffer_[cur_ + 1] << 8);
-    cur_ += 2;
+    std::uint32_t w = ReadFixed<std::uint16_t>();
     if (w != 0xFFFF)
         return w;
     return static_cast<std::uint32_t>(ReadLong());
@@ -172,9 +158,7 @@ CString ArchiveReader::ReadString() {
     std::uint8_t b = ReadByte();
     if (b < 0xFF)
         return ReadNarrowChars(b);
-    Fill(2);
-    std::uint32_t w = buffer_[cur_] | (buffer_[cur_ + 1] << 8);
-    cur_ += 2;
+    std::uint32_t w = ReadFixed<std::uint16_t>();
     if (w < 0xFFFE)
         return ReadNarrowChars(w);
     if (w == 0xFFFF)
@@ -185,9 +169,7 @@ CString ArchiveReader::ReadString() {
         b = ReadByte();
         if (b < 0xFF)
             return ReadWideChars(b);
-        Fill(2);
-        w = buffer_[cur_] | (buffer_[cur_ + 1] << 8);
-        cur_ += 2;
+        w = ReadFixed<std::uint16_t>();
         if (w == 0xFFFE)
             continue;
         return ReadWideChars(w < 0xFFFE ? w : static_cast<std::uint32_t>(ReadLong()));

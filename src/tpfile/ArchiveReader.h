@@ -15,16 +15,21 @@
 // text always becomes UTF-8.
 #pragma once
 
+#include "platform/FileBytes.h"
+
 #include <atsreport/COleDateTime.h>
 #include <atsreport/CString.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // An archive error. The reader only raises endOfFile; the other causes keep the framework's
@@ -66,6 +71,7 @@ public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : view_(bytes) {}
     explicit MemorySource(std::string_view bytes); // copies
     explicit MemorySource(std::vector<std::uint8_t> owned);
+    explicit MemorySource(platform::FileBytes owned);
     std::size_t Read(void* buffer, std::size_t n) override;
     std::uint64_t Remaining() const override { return view_.size() - pos_; }
     MemorySource(const MemorySource&) = delete;
@@ -73,6 +79,7 @@ public:
 
 private:
     std::vector<std::uint8_t> owned_;    // storage when the source owns its bytes
+    platform::FileBytes ownedFile_;      // storage when the source owns a file's bytes
     std::span<const std::uint8_t> view_; // the bytes read
     std::size_t pos_ = 0;                // next byte to read
 };
@@ -91,10 +98,14 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    std::uint8_t ReadByte();
-    std::int32_t ReadLong();
-    double ReadDouble();
-    float ReadFloat(); // four bytes taken bit for bit as an IEEE single
+    // The fixed-width reads are inline: they run once per stored number, and almost always the
+    // bytes are already in the buffer.
+    std::uint8_t ReadByte() { return ReadFixed<std::uint8_t>(); }
+    std::int32_t ReadLong() { return ReadFixed<std::int32_t>(); }
+    double ReadDouble() { return ReadFixed<double>(); }
+    float ReadFloat() {
+        return ReadFixed<float>();
+    } // four bytes taken bit for bit as an IEEE single
     CString ReadString();
     // The status is kept as stored when it is valid, invalid or null; any other stored status
     // reads as invalid, the only status that says "not a usable date" without inventing one.
@@ -104,6 +115,10 @@ public:
     std::size_t ReadBytes(void* buffer, std::size_t n);
     // Copies n bytes, or what there is and then raises end of data.
     void ReadExact(void* out, std::size_t n);
+    // Reads n little-endian four-byte elements into out. When the data ends inside the run, the
+    // whole elements read so far are stored, the rest of out is left as it was, and end of data
+    // is raised.
+    template <class T> void ReadElements(T* out, std::size_t n);
     // Consumes the rest and raises end of data: for readers that took part of a value and
     // found the rest missing.
     [[noreturn]] void EndOfData();
@@ -117,7 +132,28 @@ public:
     std::uint64_t Remaining() const { return source_->Remaining() + (end_ - cur_); }
 
 private:
-    void Fill(std::size_t width); // makes width bytes available or fails
+    // A value of T taken from sizeof(T) little-endian bytes.
+    template <class T> T ReadFixed() {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+        if (end_ - cur_ < sizeof(T)) [[unlikely]]
+            Fill(sizeof(T));
+        T v = FromLittle<T>(buffer_.data() + cur_);
+        cur_ += sizeof(T);
+        return v;
+    }
+    template <class T> static T FromLittle(const std::uint8_t* p) {
+        if constexpr (std::endian::native == std::endian::little) {
+            T v;
+            std::memcpy(&v, p, sizeof(T));
+            return v;
+        } else {
+            std::array<std::uint8_t, sizeof(T)> reversed;
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                reversed[i] = p[sizeof(T) - 1 - i];
+            return std::bit_cast<T>(reversed);
+        }
+    }
+    void Fill(std::size_t width); // makes width bytes available or fails; out of line, rarely run
     CString ReadWideChars(std::uint32_t count);
     CString ReadNarrowChars(std::uint32_t count);
 

@@ -4,6 +4,7 @@
 #include "BaseClass/VariantError.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace datatype;
@@ -15,12 +16,11 @@ std::uint32_t ReadBits(ArchiveReader& ar) {
 }
 
 // A block or array of n four-byte elements, created whole and then filled in order, so that
-// the data ending inside it leaves the elements read so far.
-void ReadElements(ArchiveReader& ar, std::vector<std::uint32_t>& out, std::uint64_t n) {
+// the data ending inside it leaves the elements read so far (and zeros after them).
+template <class T> void ReadElements(ArchiveReader& ar, std::vector<T>& out, std::uint64_t n) {
     ar.Expect(n, 4);
     out.assign(static_cast<std::size_t>(n), 0);
-    for (std::uint32_t& e : out)
-        e = ReadBits(ar);
+    ar.ReadElements(out.data(), out.size());
 }
 
 void ReadStates(ArchiveReader& ar, std::vector<BYTE>& out, std::uint64_t n) {
@@ -33,25 +33,19 @@ void ReadSeries(ArchiveReader& ar, std::vector<std::int32_t>& series, std::int32
     std::vector<std::int32_t>().swap(series);
     if (count <= 0)
         return;
-    ar.Expect(static_cast<std::uint64_t>(count), 4);
-    series.assign(static_cast<std::size_t>(count), 0);
-    for (std::int32_t& e : series)
-        e = ar.ReadLong();
+    ReadElements(ar, series, static_cast<std::uint64_t>(count));
 }
 
+// The bytes the data holds stay in the field when it ends inside it.
 template <std::size_t N> void ReadField(ArchiveReader& ar, char (&field)[N]) {
-    for (char& c : field)
-        c = static_cast<char>(ar.ReadByte());
+    ar.ReadExact(field, N);
 }
 
-bool IsLoad(int t) {
-    return IsKind(t, Kind::LoadArray);
-}
-bool IsLamp(int t) {
-    return IsKind(t, Kind::LampArray);
-}
-bool IsGrowable(int t) {
-    return IsKind(t, Kind::GrowableArray);
+// The kind of a fixed type; none for the vector reference types and unknown indexes. Looked up
+// once per value, as the table is searched in order.
+std::optional<Kind> KindOf(int t) {
+    const FixedType* fixed = FindFixedType(t);
+    return fixed ? std::optional<Kind>(fixed->kind) : std::nullopt;
 }
 
 bool HasStateByte(int t) {
@@ -106,14 +100,15 @@ ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v) {
     v.name_ = ar.ReadString();
     v.type_ = ar.ReadByte();
     const int t = v.type_;
+    const std::optional<Kind> kind = KindOf(t);
 
     if (HasStateByte(t))
         v.state_ = ar.ReadByte();
-    else if (IsLoad(t))
+    else if (kind == Kind::LoadArray)
         ReadStates(ar, v.states_, kLoadCapacity);
-    else if (IsLamp(t))
+    else if (kind == Kind::LampArray)
         ReadStates(ar, v.states_, kLampCapacity);
-    else if (IsGrowable(t))
+    else if (kind == Kind::GrowableArray)
         ReadStates(ar, v.states_, ar.ReadCount());
 
     if (IsVectorType(t)) {
