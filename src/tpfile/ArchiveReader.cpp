@@ -102,12 +102,12 @@ std::size_t ArchiveReader::ReadBytes(void* buffer, std::size_t n) {
     return done;
 }
 
-void ArchiveReader::ReadExact(void* out, std::size_t n) {
+void ArchiveReader::ReadExactSlow(void* out, std::size_t n) {
     if (ReadBytes(out, n) != n)
         EndOfData();
 }
 
-void ArchiveReader::Expect(std::uint64_t count, std::uint64_t elementSize) {
+void ArchiveReader::ExpectSlow(std::uint64_t count, std::uint64_t elementSize) {
     std::uint64_t have = Remaining();
     if (elementSize != 0 && count > have / elementSize)
         EndOfData();

@@ -114,7 +114,15 @@ public:
     // Copies up to n bytes and returns how many; never raises end of data.
     std::size_t ReadBytes(void* buffer, std::size_t n);
     // Copies n bytes, or what there is and then raises end of data.
-    void ReadExact(void* out, std::size_t n);
+    void ReadExact(void* out, std::size_t n) {
+        if (n <= end_ - cur_) { // the usual case: a short text or block already buffered
+            if (n != 0)         // out may be null then
+                std::memcpy(out, buffer_.data() + cur_, n);
+            cur_ += n;
+            return;
+        }
+        ReadExactSlow(out, n);
+    }
     // Reads n little-endian four-byte elements into out. When the data ends inside the run, the
     // whole elements read so far are stored, the rest of out is left as it was, and end of data
     // is raised.
@@ -125,7 +133,13 @@ public:
 
     // Throws end of data, after consuming the rest, unless count elements of elementSize bytes
     // can still be present. The product is never formed, so huge counts cannot overflow.
-    void Expect(std::uint64_t count, std::uint64_t elementSize);
+    void Expect(std::uint64_t count, std::uint64_t elementSize) {
+        // What is buffered is part of Remaining(): a count it covers passes without asking the
+        // source.
+        if (elementSize != 0 && count <= (end_ - cur_) / elementSize)
+            return;
+        ExpectSlow(count, elementSize);
+    }
 
     // Bytes consumed since the reader was made, and bytes still claimed by the source.
     std::uint64_t Position() const { return consumed_ - (end_ - cur_); }
@@ -153,7 +167,11 @@ private:
             return std::bit_cast<T>(reversed);
         }
     }
-    void Fill(std::size_t width); // makes width bytes available or fails; out of line, rarely run
+    // The rarely run halves of the inline reads: refilling the buffer and checking against the
+    // source.
+    void Fill(std::size_t width); // makes width bytes available or fails
+    void ReadExactSlow(void* out, std::size_t n);
+    void ExpectSlow(std::uint64_t count, std::uint64_t elementSize);
     CString ReadWideChars(std::uint32_t count);
     CString ReadNarrowChars(std::uint32_t count);
 

@@ -3,6 +3,7 @@
 #include "BaseClass/DataTypeTable.h"
 #include "BaseClass/VariantError.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,11 +42,18 @@ template <std::size_t N> void ReadField(ArchiveReader& ar, char (&field)[N]) {
     ar.ReadExact(field, N);
 }
 
-// The kind of a fixed type; none for the vector reference types and unknown indexes. Looked up
-// once per value, as the table is searched in order.
-std::optional<Kind> KindOf(int t) {
-    const FixedType* fixed = FindFixedType(t);
-    return fixed ? std::optional<Kind>(fixed->kind) : std::nullopt;
+// The kind of a fixed type; none for the vector reference types and unknown indexes. The fixed
+// type table is searched in order, so its kinds are indexed once by the type byte rather than
+// searched for every value read.
+std::optional<Kind> KindOf(BYTE t) {
+    static const auto kinds = [] {
+        std::array<std::optional<Kind>, 256> byIndex{};
+        for (const FixedType& fixed : FixedTypes())
+            if (fixed.index >= 0 && fixed.index < 256 && !byIndex[fixed.index])
+                byIndex[fixed.index] = fixed.kind; // the first entry wins, as in FindFixedType
+        return byIndex;
+    }();
+    return kinds[t];
 }
 
 bool HasStateByte(int t) {
@@ -100,7 +108,7 @@ ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v) {
     v.name_ = ar.ReadString();
     v.type_ = ar.ReadByte();
     const int t = v.type_;
-    const std::optional<Kind> kind = KindOf(t);
+    const std::optional<Kind> kind = KindOf(v.type_);
 
     if (HasStateByte(t))
         v.state_ = ar.ReadByte();
