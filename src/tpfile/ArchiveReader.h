@@ -103,9 +103,8 @@ public:
     std::uint8_t ReadByte() { return ReadFixed<std::uint8_t>(); }
     std::int32_t ReadLong() { return ReadFixed<std::int32_t>(); }
     double ReadDouble() { return ReadFixed<double>(); }
-    float ReadFloat() {
-        return ReadFixed<float>();
-    } // four bytes taken bit for bit as an IEEE single
+    // Four bytes taken bit for bit as an IEEE single.
+    float ReadFloat() { return ReadFixed<float>(); }
     CString ReadString();
     // The status is kept as stored when it is valid, invalid or null; any other stored status
     // reads as invalid, the only status that says "not a usable date" without inventing one.
