@@ -25,8 +25,8 @@ template <class T, class ARG = const T&> class CList {
 
     // Elements are always copied in, so a reference argument type is taken as const: a
     // temporary can be added as well as a named element.
-    using In = std::conditional_t<std::is_reference_v<ARG>, const std::remove_reference_t<ARG>&,
-                                  ARG>;
+    using In =
+        std::conditional_t<std::is_reference_v<ARG>, const std::remove_reference_t<ARG>&, ARG>;
 
 public:
     // The block size is accepted for compatibility; nodes are allocated one by one so that
@@ -56,6 +56,10 @@ public:
 
     POSITION AddTail(In value) { return link(new Node(value), tail_, nullptr); }
     POSITION AddHead(In value) { return link(new Node(value), nullptr, head_); }
+    // Moves a temporary in instead of copying it.
+    POSITION AddTail(T&& value) requires std::is_reference_v<ARG> {
+        return link(new Node(std::move(value)), tail_, nullptr);
+    }
     // Appends copies of every element of another list (which may be this one).
     void AddTail(const CList& other) {
         Node* last = other.tail_;

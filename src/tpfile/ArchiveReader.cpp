@@ -1,6 +1,7 @@
 #include "tpfile/ArchiveReader.h"
 
 #include "platform/FileBytes.h"
+#include "platform/Utf8.h"
 
 #include <atsreport/Library.h>
 
@@ -193,26 +194,6 @@ CString ArchiveReader::ReadWideChars(std::uint32_t count) {
 namespace archive_text {
 namespace {
 
-void PutUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-constexpr std::uint32_t kReplacement = 0xFFFD;
-
 // The stations' code page: a converter to UTF-8, or none for pass-through.
 struct CodePage {
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
@@ -234,24 +215,7 @@ CodePage& StationCodePage() {
 
 std::string Utf16ToUtf8(std::span<const std::uint8_t> units) {
     std::string out;
-    out.reserve(units.size());
-    std::size_t n = units.size() / 2;
-    auto unit = [&](std::size_t i) -> std::uint32_t {
-        return units[2 * i] | (units[2 * i + 1] << 8);
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            std::uint32_t low = unit(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        // An unpaired surrogate has no UTF-8 form; keep the text readable instead.
-        PutUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
-    }
+    platform::AppendUtf16Le(out, units.data(), units.size() / 2);
     return out;
 }
 
@@ -271,7 +235,7 @@ std::string FromStationCodePage(std::string bytes) {
         out.append(chunk.data(), chunk.size() - dstLeft);
         if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
             // A byte the code page does not define, or a sequence cut off at the end.
-            PutUtf8(out, kReplacement);
+            platform::AppendUtf8(out, platform::kReplacementChar);
             ++in;
             --inLeft;
             iconv(page.cd, nullptr, nullptr, nullptr, nullptr);

@@ -9,8 +9,7 @@ namespace {
 
 // Appends a new value to the list and reads it in place, so a value is never copied.
 CVariant& ReadInto(ArchiveReader& ar, CVariantList& list) {
-    CVariant blank;
-    CVariant& slot = list.GetAt(list.AddTail(blank));
+    CVariant& slot = list.GetAt(list.AddTail(CVariant()));
     ar >> slot;
     return slot;
 }
