@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     auto* root =
         app.add_option("--root", options.root, "Data root of a test station")->type_name("DIR");
     auto* station = app.add_option("--station", options.station, "Station (test system) number");
+    std::string codePage;
+    app.add_option("--codepage", codePage,
+                   "Code page of the stations' 8-bit text in .prg files (e.g. CP936)")
+        ->type_name("NAME");
     app.add_flag("--json", options.json, "Print JSON instead of tables");
     std::vector<cli::Command> commands;
     for (auto& [order, setup] : cli::Registry())
@@ -66,6 +70,10 @@ int main(int argc, char** argv) {
     }
     options.rootGiven = root->count() > 0;
     options.stationGiven = station->count() > 0;
+    if (!codePage.empty() && !DllSetCodePage(CString(codePage))) {
+        std::fprintf(stderr, "atsreport: unknown code page \"%s\"\n", codePage.c_str());
+        return 2;
+    }
     try {
         for (auto& command : commands)
             if (command.sub->parsed())
