@@ -1,6 +1,7 @@
 #include "testkit/DemoRoot.h"
 
 #include "testkit/CatalogueWriter.h"
+#include "testkit/NamedValues.h"
 #include "testkit/PrgWriter.h"
 #include "tpfile/TpDocument.h"
 
@@ -61,20 +62,6 @@ std::vector<VectorDef> Vectors() {
     };
 }
 
-CVariant Value(const char* name, int type, int value) {
-    CVariant v;
-    v.SetName(name);
-    v.SetVal(type, value);
-    return v;
-}
-
-CVariant Text(const char* name, const char* text) {
-    CVariant v;
-    v.SetName(name);
-    v.SetValToCString(text, 4);
-    return v;
-}
-
 CTestItemEntity Item(const char* name, std::vector<CVariant> params, bool enabled = true) {
     CTestItemEntity item;
     item.name = name;
@@ -104,9 +91,10 @@ void WriteDemoProgram(const std::filesystem::path& path) {
     duration.SetName("Duration");
     duration.SetDateTimeSpan(60);
     doc.testItemLists[0] = {Item("Insulation", {duration})};
-    doc.testItemLists[1] = {Item("Voltage", {Value("VSet", 1, 12), Text("Operator", "line A")}),
-                            Item("Current", {Value("ISet", 1, 2)}),
-                            Item("Burn-in", {Value("Hours", 1, 8)}, false)};
+    doc.testItemLists[1] = {
+        Item("Voltage", {NamedValue("VSet", 1, 12), NamedText("Operator", "line A")}),
+        Item("Current", {NamedValue("ISet", 1, 2)}),
+        Item("Burn-in", {NamedValue("Hours", 1, 8)}, false)};
     PrgWriter().WriteFile(doc, path);
 }
 

@@ -1,6 +1,7 @@
 // The document records handed to callers: copies are deep and independent, assignment replaces
 // arrays and lists whole, copy construction and assignment agree.
 #include "testkit/DocumentCompare.h"
+#include "testkit/NamedValues.h"
 
 #include <atsreport/DocumentRecords.h>
 
@@ -8,19 +9,8 @@
 
 namespace {
 
-CVariant Val(const char* name, int type, int v) {
-    CVariant value;
-    value.SetName(name);
-    value.SetVal(type, v);
-    return value;
-}
-
-CVariant Text(const char* name, const char* text) {
-    CVariant value;
-    value.SetName(name);
-    value.SetValToCString(text, 4);
-    return value;
-}
+constexpr auto Val = testkit::NamedValue;
+constexpr auto Text = testkit::NamedText;
 
 CVector ThreeValues() {
     CVector v;

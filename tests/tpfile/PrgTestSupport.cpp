@@ -4,20 +4,6 @@
 
 namespace prgtest {
 
-CVariant Value(const char* name, int type, int v) {
-    CVariant value;
-    value.SetName(name);
-    value.SetVal(type, v);
-    return value;
-}
-
-CVariant Text(const char* name, const char* text) {
-    CVariant value;
-    value.SetName(name);
-    value.SetValToCString(text, 4);
-    return value;
-}
-
 CVariant Growable(const char* name, int type, int size) {
     CVariant value;
     value.SetName(name);

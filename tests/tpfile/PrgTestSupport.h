@@ -8,6 +8,8 @@
 
 #include <atsreport/CVariant.h>
 
+#include "testkit/NamedValues.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,9 +17,9 @@
 namespace prgtest {
 
 // A value of a data type set with SetVal (scalars, load and lamp arrays: element 0 only).
-CVariant Value(const char* name, int type, int v);
+constexpr auto Value = testkit::NamedValue;
 // A text value.
-CVariant Text(const char* name, const char* text);
+constexpr auto Text = testkit::NamedText;
 // A growable array of `size` elements 1, 2, 3, ... of type 10 or 11.
 CVariant Growable(const char* name, int type, int size);
 // A fixed array (load or lamp type) whose element i is i + base.
