@@ -1,4 +1,5 @@
 #include "frame/Globals.h"
+#include "frame/TpContext.h"
 
 // Construction order is this order of definition; do not move these apart.
 CString g_dataRoot;
@@ -7,6 +8,7 @@ CString g_programFolder = "Program\\";
 CString g_logFolder = "Log\\";
 CTICatalogue g_testItemCatalogue(10);
 CVectorCatalogue g_vectorCatalogue(10);
+TpContext g_currentTP;
 int g_atsId = 6100;
 
 namespace frame {
@@ -23,7 +25,7 @@ struct ExtensionModule {
         g_readyAtRegistration = g_dataRoot.IsEmpty() && g_dbFolder == "Data\\Db\\" &&
                                 g_programFolder == "Program\\" && g_logFolder == "Log\\" &&
                                 g_testItemCatalogue.IsEmpty() && g_vectorCatalogue.IsEmpty() &&
-                                g_atsId == 6100;
+                                g_currentTP.name.IsEmpty() && g_atsId == 6100;
         g_registered = true;
         if (g_hook)
             g_hook(ModuleEvent::Registered);
