@@ -12,9 +12,9 @@ namespace {
 constexpr const char* kModelName = "ModelName";
 constexpr const char* kRetestTimes = "RetestTimes";
 constexpr const char* kFirstRowSql =
-    "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = '%s' ORDER BY [RetestTimes] ASC";
+    "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = %s ORDER BY [RetestTimes] ASC";
 constexpr const char* kLastRowSql =
-    "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = '%s' ORDER BY [RetestTimes] DESC";
+    "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = %s ORDER BY [RetestTimes] DESC";
 
 } // namespace
 
@@ -47,7 +47,7 @@ CString DllGetHeaderVarValue(CString serialNo, CString varName, int flag) {
         CDaoDatabase database;
         database.Open(frame::LogDbPath(tp, date), FALSE, FALSE, "");
         CString sql;
-        sql.Format(flag != 0 ? kLastRowSql : kFirstRowSql, db::DoubleQuotes(serialNo).c_str());
+        sql.Format(flag != 0 ? kLastRowSql : kFirstRowSql, db::SqlQuote(serialNo.view()).c_str());
         CDaoRecordset rs(&database);
         rs.Open(dbOpenDynaset, sql, 0);
         if (rs.IsEOF() || rs.IsBOF())

@@ -6,9 +6,9 @@
 namespace {
 
 constexpr const char* kFirstTestSql =
-    "SELECT * FROM [UUTRetest] WHERE SerialNo = '%s' ORDER BY Times";
+    "SELECT * FROM [UUTRetest] WHERE SerialNo = %s ORDER BY Times";
 constexpr const char* kLastTestSql =
-    "SELECT * FROM [UUTRetest] WHERE SerialNo = '%s' ORDER BY Times DESC";
+    "SELECT * FROM [UUTRetest] WHERE SerialNo = %s ORDER BY Times DESC";
 
 } // namespace
 
@@ -48,7 +48,7 @@ void CUUTRetestDao::FindTest(const char* sqlFormat, const CString& serialNo, CSt
         if (IsOpen())
             Close();
         CString sql;
-        sql.Format(sqlFormat, db::DoubleQuotes(serialNo).c_str());
+        sql.Format(sqlFormat, db::SqlQuote(serialNo.view()).c_str());
         Open(dbOpenDynaset, sql, 0);
         // Open moved onto the first row of the ordered result and filled the bound fields.
         if (!IsEOF()) {

@@ -1,19 +1,20 @@
 #include "db/SqlText.h"
 
+#include <string>
+
 namespace db {
 
-CString DoubleQuotes(const CString& text) {
-    const std::string& in = text.str();
-    if (in.find('\'') == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(in.size() + 4);
-    for (char c : in) {
-        out += c;
+CString SqlQuote(std::string_view text) {
+    std::string literal;
+    literal.reserve(text.size() + 2);
+    literal += '\'';
+    for (char c : text) {
+        literal += c;
         if (c == '\'')
-            out += '\'';
+            literal += '\'';
     }
-    return CString(std::move(out));
+    literal += '\'';
+    return CString(literal);
 }
 
 } // namespace db

@@ -1,13 +1,16 @@
-// Text placed between the single quotes of a statement literal. Every quote inside it is
-// doubled, so a name or serial number holding one stays a single literal instead of ending it
-// early and making the statement invalid (or a different statement).
+// Text put into a statement. Every statement the library builds from a name, a serial number or
+// any other text it did not write itself passes that text through SqlQuote, so a quote inside a
+// name is looked up as part of the name instead of ending the literal early.
 #pragma once
 
 #include <atsreport/CString.h>
 
+#include <string_view>
+
 namespace db {
 
-// The text with each single quote doubled; everything else unchanged.
-CString DoubleQuotes(const CString& text);
+// The text as a single-quoted literal of the statements' dialect: each ' inside is doubled.
+// SqlQuote("O'Brien") is 'O''Brien'.
+CString SqlQuote(std::string_view text);
 
 } // namespace db
