@@ -1,5 +1,7 @@
 # Every target installs what it needs first, so each works on a fresh Debian machine.
-.PHONY: deps build build-asan demo test bench fuzz format clean
+.PHONY: deps build build-asan demo test bench fuzz install format clean
+
+PREFIX ?= /usr/local
 
 deps:
 	bash scripts/install-deps.sh
@@ -21,6 +23,10 @@ test: build build-asan
 
 bench: build
 	bash scripts/bench.sh build/default
+
+# make install PREFIX=DIR: library, headers, tool, CMake package and pkg-config file.
+install: build
+	cmake --install build/default --prefix "$(PREFIX)"
 
 fuzz: deps
 	cmake --preset fuzz

@@ -21,7 +21,11 @@ std::string Show(const COleDateTime& d) {
     return Show(d.m_dt) + "/status " + std::to_string(d.GetStatus());
 }
 std::string Show(const TpIndexPair& p) {
-    return "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+    std::string out(1, '(');
+    out += std::to_string(p.first);
+    out += ',';
+    out += std::to_string(p.second);
+    return out + ')';
 }
 
 // Compares one field; the first difference wins.

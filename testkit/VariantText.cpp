@@ -66,7 +66,9 @@ std::string Describe(const CVariant& v) {
         return out + "-";
     switch (ft->kind) {
     case Kind::Text:
-        return out + (v.GetString() ? '"' + v.GetString()->str() + '"' : "none") + state;
+        if (!v.GetString())
+            return out + "none" + state;
+        return out + '"' + v.GetString()->str() + '"' + state;
     case Kind::ByteString: {
         if (!v.GetHexString())
             return out + "none" + state;

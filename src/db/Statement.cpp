@@ -30,9 +30,16 @@ private:
         throw CDaoException::SyntaxError(sql_, what + " at position " + std::to_string(pos + 1));
     }
     [[noreturn]] void Expected(const char* what) const {
-        std::string found =
-            tok_.kind == Tok::End ? "the end of the statement" : "'" + Lexeme() + "'";
-        Fail(std::string("expected ") + what + " but found " + found, tok_.pos);
+        // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "'" + string.
+        std::string message = std::string("expected ") + what + " but found ";
+        if (tok_.kind == Tok::End) {
+            message += "the end of the statement";
+        } else {
+            message += '\'';
+            message += Lexeme();
+            message += '\'';
+        }
+        Fail(message, tok_.pos);
     }
     std::string Lexeme() const { return std::string(s_.substr(tok_.pos, next_ - tok_.pos)); }
 
