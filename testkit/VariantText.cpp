@@ -74,7 +74,7 @@ std::string Describe(const CVariant& v) {
             return out + "none" + state;
         std::string bytes;
         for (BYTE b : v.GetHexString()->GetBytes())
-            bytes += (bytes.empty() ? "" : " ") + Hex(b);
+            bytes.append(bytes.empty() ? "" : " ").append(Hex(b));
         return out + '<' + bytes + '>' + state;
     }
     case Kind::LoadArray:
