@@ -56,13 +56,18 @@ Json ChartJson(const CDsoChart& c) {
             {"seriesB", c.seriesB}};
 }
 
+// Array values print their elements and states as lists, even when they hold none.
+bool IsArrayValue(const CVariant& v) {
+    const datatype::FixedType* fixed = datatype::FindFixedType(v.GetType());
+    const bool arrayType = fixed && (fixed->loadArray || fixed->lampArray || fixed->trueArray);
+    return arrayType || v.GetElementCount() > 0 || v.GetStateCount() > 0;
+}
+
 // The value part of a typed value, by its storage.
 Json ValuePart(const CVariant& v) {
     using namespace datatype;
     const int t = v.GetType();
-    const FixedType* fixed = FindFixedType(t);
-    const bool array = fixed && (fixed->loadArray || fixed->lampArray || fixed->trueArray);
-    if (v.GetElementCount() > 0 || array) {
+    if (IsArrayValue(v)) {
         Json elements = Json::array();
         for (int i = 0; i < v.GetElementCount(); ++i)
             elements.push_back(IsFloatKind(t) ? Json(v.GetFloatAt(i)) : Json(v.GetIntAt(i)));
@@ -88,7 +93,7 @@ Json ValuePart(const CVariant& v) {
 
 Json ValueJson(const CVariant& v) {
     Json state;
-    if (v.GetStateCount() > 0 || v.GetElementCount() > 0) {
+    if (IsArrayValue(v)) {
         state = Json::array();
         for (int i = 0; i < v.GetStateCount(); ++i)
             state.push_back(v.GetStateAt(i));

@@ -86,6 +86,32 @@ TEST(ToolPrg, JsonHoldsEveryFieldUnderItsName) {
     EXPECT_EQ(json["stepGroupLists"][2][0]["name"], "Group");
 }
 
+// An array without storage is still an array: its elements and states are empty lists, as
+// every other array value gives, never a number.
+TEST(ToolPrg, JsonEmptyArraysAreLists) {
+    testkit::TempDir dir;
+    auto doc = Sample();
+    CVector v;
+    v.name = "arrays";
+    v.values = {prgtest::Growable("floats", 10, 0), prgtest::Growable("ints", 11, 0),
+                prgtest::Growable("two", 11, 2)};
+    v.valueCount = 3;
+    doc->vectors[2].Reset(1);
+    doc->vectors[2].Append(std::move(v));
+    auto path = testkit::PrgWriter().WriteFile(*doc, dir.path() / "A.prg");
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"--json", "prg", path.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto values = nlohmann::json::parse(r.out)["vectors"][2][0]["values"];
+    ASSERT_EQ(values.size(), 3u) << values;
+    for (int i : {0, 1}) {
+        EXPECT_EQ(values[i]["state"], nlohmann::json::array()) << values[i];
+        EXPECT_EQ(values[i]["value"], nlohmann::json::array()) << values[i];
+    }
+    EXPECT_EQ(values[0]["typeName"], "Float[]");
+    EXPECT_EQ(values[1]["typeName"], "Integer[]");
+    EXPECT_EQ(values[2]["value"], nlohmann::json::array({1, 2}));
+}
+
 TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
     testkit::TempDir dir;
     auto refused = Sample();
