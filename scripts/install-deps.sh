@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev
   mdbtools mdbtools-dev libglib2.0-dev
+  libpq-dev postgresql
   clang libclang-rt-14-dev clang-format
   openssl nodejs npm
 )

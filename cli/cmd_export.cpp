@@ -1,0 +1,84 @@
+// atsreport export: loads a station's catalogue and logs into PostgreSQL (cli/export/).
+#include "Command.h"
+#include "Output.h"
+
+#include "export/Exporter.h"
+#include "export/StationFiles.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace cli {
+namespace {
+
+struct ExportArgs {
+    std::string to;
+    std::string stationName;
+    std::string since;
+    std::vector<std::string> tps;
+};
+
+void RunExportCommand(const Options& options, const ExportArgs& args) {
+    if (!options.rootGiven)
+        throw CliError("export needs the data root: --root DIR");
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(options.root, ec))
+        throw CliError("no such folder: " + options.root);
+    exporter::ExportOptions o;
+    o.conninfo = args.to;
+    o.root = fs::absolute(options.root).lexically_normal().string();
+    while (o.root.size() > 1 && o.root.back() == '/')
+        o.root.pop_back();
+    o.station = args.stationName.empty() ? fs::path(o.root).filename().string() : args.stationName;
+    if (o.station.empty())
+        throw CliError("give the station a name: --station-name NAME");
+    if (!args.since.empty()) {
+        o.since = exporter::NormalizeDate(args.since);
+        if (o.since.empty())
+            throw CliError("--since takes a date as YYYY-MM-DD or YYYYMMDD, not \"" + args.since +
+                           "\"");
+    }
+    o.tps = args.tps;
+    o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
+
+    exporter::ExportSummary s = exporter::RunExport(o);
+    if (options.json) {
+        PrintJson({{"station", o.station},
+                   {"loaded", s.loaded},
+                   {"unchanged", s.unchanged},
+                   {"skipped", s.skipped},
+                   {"rows", s.rows},
+                   {"seconds", s.seconds},
+                   {"problems", s.problems}});
+    } else {
+        std::printf("station %s: %d files loaded (%lld rows), %d unchanged, %d skipped, %.2f s\n",
+                    ValidUtf8(o.station).c_str(), s.loaded, s.rows, s.unchanged, s.skipped,
+                    s.seconds);
+    }
+    if (s.skipped > 0)
+        throw CliError(std::to_string(s.skipped) +
+                       (s.skipped == 1 ? " file could not be read" : " files could not be read"));
+}
+
+CommandRegistrar reg(70, [](CLI::App& app, const Options& options) {
+    auto args = std::make_shared<ExportArgs>();
+    CLI::App* sub = app.add_subcommand(
+        "export", "Load the station's catalogue and logs into PostgreSQL (incrementally)");
+    sub->add_option("--to", args->to, "PostgreSQL connection string or URI")
+        ->required()
+        ->type_name("CONNINFO");
+    sub->add_option("--station-name", args->stationName,
+                    "The station's name in the tables (default: the root folder's name)")
+        ->type_name("NAME");
+    sub->add_option("--since", args->since, "Only log databases of this date or later")
+        ->type_name("DATE");
+    sub->add_option("--tp", args->tps, "Only these test programs")->type_name("TP");
+    return Command{sub, [&options, args] { RunExportCommand(options, *args); }};
+});
+
+} // namespace
+} // namespace cli

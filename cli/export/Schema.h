@@ -1,0 +1,72 @@
+// The export's tables in PostgreSQL.
+//
+// Schema ats holds what the export derives (catalogue, test programs) and its manifest; schema
+// ats_log holds one table per table name found in the log folders' databases (TestInfo.mdb and
+// the daily log databases), named as in the files, with the context columns file_id, station, tp
+// and log_date in front of the file's own columns. Names from files reach SQL only quoted.
+#pragma once
+
+#include "export/PgConnection.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cli::exporter {
+
+inline constexpr const char* kSchema = "ats";
+inline constexpr const char* kLogSchema = "ats_log";
+
+// Creates the schemas and the fixed tables when missing.
+void EnsureFixedSchema(pg::PgConnection& conn);
+
+// Column types of the log tables, from the Jet column types.
+enum class PgType { Boolean, Integer, Numeric, Double, Timestamp, Text, Bytea };
+const char* PgTypeName(PgType type);
+PgType PgTypeOfJet(int jetType);
+// The type a column holding values of both types becomes.
+PgType Widen(PgType a, PgType b);
+
+// The log tables as the server has them, kept in step with the DDL this run issues. Names are
+// matched ignoring letter case, as the files' engine does.
+class LogTables {
+public:
+    explicit LogTables(pg::PgConnection& conn) : conn_(conn) { Reload(); }
+
+    // Makes the table and its columns exist with types that hold the file's values (adding and
+    // widening as needed) and returns the quoted column list for COPY, context columns first.
+    // Runs inside the caller's transaction; Commit or Rollback after it ends.
+    std::string Prepare(const std::string& table, const std::vector<std::string>& columns,
+                        const std::vector<PgType>& types);
+    // The quoted, schema-qualified name of a prepared table.
+    std::string QualifiedName(const std::string& table) const;
+
+    void Commit() { locked_ = false; }
+    // DDL of a rolled back transaction is gone: read the server's state again.
+    void Rollback() { Reload(); }
+
+private:
+    struct Column {
+        std::string name; // as in PostgreSQL
+        PgType type;
+    };
+    struct Table {
+        std::string name;                    // as in PostgreSQL
+        std::map<std::string, Column> byKey; // by folded file name
+        std::map<std::string, bool> pgNames; // folded PostgreSQL names in use
+    };
+    void Reload();
+    void Lock();
+
+    pg::PgConnection& conn_;
+    std::map<std::string, Table> tables_; // by folded name
+    bool locked_ = false;                 // the DDL lock is held by the open transaction
+};
+
+// A name folded for matching ignoring letter case.
+std::string Fold(const std::string& name);
+// A file's name as a PostgreSQL identifier: at most 63 bytes (a longer one is cut and given a
+// hash of the whole, so two long names stay apart).
+std::string PgName(const std::string& name);
+
+} // namespace cli::exporter
