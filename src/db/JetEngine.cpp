@@ -277,6 +277,15 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     // An empty usage map row leaves libmdb a null map that its page walk dereferences.
     if (!t.table->usage_map || t.table->map_sz == 0)
         t.Damaged("its usage map is empty");
+    // libmdb's page walk stops quietly at a page it cannot read, so a file cut short would read
+    // as a shorter table: every page the map names must lie inside the file.
+    const std::uint64_t pages = t.file->FileSize() / t.pageSize;
+    for (gint32 pg = mdb_map_find_next(t.mdb, t.table->usage_map, t.table->map_sz, 0); pg > 0;
+         pg = mdb_map_find_next(t.mdb, t.table->usage_map, t.table->map_sz,
+                                static_cast<guint32>(pg)))
+        if (static_cast<std::uint64_t>(pg) >= pages)
+            t.Damaged("its rows go on beyond the end of the file (page " + std::to_string(pg) +
+                      ")");
     if (!mdb_read_columns(t.table))
         t.Damaged("its column definitions cannot be read");
     for (unsigned i = 0; i < t.table->num_cols; ++i) {

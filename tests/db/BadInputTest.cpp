@@ -168,6 +168,16 @@ TEST(Damage, TruncatedFiles) {
     EXPECT_EQ(ScanAll(sample), -1);
 }
 
+// A file cut at a page boundary inside a table's rows is damage, never a shorter table.
+TEST(Damage, CutAtAPageBoundaryInsideTheRows) {
+    std::string sample = Sample();
+    for (std::size_t n = 3 * 4096; n < sample.size(); n += 4096) {
+        int kind = ScanAll(sample.substr(0, n));
+        EXPECT_TRUE(kind == CDaoException::damaged || kind == CDaoException::notADatabase)
+            << n << " gave " << kind;
+    }
+}
+
 // Bytes overwritten at random places, thousands of times: a database error or a result.
 TEST(Damage, CorruptedBytes) {
     std::vector<std::string> bases = {Sample()};
@@ -281,7 +291,10 @@ TEST(Damage, EmptyUsageMap) {
     EXPECT_EQ(e.GetKind(), CDaoException::damaged);
     EXPECT_NE(e.GetDescription().str().find("usage map is empty"), std::string::npos)
         << e.GetDescription().str();
-    EXPECT_EQ(dbtest::Column(db, "[U]", "X"), std::vector<std::string>{"1"});
+    // [U]'s map row, stored before [T]'s, now runs on over [T]'s old map bytes and names pages
+    // past the end of the file: damage, not a result.
+    CDaoException u = dbtest::Raised([&] { dbtest::Column(db, "[U]", "X"); });
+    EXPECT_EQ(u.GetKind(), CDaoException::damaged) << u.GetDescription().str();
 }
 
 } // namespace

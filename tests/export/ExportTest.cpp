@@ -1,0 +1,475 @@
+// atsreport export against a real PostgreSQL server that this test program starts itself.
+#include "export/PgConnection.h"
+
+#include "db/CDaoDatabase.h"
+#include "db/CDaoRecordset.h"
+#include "db/Catalogues.h"
+#include "frame/Globals.h"
+#include "testkit/CatalogueWriter.h"
+#include "testkit/JetWriter.h"
+#include "testkit/PgServer.h"
+#include "testkit/RecordingHost.h"
+#include "testkit/RunTool.h"
+#include "testkit/TempDir.h"
+
+#include <atsreport/Catalogue.h>
+#include <atsreport/DataTypes.h>
+#include <atsreport/Library.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace jet = testkit::jet;
+using cli::pg::PgConnection;
+using jet::ColType;
+
+// One server for the whole program; each test gets a database of its own.
+testkit::PgServer& Server() {
+    static testkit::PgServer server;
+    return server;
+}
+
+std::string FreshDatabase() {
+    static int n = 0;
+    const std::string name = "t" + std::to_string(++n);
+    PgConnection admin(Server().Conninfo());
+    admin.Exec("CREATE DATABASE " + name);
+    return Server().Conninfo(name);
+}
+
+jet::Value T(const char* s) {
+    return std::string(s);
+}
+jet::Value I(std::int64_t v) {
+    return v;
+}
+jet::Value D(double v) {
+    return v;
+}
+jet::Value Date(double days) {
+    return jet::JetDate{days};
+}
+const jet::Value kNull = std::monostate{};
+
+jet::Table Tab(std::string name, std::vector<jet::Column> columns, std::vector<jet::Row> rows) {
+    jet::Table t;
+    t.name = std::move(name);
+    t.columns = std::move(columns);
+    t.rows = std::move(rows);
+    return t;
+}
+
+jet::Table HeadInfoSet(const std::vector<jet::Row>& rows) {
+    return Tab("HeadInfoSet",
+               {{"SerialNo", ColType::Text, 50},
+                {"RetestTimes", ColType::Integer},
+                {"ModelName", ColType::Text, 50},
+                {"TestTime", ColType::DateTime},
+                {"Passed", ColType::YesNo},
+                {"Remark", ColType::Memo}},
+               rows);
+}
+
+jet::Table SpcVar(const std::vector<jet::Row>& rows) {
+    return Tab("SPCVar",
+               {{"SerialNo", ColType::Text, 50},
+                {"SeqNo", ColType::Integer},
+                {"CallName", ColType::Text, 50},
+                {"TestItemName", ColType::Text, 50},
+                {"Value", ColType::Double},
+                {"Reading", ColType::Single},
+                {"Count", ColType::Long},
+                {"Flags", ColType::Byte}},
+               rows);
+}
+
+// A small station: catalogue, one test program with TestInfo.mdb and two daily logs.
+struct Station {
+    testkit::TempDir dir;
+
+    Station() {
+        using namespace testkit::catalogue;
+        TestItemFiles files;
+        TestItemFile sys;
+        sys.testConditions = {{"Voltage", "Vin", "Input voltage", 1, 0, 0},
+                              {"Voltage", "Load", "Load current", 2, 6, 32}};
+        sys.testResults = {{"Voltage", "TestResult", "Result", 3, 4, 0},
+                           {"Ripple", "Vpp", "Ripple", 1, 0, 0}};
+        files[0] = sys;
+        for (int i = 1; i < 6; ++i)
+            files[static_cast<std::size_t>(i)] = TestItemFile{};
+        std::vector<VectorDef> vectors = {
+            {1, "Temperature profile", 20, "TempProfile", {{1, 0, "T1", "Temp 1", 0}}}};
+        WriteCatalogues(dir.path(), files, vectors);
+
+        WriteTestInfo();
+        WriteLog(
+            "20240301",
+            HeadInfoSet({{T("SN001"), I(1), T("PSU-12"), Date(45352.5), true,
+                          T("first\tline\nsecond \\ line")},
+                         {T("SN002"), I(1), T("PSU-12"), Date(45352.75), false, kNull}}),
+            SpcVar(
+                {{T("SN001"), I(1), T("TestResult"), T("Voltage"), D(12.05), 1.1, I(70000), I(255)},
+                 {T("SN001"), I(2), T("TestResult"), T("Ripple"), D(-0.5), kNull, kNull, I(0)}}));
+        WriteLog(
+            "20240302",
+            HeadInfoSet({{T("SN003"), I(2), T("PSU-\xE6\xB5\x8B"), Date(45353.0), true, T("")}}),
+            SpcVar(
+                {{T("SN003"), I(1), T("TestResult"), T("Voltage"), D(1e300), 3.25, I(-5), I(7)}}));
+    }
+
+    void WriteTestInfo() const {
+        jet::WriteDatabase(
+            dir.path() / "Log/PSU/TestInfo.mdb",
+            {Tab("TPInfo", {{"Key", ColType::Text, 50}, {"Value", ColType::Text, 255}},
+                 {{T("ModelName"), T("PSU-12")}, {T("LoadNum"), T("2")}}),
+             Tab("UUTRetest",
+                 {{"SerialNo", ColType::Text, 50},
+                  {"RetestTime", ColType::DateTime},
+                  {"Times", ColType::Integer}},
+                 {{T("SN001"), Date(45352.5), I(1)}, {T("SN003"), Date(45353.0), I(2)}})});
+    }
+
+    fs::path LogPath(const std::string& date) const {
+        return dir.path() / "Log/PSU" / ("PSU@" + date + ".mdb");
+    }
+
+    void WriteLog(const std::string& date, const jet::Table& head, const jet::Table& spc) const {
+        jet::WriteDatabase(LogPath(date), {head, spc});
+    }
+
+    std::string Root() const { return dir.path().string(); }
+};
+
+testkit::ToolResult Export(const std::string& root, const std::string& conninfo,
+                           std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--root",         root,    "export", "--to", conninfo,
+                                     "--station-name", "line-1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testkit::RunTool(ATSREPORT_TOOL_PATH, args);
+}
+
+// The counts a run printed with --json.
+int Count(const testkit::ToolResult& r, const char* what) {
+    return nlohmann::json::parse(r.out).at(what).get<int>();
+}
+
+std::string One(PgConnection& c, const std::string& sql) {
+    auto rows = c.Query(sql);
+    return rows.empty() || !rows[0][0] ? "(null)" : *rows[0][0];
+}
+
+// Every row of a table as the library's database adaptor reads it: each value as text.
+std::vector<std::vector<std::string>> LibraryRows(const fs::path& file, const std::string& table) {
+    CDaoDatabase db;
+    db.Open(CString(file.string()));
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, ("[" + table + "]").c_str());
+    std::vector<std::vector<std::string>> rows;
+    COleVariant v;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) {
+            rs.GetFieldValue(i, v);
+            row.push_back(v.ToText().str());
+        }
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The same rows from the server, rendered as the library renders each type.
+std::vector<std::vector<std::string>> ServerRows(PgConnection& c, const std::string& table,
+                                                 const std::string& path) {
+    std::string select;
+    for (auto& col : c.Query("SELECT column_name, data_type FROM information_schema.columns"
+                             " WHERE table_schema = 'ats_log' AND table_name = $1"
+                             " AND column_name NOT IN ('file_id', 'station', 'tp', 'log_date')"
+                             " ORDER BY ordinal_position",
+                             {table})) {
+        const std::string q = c.QuoteIdent(*col[0]);
+        std::string expr = q + "::text";
+        if (*col[1] == "timestamp without time zone")
+            expr = "to_char(" + q + ", 'YYYY-MM-DD HH24:MI:SS')";
+        else if (*col[1] == "boolean")
+            expr = "CASE WHEN " + q + " THEN 'True' ELSE 'False' END";
+        select += (select.empty() ? "" : ", ") + ("coalesce(" + expr + ", '(null)')");
+    }
+    auto rows = c.Query("SELECT " + select + " FROM ats_log." + c.QuoteIdent(table) +
+                            " t JOIN ats.manifest m USING (file_id) WHERE m.path = $1",
+                        {path});
+    std::vector<std::vector<std::string>> out;
+    for (auto& r : rows) {
+        std::vector<std::string> row;
+        for (auto& cell : r)
+            row.push_back(*cell);
+        out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What a run changed: every manifest row with its load time.
+std::string ManifestState(PgConnection& c) {
+    std::string s;
+    for (auto& r : c.Query("SELECT path, size, mtime::text, row_counts::text, loaded_at::text"
+                           " FROM ats.manifest ORDER BY path"))
+        for (auto& cell : r)
+            s += cell.value_or("NULL") + "|";
+    return s;
+}
+
+TEST(Export, FullLoadMatchesTheLibrary) {
+    Station st;
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("10 files loaded"), std::string::npos) << r.out;
+
+    PgConnection c(db);
+    for (const char* date : {"20240301", "20240302"}) {
+        const std::string path = "Log/PSU/PSU@" + std::string(date) + ".mdb";
+        for (const char* table : {"HeadInfoSet", "SPCVar"})
+            EXPECT_EQ(ServerRows(c, table, path), LibraryRows(st.LogPath(date), table))
+                << path << " " << table;
+    }
+    for (const char* table : {"TPInfo", "UUTRetest"})
+        EXPECT_EQ(ServerRows(c, table, "Log/PSU/TestInfo.mdb"),
+                  LibraryRows(st.dir.path() / "Log/PSU/TestInfo.mdb", table))
+            << table;
+
+    // Context columns and the column types of the Jet types.
+    EXPECT_EQ(One(c, "SELECT string_agg(DISTINCT station || ' ' || tp || ' ' || log_date, ',')"
+                     " FROM ats_log.\"HeadInfoSet\""),
+              "line-1 PSU 2024-03-01,line-1 PSU 2024-03-02");
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"TPInfo\" WHERE log_date IS NULL"), "2");
+    EXPECT_EQ(One(c, "SELECT string_agg(column_name || ':' || data_type, ',' ORDER BY"
+                     " ordinal_position) FROM information_schema.columns WHERE table_schema ="
+                     " 'ats_log' AND table_name = 'SPCVar'"),
+              "file_id:bigint,station:text,tp:text,log_date:date,SerialNo:text,SeqNo:integer,"
+              "CallName:text,TestItemName:text,Value:double precision,Reading:double precision,"
+              "Count:integer,Flags:integer");
+    EXPECT_EQ(One(c, "SELECT string_agg(data_type, ',' ORDER BY ordinal_position) FROM"
+                     " information_schema.columns WHERE table_schema = 'ats_log' AND table_name"
+                     " = 'HeadInfoSet' AND ordinal_position > 4"),
+              "text,integer,text,timestamp without time zone,boolean,text");
+    EXPECT_EQ(One(c, "SELECT \"Remark\" FROM ats_log.\"HeadInfoSet\" WHERE \"SerialNo\" = 'SN001'"),
+              "first\tline\nsecond \\ line");
+
+    // Manifest: one row per file with its size and row counts.
+    EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path ="
+                     " 'Log/PSU/PSU@20240301.mdb'"),
+              R"({"SPCVar": 2, "HeadInfoSet": 2})");
+    EXPECT_EQ(One(c, "SELECT size FROM ats.manifest WHERE path = 'Log/PSU/PSU@20240301.mdb'"),
+              std::to_string(fs::file_size(st.LogPath("20240301"))));
+
+    // The catalogue as the library answers for it.
+    g_testItemCatalogue.RemoveAll();
+    g_vectorCatalogue.RemoveAll();
+    testkit::ScopedHost host;
+    DllInitDataBaseInfo(CString(st.Root() + "/"));
+    for (const char* item : {"Voltage", "Ripple"}) {
+        std::string expected;
+        for (const CTIVar& v : *DllGetVarList(item)) {
+            CString typeName;
+            DllGetVarDataTypeName(v.dataType, typeName);
+            expected += v.category.str() + " " + v.callName.str() + " " + v.showName.str() + " " +
+                        std::to_string(v.dataType) + " " + typeName.str() + " " +
+                        std::to_string(v.arraySize) + ";";
+        }
+        auto rows = c.Query("SELECT string_agg(category || ' ' || call_name || ' ' || show_name"
+                            " || ' ' || data_type || ' ' || data_type_name || ' ' || array_size"
+                            " || ';', '' ORDER BY position) FROM ats.test_item_var"
+                            " WHERE item = $1",
+                            {std::string(item)});
+        EXPECT_EQ(rows.at(0).at(0).value_or(""), expected) << item;
+    }
+    EXPECT_EQ(One(c, "SELECT name FROM ats.data_type WHERE data_type = 20"), "TempProfile");
+    EXPECT_EQ(One(c, "SELECT show_name || ' ' || data_type FROM ats.vector_type"),
+              "Temperature profile 20");
+    EXPECT_EQ(One(c, "SELECT call_name FROM ats.vector_item WHERE vector_table = 'TempProfile'"),
+              "T1");
+    g_testItemCatalogue.RemoveAll();
+    g_vectorCatalogue.RemoveAll();
+}
+
+TEST(Export, SecondRunChangesNothing) {
+    Station st;
+    const std::string db = FreshDatabase();
+    ASSERT_EQ(Export(st.Root(), db).exitCode, 0);
+    PgConnection c(db);
+    const std::string before = ManifestState(c);
+    const std::string rows = One(c, "SELECT count(*) FROM ats_log.\"SPCVar\"");
+
+    auto r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
+    EXPECT_EQ(Count(r, "unchanged"), 10) << r.out;
+    EXPECT_EQ(ManifestState(c), before);
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\""), rows);
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.test_item"), "2");
+}
+
+TEST(Export, ChangedFileReplacesItsRowsAndNewFileIsAdded) {
+    Station st;
+    const std::string db = FreshDatabase();
+    ASSERT_EQ(Export(st.Root(), db).exitCode, 0);
+    PgConnection c(db);
+    const std::string untouched =
+        One(c, "SELECT loaded_at::text FROM ats.manifest WHERE path LIKE '%20240302.mdb'");
+
+    // The day's log is written again with other rows and a column that is new; another day
+    // brings a column whose type differs from the one already stored.
+    jet::Table head = HeadInfoSet({{T("SN009"), I(3), T("PSU-12"), Date(45352.9), true, kNull}});
+    head.columns.push_back({"Operator", ColType::Text, 20});
+    head.rows[0].push_back(T("Ann"));
+    st.WriteLog("20240301", head, SpcVar({}));
+    jet::Table spc = SpcVar({});
+    spc.columns[1].type = ColType::Text; // SeqNo as text
+    spc.rows = {{T("SN010"), T("A-1"), T("TestResult"), T("Voltage"), D(5), 5.0, I(1), I(1)}};
+    st.WriteLog("20240303", HeadInfoSet({}), spc);
+
+    auto r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 2) << r.out;
+    EXPECT_EQ(One(c, "SELECT string_agg(\"SerialNo\" || '/' || coalesce(\"Operator\", '-'), ','"
+                     " ORDER BY \"SerialNo\") FROM ats_log.\"HeadInfoSet\""),
+              "SN003/-,SN009/Ann");
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\" WHERE log_date = '2024-03-01'"), "0");
+    EXPECT_EQ(
+        One(c, "SELECT string_agg(\"SeqNo\", ',' ORDER BY \"SeqNo\") FROM ats_log.\"SPCVar\""),
+        "1,A-1");
+    EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path LIKE '%20240301.mdb'"),
+              R"({"SPCVar": 0, "HeadInfoSet": 1})");
+    EXPECT_EQ(One(c, "SELECT loaded_at::text FROM ats.manifest WHERE path LIKE '%20240302.mdb'"),
+              untouched);
+}
+
+// Damaged files: a file that is no database, and a database cut short inside its rows.
+TEST(Export, DamagedLogDatabaseIsReportedAndSkipped) {
+    Station st;
+    const std::string db = FreshDatabase();
+    ASSERT_EQ(Export(st.Root(), db).exitCode, 0);
+    PgConnection c(db);
+    const std::string before = One(c, "SELECT count(*) FROM ats_log.\"SPCVar\"");
+
+    std::vector<jet::Row> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(
+            {T("SNX"), I(i % 30000), T("TestResult"), T("Voltage"), D(i), 1.0, I(i), I(1)});
+    const std::string bytes = jet::BuildDatabase({HeadInfoSet({}), SpcVar(many)});
+    // A changed file that is now cut short: its old rows must stay as they were.
+    std::ofstream(st.LogPath("20240301"), std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 2 / 3));
+    std::ofstream(st.LogPath("20240304"), std::ios::binary) << "not a database at all";
+    st.WriteLog("20240305", HeadInfoSet({}),
+                SpcVar({{T("SN5"), I(1), T("TestResult"), T("Voltage"), D(1), 1.0, I(1), I(1)}}));
+
+    auto r = Export(st.Root(), db, {"--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240301.mdb"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240304.mdb"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 files could not be read"), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 1) << r.out;
+    EXPECT_EQ(Count(r, "skipped"), 2) << r.out;
+    // The good file is in, the damaged ones left nothing behind.
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\""),
+              std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE path LIKE '%20240304.mdb'"), "0");
+    EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path LIKE '%20240301.mdb'"),
+              R"({"SPCVar": 2, "HeadInfoSet": 2})");
+    // Still damaged on the next run: reported again.
+    EXPECT_EQ(Export(st.Root(), db).exitCode, 1);
+}
+
+TEST(Export, HostileNamesStayNames) {
+    testkit::TempDir dir;
+    const std::string evilTable = "x\"; DROP TABLE ats.manifest; --";
+    const std::string longA(70, 'a');
+    const std::string longB = std::string(70, 'a') + "b";
+    jet::WriteDatabase(
+        dir.path() / "Log/T'P/T'P@20240101.mdb",
+        {Tab(evilTable,
+             {{"a\"b", ColType::Text, 20},
+              {"Robert'); DROP TABLE ats.manifest;--", ColType::Integer},
+              {"station", ColType::Text, 20},
+              {"  spaced \xE5\x90\x8D", ColType::Text, 20}},
+             {{T("q\"uote"), I(1), T("from the file"), T("\\N")}}),
+         Tab("manifest", {{longA.substr(0, 64), ColType::Integer}, {"ID", ColType::Integer}},
+             {{I(1), I(2)}})});
+    // Names PostgreSQL would cut to the same 63 bytes stay apart.
+    jet::WriteDatabase(dir.path() / "Log/T'P/T'P@20240102.mdb",
+                       {Tab("manifest",
+                            {{longA.substr(0, 64), ColType::Integer},
+                             {longB.substr(0, 63) + "c", ColType::Integer}},
+                            {{I(3), I(4)}})});
+    const std::string db = FreshDatabase();
+    auto r = Export(dir.path().string(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest"), "2");
+    auto rows = c.Query("SELECT tp, station, \"a\"\"b\", \"Robert'); DROP TABLE ats.manifest;--\","
+                        " station_, \"  spaced \xE5\x90\x8D\" FROM ats_log." +
+                        c.QuoteIdent(evilTable));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(*rows[0][0], "T'P");
+    EXPECT_EQ(*rows[0][1], "line-1");
+    EXPECT_EQ(*rows[0][2], "q\"uote");
+    EXPECT_EQ(*rows[0][3], "1");
+    EXPECT_EQ(*rows[0][4], "from the file");
+    EXPECT_EQ(*rows[0][5], "\\N");
+    // The file's own [manifest] lands among the log tables, apart from ours.
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.manifest"), "2");
+    EXPECT_EQ(One(c, "SELECT count(*) FROM information_schema.columns WHERE table_schema ="
+                     " 'ats_log' AND table_name = 'manifest'"),
+              "7");
+}
+
+TEST(Export, FiltersByTestProgramAndDate) {
+    Station st;
+    jet::WriteDatabase(st.dir.path() / "Log/Other/Other@20240310.mdb",
+                       {HeadInfoSet({{T("O1"), I(1), T("M"), Date(45361), true, kNull}})});
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db, {"--tp", "psu", "--since", "2024-03-02"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE kind <>"
+                     " 'catalogue'"),
+              "Log/PSU/PSU@20240302.mdb,Log/PSU/TestInfo.mdb");
+    // Without the filters the rest follows, and what is in stays.
+    r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 2) << r.out;
+}
+
+TEST(Export, ToolErrors) {
+    Station st;
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--root", st.Root(), "export", "--to", "host=/nonexistent-folder dbname=x"},
+         "cannot connect to PostgreSQL"},
+        {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--since", "2024-13-01"},
+         "--since takes a date"},
+        {{"export", "--to", Server().Conninfo()}, "needs the data root"},
+    };
+    for (const Case& c : cases) {
+        auto r = testkit::RunTool(ATSREPORT_TOOL_PATH, c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
