@@ -1,0 +1,81 @@
+// atsreport vars ITEM... [--any] and atsreport items-with CALLNAME TYPE: the variables that chosen
+// test items share (or have), and the test items that carry a variable, from the catalogue.
+#include "Command.h"
+#include "Output.h"
+#include "QueryArgs.h"
+
+#include "db/Catalogues.h"
+
+#include <atsreport/Catalogue.h>
+#include <atsreport/DataTypes.h>
+#include <atsreport/VariableQueries.h>
+
+#include <memory>
+
+namespace cli {
+namespace {
+
+struct VarsArgs {
+    std::vector<std::string> items;
+    bool any = false;
+};
+
+struct ItemsWithArgs {
+    std::string callName;
+    std::string type;
+};
+
+void RunVars(const Options& options, const VarsArgs& args) {
+    InitLibrary(options, true);
+    CStringList names;
+    for (const std::string& item : args.items) {
+        if (!FindCatalogueTestItem(CString(item)))
+            throw CliError("no test item \"" + item + "\" in the catalogue");
+        names.AddTail(CString(item));
+    }
+    CTIVarList vars;
+    if (args.any)
+        DllGetInclusiveVarsByTIList(&names, vars);
+    else
+        DllGetExclusiveVarsByTIList(&names, vars);
+    PrintVars(options, vars);
+}
+
+void RunItemsWith(const Options& options, const ItemsWithArgs& args) {
+    InitLibrary(options, true);
+    const int type = ParseDataType(args.type);
+    CStringList items;
+    DllGetTestSeqsHavingSpecificVar(CString(args.callName), type, items);
+    if (options.json) {
+        Json list = Json::array();
+        for (const CString& name : items)
+            list.push_back(name.str());
+        PrintJson({{"testItems", list}});
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const CString& name : items)
+        rows.push_back({name.str()});
+    PrintTable({"TEST ITEM"}, rows);
+}
+
+CommandRegistrar vars(40, [](CLI::App& app, const Options& options) {
+    auto args = std::make_shared<VarsArgs>();
+    CLI::App* sub = app.add_subcommand(
+        "vars", "The variables every listed test item has (or any of them, with --any)");
+    sub->add_option("ITEM", args->items, "Test item names (exact)")->required();
+    sub->add_flag("--any", args->any, "Every variable any of the items has, each once");
+    return Command{sub, [&options, args] { RunVars(options, *args); }};
+});
+
+CommandRegistrar itemsWith(41, [](CLI::App& app, const Options& options) {
+    auto args = std::make_shared<ItemsWithArgs>();
+    CLI::App* sub =
+        app.add_subcommand("items-with", "The test items of the catalogue having a variable");
+    sub->add_option("CALLNAME", args->callName, "Call name of the variable (exact)")->required();
+    sub->add_option("TYPE", args->type, "Its data type, by name or index")->required();
+    return Command{sub, [&options, args] { RunItemsWith(options, *args); }};
+});
+
+} // namespace
+} // namespace cli
