@@ -14,6 +14,7 @@
 #include <atsreport/Library.h>
 #include <atsreport/LogQueries.h>
 #include <atsreport/Records.h>
+#include <atsreport/Selection.h>
 #include <atsreport/SequenceQueries.h>
 #include <atsreport/ValueRecords.h>
 #include <atsreport/VariableQueries.h>

@@ -1,0 +1,53 @@
+// DllSetCurrentTP: builds a new context in a fixed order of reads and makes it current only when
+// every step succeeded.
+#include "frame/Selection.h"
+
+#include "frame/TpContext.h"
+
+#include <atsreport/Selection.h>
+
+BOOL IsTPNameGiven(const CString& tpName) {
+    return tpName.IsEmpty() ? FALSE : TRUE;
+}
+
+BOOL IsTPNameSafe(const CString& tpName) {
+    const std::string_view name = tpName.view();
+    if (name == "." || name == "..")
+        return FALSE;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos ? TRUE
+                                                                                      : FALSE;
+}
+
+int DllSetCurrentTP(CString tpName, int fromLog) {
+    if (!IsTPNameGiven(tpName))
+        return 0;
+    if (tpName == g_currentTP.name && fromLog == g_currentTP.fromLog)
+        return 1;
+    // The name becomes part of file paths; one that leaves its folder selects nothing.
+    if (!IsTPNameSafe(tpName))
+        return 0;
+
+    TpContext ctx;
+    CStringList loadNames;
+    CString modelName;
+    int loadCount = 0, lampCount = 0, released = 1, multiUUT = 0;
+    ctx.name = tpName;
+    ctx.fromLog = fromLog;
+
+    if (!LoadTPLoads(tpName, fromLog, loadCount, loadNames))
+        return 0;
+    LoadTPInfo(tpName, fromLog, modelName, lampCount, released, multiUUT);
+    ctx.modelName = modelName;
+    ctx.loadCount = loadCount;
+    ctx.lampCount = lampCount;
+    ctx.released = released;
+    ctx.multiUUT = multiUUT;
+    ctx.loadNames.AddTail(loadNames);
+
+    if (fromLog)
+        CollectTestDates(ctx);
+    if (!CollectTestSequences(ctx))
+        return 0;
+    g_currentTP = ctx;
+    return 1;
+}
