@@ -9,10 +9,13 @@
 #include "db/Catalogues.h"
 #include "db/JetEngine.h"
 #include "frame/Globals.h"
+#include "frame/TpContext.h"
+#include "platform/Utf8.h"
 
 #include <atsreport/DataTypes.h>
 #include <atsreport/HostServices.h>
 #include <atsreport/Library.h>
+#include <atsreport/Selection.h>
 
 #include <nlohmann/json.hpp>
 
@@ -77,12 +80,14 @@ private:
 class CollectingHost : public HostServices {
 public:
     std::vector<std::string> messages;
+    bool captioned = false; // a box with a caption was shown: the user database's reader's
     int AppMessageBox(const CString& text, unsigned) override {
         messages.push_back(text.str());
         return IDOK;
     }
     int MessageBox(const CString& text, const CString&, unsigned) override {
         messages.push_back(text.str());
+        captioned = true;
         return IDOK;
     }
     int FileDialog(const FileDialogRequest&, FileDialogResult&) override { return IDCANCEL; }
@@ -135,7 +140,10 @@ private:
     bool Unchanged(const StationFile& f) const;
     void Problem(const std::string& text);
 
+    void InitLibrary();
     void LoadCatalogue(const std::vector<const StationFile*>& files);
+    void LoadProgram(const StationFile& f);
+    void LoadUserDb(const StationFile* userDb, bool hadOne);
     void CopyCatalogue();
     void LoadLogFile(const StationFile& f);
     long long CopyTable(db::JetTable& table, const std::string& prefix,
@@ -149,6 +157,7 @@ private:
     std::map<std::string, ManifestEntry> manifest_; // by path
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
+    std::vector<std::string> catalogueMessages_; // shown while the library read the catalogue
     std::optional<Progress> progress_;
     int done_ = 0;
 };
@@ -414,6 +423,18 @@ nlohmann::ordered_json CountRows(const StationFile& f) {
     return counts;
 }
 
+// The library's data root and catalogues, which the catalogue rows and the selection of each
+// test program come from.
+void Exporter::InitLibrary() {
+    CollectingHost host;
+    g_testItemCatalogue.RemoveAll();
+    g_vectorCatalogue.RemoveAll();
+    DllSetHostServices(&host);
+    DllInitDataBaseInfo(CString(options_.root + "/"));
+    DllSetHostServices(nullptr);
+    catalogueMessages_ = host.messages;
+}
+
 void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
     // Read by the library itself, so the rows are what its queries answer.
     std::vector<std::pair<const StationFile*, nlohmann::ordered_json>> readable;
@@ -425,14 +446,8 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
             Problem("skipped " + f->relPath + ": " + e.what());
         }
     }
-    CollectingHost host;
-    g_testItemCatalogue.RemoveAll();
-    g_vectorCatalogue.RemoveAll();
-    DllSetHostServices(&host);
-    DllInitDataBaseInfo(CString(options_.root + "/"));
-    DllSetHostServices(nullptr);
     if (readable.size() == files.size())
-        for (const std::string& m : host.messages)
+        for (const std::string& m : catalogueMessages_)
             Problem("catalogue: " + m);
 
     conn_.Exec("BEGIN");
@@ -454,6 +469,88 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
     conn_.Exec("COMMIT");
 }
 
+// The context the selection builds from a program file (file mode), with the released flag from
+// the user database; NULL for released when the user database could not be read.
+void Exporter::LoadProgram(const StationFile& f) {
+    CollectingHost host;
+    DllSetHostServices(&host);
+    g_currentTP.Reset();
+    int selected = 0;
+    std::string error;
+    try {
+        selected = DllSetCurrentTP(CString(f.tp), 0);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (int code) {
+        error = "typed value error " + std::to_string(code);
+    }
+    DllSetHostServices(nullptr);
+    if (!selected) {
+        for (const std::string& m : host.messages)
+            error += (error.empty() ? "" : "; ") + m;
+        ++summary_.skipped;
+        Problem("skipped " + f.relPath + ": " +
+                (error.empty() ? std::string("the program cannot be selected") : error));
+        return;
+    }
+    const TpContext& ctx = g_currentTP;
+    nlohmann::json loadNames = nlohmann::json::array();
+    for (const CString& n : ctx.loadNames)
+        loadNames.push_back(platform::ValidUtf8(n.str()));
+    nlohmann::ordered_json counts = {{"test_program", 1},
+                                     {"test_sequence", ctx.testSeqInfos.GetCount()}};
+    try {
+        conn_.Exec("BEGIN");
+        for (const char* table : {"test_program", "test_sequence"})
+            conn_.Query(std::string("DELETE FROM ats.") + table + " WHERE station = $1 AND tp = $2",
+                        {options_.station, f.tp});
+        const std::string fileId = UpsertManifest(f, counts);
+        conn_.Query("INSERT INTO ats.test_program (station, tp, file_id, model, load_count,"
+                    " load_names, lamp_count, multi_uut, released) VALUES ($1, $2, $3::bigint,"
+                    " $4, $5::integer, ARRAY(SELECT jsonb_array_elements_text($6::jsonb)),"
+                    " $7::integer, $8::boolean, $9::boolean)",
+                    {options_.station, f.tp, fileId, platform::ValidUtf8(ctx.modelName.str()),
+                     std::to_string(ctx.loadCount), loadNames.dump(), std::to_string(ctx.lampCount),
+                     std::string(ctx.multiUUT ? "true" : "false"),
+                     host.captioned ? Cell() : Cell(ctx.released ? "true" : "false")});
+        conn_.CopyBegin("COPY ats.test_sequence (station, tp, file_id, seq_no, seq_order,"
+                        " seq_type, test_item) FROM STDIN");
+        for (const CTestSeqInfo& s : ctx.testSeqInfos)
+            CopyRow(conn_.Buffer())
+                .Text(options_.station)
+                .Text(f.tp)
+                .Raw(fileId)
+                .Int(s.seqNo)
+                .Int(s.order)
+                .Int(s.seqType)
+                .Text(s.name.str());
+        conn_.CopyFinish();
+        conn_.Exec("COMMIT");
+    } catch (const pg::PgError& e) {
+        if (conn_.InTransaction())
+            conn_.Exec("ROLLBACK");
+        ++summary_.skipped;
+        Problem("skipped " + f.relPath + ": " + e.what());
+        return;
+    }
+    ++summary_.loaded;
+    summary_.rows += 1 + ctx.testSeqInfos.GetCount();
+}
+
+// The user database only decides the programs' released flags; its manifest row says which
+// state of it they were read with.
+void Exporter::LoadUserDb(const StationFile* userDb, bool hadOne) {
+    if (userDb) {
+        conn_.Exec("BEGIN");
+        UpsertManifest(*userDb, nlohmann::json::object());
+        conn_.Exec("COMMIT");
+        ++summary_.loaded;
+    } else if (hadOne) {
+        conn_.Query("DELETE FROM ats.manifest WHERE station = $1 AND kind = 'user'",
+                    {options_.station});
+    }
+}
+
 ExportSummary Exporter::Run() {
     const auto start = Clock::now();
     ScanFilter filter;
@@ -465,7 +562,9 @@ ExportSummary Exporter::Run() {
     // The catalogue is one unit: read again when any of its files is new or changed, or when
     // the manifest lists one that is no longer there.
     std::vector<const StationFile*> catalogue;
+    std::vector<const StationFile*> programs;
     std::vector<const StationFile*> work;
+    const StationFile* userDb = nullptr;
     bool catalogueChanged = false;
     int catalogueInManifest = 0;
     for (auto& [path, kind] : manifestKind_)
@@ -474,6 +573,10 @@ ExportSummary Exporter::Run() {
         if (f.kind == FileKind::Catalogue) {
             catalogue.push_back(&f);
             catalogueChanged |= !Unchanged(f);
+        } else if (f.kind == FileKind::UserDb) {
+            userDb = &f;
+        } else if (f.kind == FileKind::Program) {
+            programs.push_back(&f);
         } else if (f.kind == FileKind::TestInfo || f.kind == FileKind::Log) {
             if (Unchanged(f))
                 ++summary_.unchanged;
@@ -482,13 +585,37 @@ ExportSummary Exporter::Run() {
         }
     }
     catalogueChanged |= static_cast<int>(catalogue.size()) != catalogueInManifest;
+    // A changed user database may change every program's released flag.
+    bool hadUserDb = false;
+    for (auto& [path, kind] : manifestKind_)
+        hadUserDb |= kind == "user";
+    const bool userChanged = userDb ? !Unchanged(*userDb) : hadUserDb;
+    if (userDb && !userChanged)
+        ++summary_.unchanged;
+    std::vector<const StationFile*> changedPrograms;
+    for (const StationFile* f : programs) {
+        if (userChanged || !Unchanged(*f))
+            changedPrograms.push_back(f);
+        else
+            ++summary_.unchanged;
+    }
 
     if (options_.progress)
-        progress_.emplace(options_.progress, static_cast<int>(work.size()));
+        progress_.emplace(options_.progress,
+                          static_cast<int>(work.size() + changedPrograms.size()));
+    InitLibrary();
     if (catalogueChanged)
         LoadCatalogue(catalogue);
     else
         summary_.unchanged += static_cast<int>(catalogue.size());
+    for (const StationFile* f : changedPrograms) {
+        LoadProgram(*f);
+        ++done_;
+        if (progress_)
+            progress_->Update(done_, summary_.rows);
+    }
+    if (userChanged)
+        LoadUserDb(userDb, hadUserDb);
     for (const StationFile* f : work) {
         LoadLogFile(*f);
         ++done_;

@@ -5,16 +5,20 @@
 #include "db/CDaoRecordset.h"
 #include "db/Catalogues.h"
 #include "frame/Globals.h"
+#include "frame/TpContext.h"
 #include "testkit/CatalogueWriter.h"
 #include "testkit/JetWriter.h"
 #include "testkit/PgServer.h"
 #include "testkit/RecordingHost.h"
 #include "testkit/RunTool.h"
+#include "testkit/StationBuilder.h"
 #include "testkit/TempDir.h"
+#include "tpfile/TpDocument.h"
 
 #include <atsreport/Catalogue.h>
 #include <atsreport/DataTypes.h>
 #include <atsreport/Library.h>
+#include <atsreport/Selection.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace jet = testkit::jet;
+namespace st = testkit::station;
 using cli::pg::PgConnection;
 using jet::ColType;
 
@@ -55,9 +60,6 @@ jet::Value I(std::int64_t v) {
 jet::Value D(double v) {
     return v;
 }
-jet::Value Date(double days) {
-    return jet::JetDate{days};
-}
 const jet::Value kNull = std::monostate{};
 
 jet::Table Tab(std::string name, std::vector<jet::Column> columns, std::vector<jet::Row> rows) {
@@ -68,85 +70,80 @@ jet::Table Tab(std::string name, std::vector<jet::Column> columns, std::vector<j
     return t;
 }
 
-jet::Table HeadInfoSet(const std::vector<jet::Row>& rows) {
-    return Tab("HeadInfoSet",
-               {{"SerialNo", ColType::Text, 50},
-                {"RetestTimes", ColType::Integer},
-                {"ModelName", ColType::Text, 50},
-                {"TestTime", ColType::DateTime},
-                {"Passed", ColType::YesNo},
-                {"Remark", ColType::Memo}},
-               rows);
+// [HeadInfoSet] columns after [SerialNo] and [RetestTimes]: one of each Jet type a station logs.
+std::vector<jet::Column> HeaderColumns() {
+    return {{"TestTime", ColType::DateTime}, {"Passed", ColType::YesNo}, {"Remark", ColType::Memo},
+            {"Reading", ColType::Single},    {"Count", ColType::Long},   {"Flags", ColType::Byte},
+            {"Vout", ColType::Double}};
 }
 
-jet::Table SpcVar(const std::vector<jet::Row>& rows) {
-    return Tab("SPCVar",
-               {{"SerialNo", ColType::Text, 50},
-                {"SeqNo", ColType::Integer},
-                {"CallName", ColType::Text, 50},
-                {"TestItemName", ColType::Text, 50},
-                {"Value", ColType::Double},
-                {"Reading", ColType::Single},
-                {"Count", ColType::Long},
-                {"Flags", ColType::Byte}},
-               rows);
+st::LogDb Day(const std::string& date, std::vector<st::HeadRow> heads,
+              std::vector<st::SpcRow> spcVars) {
+    st::LogDb log;
+    log.date = date;
+    log.headerColumns = HeaderColumns();
+    log.heads = std::move(heads);
+    log.spcVars = std::move(spcVars);
+    return log;
 }
 
-// A small station: catalogue, one test program with TestInfo.mdb and two daily logs.
+// A small station from the station builder: catalogue, user database, one test program with its
+// program file, TestInfo.mdb and two daily logs.
 struct Station {
     testkit::TempDir dir;
 
     Station() {
         using namespace testkit::catalogue;
-        TestItemFiles files;
+        st::Station s;
         TestItemFile sys;
         sys.testConditions = {{"Voltage", "Vin", "Input voltage", 1, 0, 0},
                               {"Voltage", "Load", "Load current", 2, 6, 32}};
         sys.testResults = {{"Voltage", "TestResult", "Result", 3, 4, 0},
                            {"Ripple", "Vpp", "Ripple", 1, 0, 0}};
-        files[0] = sys;
-        for (int i = 1; i < 6; ++i)
-            files[static_cast<std::size_t>(i)] = TestItemFile{};
-        std::vector<VectorDef> vectors = {
+        s.testItemFiles[0] = sys;
+        for (std::size_t i = 1; i < 6; ++i)
+            s.testItemFiles[i] = TestItemFile{};
+        s.vectors = std::vector<VectorDef>{
             {1, "Temperature profile", 20, "TempProfile", {{1, 0, "T1", "Temp 1", 0}}}};
-        WriteCatalogues(dir.path(), files, vectors);
 
-        WriteTestInfo();
-        WriteLog(
-            "20240301",
-            HeadInfoSet({{T("SN001"), I(1), T("PSU-12"), Date(45352.5), true,
-                          T("first\tline\nsecond \\ line")},
-                         {T("SN002"), I(1), T("PSU-12"), Date(45352.75), false, kNull}}),
-            SpcVar(
-                {{T("SN001"), I(1), T("TestResult"), T("Voltage"), D(12.05), 1.1, I(70000), I(255)},
-                 {T("SN001"), I(2), T("TestResult"), T("Ripple"), D(-0.5), kNull, kNull, I(0)}}));
-        WriteLog(
-            "20240302",
-            HeadInfoSet({{T("SN003"), I(2), T("PSU-\xE6\xB5\x8B"), Date(45353.0), true, T("")}}),
-            SpcVar(
-                {{T("SN003"), I(1), T("TestResult"), T("Voltage"), D(1e300), 3.25, I(-5), I(7)}}));
-    }
-
-    void WriteTestInfo() const {
-        jet::WriteDatabase(
-            dir.path() / "Log/PSU/TestInfo.mdb",
-            {Tab("TPInfo", {{"Key", ColType::Text, 50}, {"Value", ColType::Text, 255}},
-                 {{T("ModelName"), T("PSU-12")}, {T("LoadNum"), T("2")}}),
-             Tab("UUTRetest",
-                 {{"SerialNo", ColType::Text, 50},
-                  {"RetestTime", ColType::DateTime},
-                  {"Times", ColType::Integer}},
-                 {{T("SN001"), Date(45352.5), I(1)}, {T("SN003"), Date(45353.0), I(2)}})});
+        st::Program p;
+        p.name = "PSU";
+        st::ProgramFile file;
+        file.modelName = "PSU-12";
+        file.loadCount = 2;
+        file.loadNames = {"Out A", "Out B"};
+        file.lampCount = 3;
+        file.testItemLists[0] = {st::TestItem("Voltage"), st::TestItem("Ripple", {}, false)};
+        file.testItemLists[1] = {st::TestItem("Ripple")};
+        p.file = file;
+        p.released = true;
+        st::TestInfo info;
+        info.tpInfo = st::TpInfoRows("PSU-12", {"Out A", "Out B"}, 3, false);
+        info.retests = {{"SN001", st::Date(2024, 3, 1, 12), 1}, {"SN003", st::Date(2024, 3, 2), 2}};
+        p.testInfo = info;
+        p.logs = {
+            Day("20240301",
+                {{"SN001",
+                  1,
+                  {st::Date(2024, 3, 1, 12, 0, 5), true, T("first\tline\nsecond \\ line"), 1.1,
+                   I(70000), I(255), D(12.05)}},
+                 {"SN002",
+                  1,
+                  {st::Date(2024, 3, 1, 18), false, kNull, kNull, kNull, I(0), D(-0.5)}}},
+                st::SequenceRows({"Voltage", "Ripple"})),
+            Day("20240302",
+                {{"SN003",
+                  2,
+                  {st::Date(2024, 3, 2), true, T("\xE6\xB5\x8B"), 3.25, I(-5), I(7), D(1e300)}}},
+                st::SequenceRows({"Voltage", "Ripple"}))};
+        s.programs = {p};
+        st::WriteStation(dir.path(), s);
     }
 
     fs::path LogPath(const std::string& date) const {
         return dir.path() / "Log/PSU" / ("PSU@" + date + ".mdb");
     }
-
-    void WriteLog(const std::string& date, const jet::Table& head, const jet::Table& spc) const {
-        jet::WriteDatabase(LogPath(date), {head, spc});
-    }
-
+    void WriteLog(const st::LogDb& log) const { st::WriteLogDb(LogPath(log.date), log); }
     std::string Root() const { return dir.path().string(); }
 };
 
@@ -234,7 +231,7 @@ TEST(Export, FullLoadMatchesTheLibrary) {
     const std::string db = FreshDatabase();
     auto r = Export(st.Root(), db);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("10 files loaded"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("12 files loaded"), std::string::npos) << r.out;
 
     PgConnection c(db);
     for (const char* date : {"20240301", "20240302"}) {
@@ -252,17 +249,17 @@ TEST(Export, FullLoadMatchesTheLibrary) {
     EXPECT_EQ(One(c, "SELECT string_agg(DISTINCT station || ' ' || tp || ' ' || log_date, ',')"
                      " FROM ats_log.\"HeadInfoSet\""),
               "line-1 PSU 2024-03-01,line-1 PSU 2024-03-02");
-    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"TPInfo\" WHERE log_date IS NULL"), "2");
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"TPInfo\" WHERE log_date IS NULL"), "6");
     EXPECT_EQ(One(c, "SELECT string_agg(column_name || ':' || data_type, ',' ORDER BY"
                      " ordinal_position) FROM information_schema.columns WHERE table_schema ="
                      " 'ats_log' AND table_name = 'SPCVar'"),
-              "file_id:bigint,station:text,tp:text,log_date:date,SerialNo:text,SeqNo:integer,"
-              "CallName:text,TestItemName:text,Value:double precision,Reading:double precision,"
-              "Count:integer,Flags:integer");
+              "file_id:bigint,station:text,tp:text,log_date:date,SeqNo:integer,CallName:text,"
+              "TestItemName:text,Value:text");
     EXPECT_EQ(One(c, "SELECT string_agg(data_type, ',' ORDER BY ordinal_position) FROM"
                      " information_schema.columns WHERE table_schema = 'ats_log' AND table_name"
                      " = 'HeadInfoSet' AND ordinal_position > 4"),
-              "text,integer,text,timestamp without time zone,boolean,text");
+              "text,integer,timestamp without time zone,boolean,text,double precision,integer,"
+              "integer,double precision");
     EXPECT_EQ(One(c, "SELECT \"Remark\" FROM ats_log.\"HeadInfoSet\" WHERE \"SerialNo\" = 'SN001'"),
               "first\tline\nsecond \\ line");
 
@@ -299,6 +296,30 @@ TEST(Export, FullLoadMatchesTheLibrary) {
               "Temperature profile 20");
     EXPECT_EQ(One(c, "SELECT call_name FROM ats.vector_item WHERE vector_table = 'TempProfile'"),
               "T1");
+
+    // The test program as the selection builds it from the program file.
+    g_currentTP.Reset();
+    ASSERT_EQ(DllSetCurrentTP("PSU", 0), 1);
+    std::string names;
+    for (const CString& n : g_currentTP.loadNames)
+        names += (names.empty() ? "" : ",") + n.str();
+    EXPECT_EQ(
+        One(c,
+            "SELECT concat_ws(' ', model, load_count, array_to_string(load_names, ','),"
+            " lamp_count, multi_uut::text, released::text) FROM ats.test_program WHERE tp = 'PSU'"),
+        g_currentTP.modelName.str() + " " + std::to_string(g_currentTP.loadCount) + " " + names +
+            " " + std::to_string(g_currentTP.lampCount) + " " +
+            (g_currentTP.multiUUT ? "true" : "false") + " " +
+            (g_currentTP.released ? "true" : "false"));
+    std::string sequences;
+    for (const CTestSeqInfo& q : g_currentTP.testSeqInfos)
+        sequences += std::to_string(q.seqNo) + " " + std::to_string(q.order) + " " +
+                     std::to_string(q.seqType) + " " + q.name.str() + ";";
+    EXPECT_EQ(One(c, "SELECT string_agg(concat_ws(' ', seq_no, seq_order, seq_type, test_item)"
+                     " || ';', '' ORDER BY seq_order) FROM ats.test_sequence WHERE tp = 'PSU'"),
+              sequences);
+    EXPECT_EQ(sequences, "0 0 1 Voltage;1 1 1 Ripple;"); // the disabled item is left out
+    g_currentTP.Reset();
     g_testItemCatalogue.RemoveAll();
     g_vectorCatalogue.RemoveAll();
 }
@@ -314,7 +335,7 @@ TEST(Export, SecondRunChangesNothing) {
     auto r = Export(st.Root(), db, {"--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
-    EXPECT_EQ(Count(r, "unchanged"), 10) << r.out;
+    EXPECT_EQ(Count(r, "unchanged"), 12) << r.out;
     EXPECT_EQ(ManifestState(c), before);
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\""), rows);
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats.test_item"), "2");
@@ -330,14 +351,17 @@ TEST(Export, ChangedFileReplacesItsRowsAndNewFileIsAdded) {
 
     // The day's log is written again with other rows and a column that is new; another day
     // brings a column whose type differs from the one already stored.
-    jet::Table head = HeadInfoSet({{T("SN009"), I(3), T("PSU-12"), Date(45352.9), true, kNull}});
-    head.columns.push_back({"Operator", ColType::Text, 20});
-    head.rows[0].push_back(T("Ann"));
-    st.WriteLog("20240301", head, SpcVar({}));
-    jet::Table spc = SpcVar({});
-    spc.columns[1].type = ColType::Text; // SeqNo as text
-    spc.rows = {{T("SN010"), T("A-1"), T("TestResult"), T("Voltage"), D(5), 5.0, I(1), I(1)}};
-    st.WriteLog("20240303", HeadInfoSet({}), spc);
+    st::LogDb changed = Day(
+        "20240301",
+        {{"SN009", 3, {st::Date(2024, 3, 1, 9), true, kNull, 2.0, I(1), I(1), D(12), T("Ann")}}},
+        {});
+    changed.headerColumns.push_back({"Operator", ColType::Text, 20});
+    st.WriteLog(changed);
+    st::LogDb added;
+    added.date = "20240303";
+    added.bytes = jet::BuildDatabase(
+        {Tab("SPCVar", {{"SeqNo", ColType::Text, 10}}, {{T("A-1")}})}); // SeqNo as text
+    st.WriteLog(added);
 
     auto r = Export(st.Root(), db, {"--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -348,44 +372,51 @@ TEST(Export, ChangedFileReplacesItsRowsAndNewFileIsAdded) {
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\" WHERE log_date = '2024-03-01'"), "0");
     EXPECT_EQ(
         One(c, "SELECT string_agg(\"SeqNo\", ',' ORDER BY \"SeqNo\") FROM ats_log.\"SPCVar\""),
-        "1,A-1");
+        "0,1,A-1");
     EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path LIKE '%20240301.mdb'"),
               R"({"SPCVar": 0, "HeadInfoSet": 1})");
     EXPECT_EQ(One(c, "SELECT loaded_at::text FROM ats.manifest WHERE path LIKE '%20240302.mdb'"),
               untouched);
 }
 
-// Damaged files: a file that is no database, and a database cut short inside its rows.
-TEST(Export, DamagedLogDatabaseIsReportedAndSkipped) {
+// Damaged files: a file that is no database, a database cut short inside its rows, a program
+// file that cannot be read.
+TEST(Export, DamagedFilesAreReportedAndSkipped) {
     Station st;
     const std::string db = FreshDatabase();
     ASSERT_EQ(Export(st.Root(), db).exitCode, 0);
     PgConnection c(db);
     const std::string before = One(c, "SELECT count(*) FROM ats_log.\"SPCVar\"");
 
-    std::vector<jet::Row> many;
+    std::vector<st::SpcRow> many;
     for (int i = 0; i < 3000; ++i)
-        many.push_back(
-            {T("SNX"), I(i % 30000), T("TestResult"), T("Voltage"), D(i), 1.0, I(i), I(1)});
-    const std::string bytes = jet::BuildDatabase({HeadInfoSet({}), SpcVar(many)});
+        many.push_back({i % 30000, "TestResult", "Voltage", std::to_string(i)});
+    st::LogDb big = Day("20240301", {}, many);
+    const std::string bytes =
+        jet::BuildDatabase({st::HeadInfoSetTable(big), st::SpcVarTable(many)});
     // A changed file that is now cut short: its old rows must stay as they were.
     std::ofstream(st.LogPath("20240301"), std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 2 / 3));
     std::ofstream(st.LogPath("20240304"), std::ios::binary) << "not a database at all";
-    st.WriteLog("20240305", HeadInfoSet({}),
-                SpcVar({{T("SN5"), I(1), T("TestResult"), T("Voltage"), D(1), 1.0, I(1), I(1)}}));
+    st.WriteLog(Day("20240305", {}, st::SequenceRows({"Voltage"})));
+    st::ProgramFile bad;
+    bad.edit = [](TpDocument& d) { d.recordEncoding = 9; }; // an encoding the reader refuses
+    st::WriteProgramFile(st.dir.path() / "Program/Bad.prg", bad);
 
     auto r = Export(st.Root(), db, {"--json"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240301.mdb"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240304.mdb"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("2 files could not be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped Program/Bad.prg"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 files could not be read"), std::string::npos) << r.err;
     EXPECT_EQ(Count(r, "loaded"), 1) << r.out;
-    EXPECT_EQ(Count(r, "skipped"), 2) << r.out;
+    EXPECT_EQ(Count(r, "skipped"), 3) << r.out;
     // The good file is in, the damaged ones left nothing behind.
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\""),
               std::to_string(std::stoi(before) + 1));
-    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE path LIKE '%20240304.mdb'"), "0");
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE path LIKE '%20240304.mdb' OR path"
+                     " LIKE '%Bad.prg'"),
+              "0");
     EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path LIKE '%20240301.mdb'"),
               R"({"SPCVar": 2, "HeadInfoSet": 2})");
     // Still damaged on the next run: reported again.
@@ -438,15 +469,16 @@ TEST(Export, HostileNamesStayNames) {
 
 TEST(Export, FiltersByTestProgramAndDate) {
     Station st;
-    jet::WriteDatabase(st.dir.path() / "Log/Other/Other@20240310.mdb",
-                       {HeadInfoSet({{T("O1"), I(1), T("M"), Date(45361), true, kNull}})});
+    st::WriteLogDb(st.dir.path() / "Log/Other/Other@20240310.mdb",
+                   Day("20240310", {}, st::SequenceRows({"Voltage"})));
     const std::string db = FreshDatabase();
     auto r = Export(st.Root(), db, {"--tp", "psu", "--since", "2024-03-02"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     PgConnection c(db);
     EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE kind <>"
                      " 'catalogue'"),
-              "Log/PSU/PSU@20240302.mdb,Log/PSU/TestInfo.mdb");
+              "Data/Db/UserManage.mdb,Log/PSU/PSU@20240302.mdb,Log/PSU/TestInfo.mdb,"
+              "Program/PSU.prg");
     // Without the filters the rest follows, and what is in stays.
     r = Export(st.Root(), db, {"--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
