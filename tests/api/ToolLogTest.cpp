@@ -1,0 +1,123 @@
+#include "testkit/RunTool.h"
+#include "testkit/StationBuilder.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace st = testkit::station;
+namespace jet = testkit::jet;
+using nlohmann::json;
+using testkit::RunTool;
+
+st::HeadRow Head(const char* serial, int times, const char* op, double volts, bool passed) {
+    return {serial, times, {std::string(op), volts, passed}};
+}
+
+// Program TP logged on two days: U1 three times on 2024-03-05 and once on 2024-03-07, U2 once on
+// 2024-03-05; U3 has a retest record on a day without a log database.
+class ToolLogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::Program p;
+        p.name = "TP";
+        p.released = true;
+        p.testInfo = st::TestInfo{st::TpInfoRows("Model X", {"L1"}, 1, false),
+                                  {{"U1", st::Date(2024, 3, 5, 9), 1},
+                                   {"U1", st::Date(2024, 3, 5, 10), 2},
+                                   {"U1", st::Date(2024, 3, 7, 8), 4},
+                                   {"U2", st::Date(2024, 3, 5, 11), 1},
+                                   {"U3", st::Date(2024, 4, 1, 8), 1}}};
+        const std::vector<jet::Column> columns = {{"Operator", jet::ColType::Text, 50},
+                                                  {"Volts", jet::ColType::Double},
+                                                  {"Passed", jet::ColType::YesNo}};
+        st::LogDb day1;
+        day1.date = "20240305";
+        day1.headerColumns = columns;
+        day1.heads = {Head("U1", 2, "bob", 2.5, false), Head("U1", 1, "ann", 0.1, true),
+                      Head("U2", 1, "cy", 3, true), Head("U1", 3, "dee", 1, true)};
+        day1.spcVars = st::SequenceRows({"Voltage"});
+        st::LogDb day2;
+        day2.date = "20240307";
+        day2.headerColumns = columns;
+        day2.heads = {Head("U1", 4, "eve", 5, false)};
+        day2.spcVars = st::SequenceRows({"Voltage"});
+        p.logs = {day1, day2};
+        st::WriteStation(dir.path(), st::Station{.programs = {p}});
+    }
+    testkit::ToolResult Tool(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--root", dir.path().string(), "--json"});
+        return RunTool(ATSREPORT_TOOL_PATH, args);
+    }
+    json Run(std::vector<std::string> args) {
+        auto r = Tool(std::move(args));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return r.exitCode == 0 ? json::parse(r.out) : json();
+    }
+    testkit::TempDir dir;
+};
+
+TEST_F(ToolLogs, DatesWithTheirUnits) {
+    json all = Run({"logs", "TP"});
+    EXPECT_EQ(all, json({{"testDates",
+                          {{{"date", "20240305"}, {"serialNumbers", {"U1", "U2"}}},
+                           {{"date", "20240307"}, {"serialNumbers", {"U1"}}}}}}));
+    json one = Run({"logs", "TP", "--date", "20240307", "--serial", "U1"});
+    EXPECT_EQ(one["testDates"], json({{{"date", "20240307"}, {"serialNumbers", {"U1"}}}}));
+    EXPECT_EQ(one["serialNo"], "U1");
+    EXPECT_EQ(one["firstLogDate"], "20240305");
+}
+
+TEST_F(ToolLogs, UnitFirstAndLastTest) {
+    EXPECT_EQ(Run({"unit", "TP", "U1"}), json({{"serialNo", "U1"},
+                                               {"test", "first"},
+                                               {"date", "20240305"},
+                                               {"times", 1},
+                                               {"header",
+                                                {{"SerialNo", "U1"},
+                                                 {"RetestTimes", "1"},
+                                                 {"Operator", "ann"},
+                                                 {"Volts", "0.1"},
+                                                 {"Passed", "1"}}}}));
+    json last = Run({"unit", "TP", "U1", "--last", "Operator", "Passed", "ModelName"});
+    EXPECT_EQ(last["test"], "last");
+    EXPECT_EQ(last["date"], "20240307");
+    EXPECT_EQ(last["times"], 4);
+    EXPECT_EQ(last["header"],
+              json({{"Operator", "eve"}, {"Passed", "0"}, {"ModelName", "Model X"}}));
+}
+
+TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"logs", "TP", "--date", "20240306"}, "no log database of TP for the date 20240306"},
+        {{"logs", "TP", "--serial", "U9"}, "unit \"U9\" is in no log database"},
+        {{"logs", "Nope"}, "\"Nope\" cannot be selected"},
+        {{"unit", "TP", "U9"}, "unit \"U9\" has no retest record"},
+        {{"unit", "TP", "U3"}, "TP@20240401.mdb"},
+        {{"unit", "TP", "U2", "Nothing"}, "no header variable \"Nothing\""},
+    };
+    for (const Case& c : cases) {
+        auto r = Tool(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args[0] << " " << c.args[2];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ToolLogs, TablesForPeople) {
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "logs", "TP"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("20240307  U1"), std::string::npos) << r.out;
+    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "unit", "TP", "U2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Operator     cy"), std::string::npos) << r.out;
+}
+
+} // namespace
