@@ -23,7 +23,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/host -B ${WORK_DIR}/host-bui
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-build)
 run(${WORK_DIR}/host-build/host)
-if(NOT last_output MATCHES "atsId=6100 -> 42; paths ok; list ok")
+if(NOT last_output MATCHES "atsId=6100 -> 42; paths ok; list ok; queries ok")
   message(FATAL_ERROR "unexpected host output: ${last_output}")
 endif()
 

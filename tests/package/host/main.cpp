@@ -34,7 +34,14 @@ int main() {
     int n = 0;
     for (const CString& s : names)
         n += s.GetLength();
-    std::printf("atsId=6100 -> 42; paths ok; list %s\n", n == 2 ? "ok" : "bad");
+    // Queries before any selection answer from empty lists.
+    CString path = "kept", title = "kept";
+    const CStringList* loads = DllGetLoadNames();
+    const bool queries = DllGetTestSeqCount() == 0 && loads && loads->GetCount() == 1 &&
+                         DllGetHeaderVarValue("SN1", "ModelName", 0) == "" &&
+                         DllDlgGetFileName(1, "*.csv", "Reports", "", "", path, title) == 0;
+    std::printf("atsId=6100 -> 42; paths ok; list %s; queries %s\n", n == 2 ? "ok" : "bad",
+                queries ? "ok" : "bad");
     DllSetHostServices(nullptr);
     return 0;
 }
