@@ -398,6 +398,14 @@ TEST(Export, DamagedFilesAreReportedAndSkipped) {
     std::ofstream(st.LogPath("20240301"), std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 2 / 3));
     std::ofstream(st.LogPath("20240304"), std::ios::binary) << "not a database at all";
+    // A new file that fails after its first table was copied (its second table has two columns
+    // that would be stored under one name): the rows copied from the first go with it.
+    std::vector<st::HeadRow> heads(500, st::HeadRow{"SNH", 1, std::vector<jet::Value>(7, kNull)});
+    st::LogDb half = Day("20240306", heads, {});
+    half.bytes = jet::BuildDatabase(
+        {st::HeadInfoSetTable(half),
+         Tab("Zeta", {{"station", ColType::Integer}, {"station_", ColType::Integer}}, {})});
+    st.WriteLog(half);
     st.WriteLog(Day("20240305", {}, st::SequenceRows({"Voltage"})));
     st::ProgramFile bad;
     bad.edit = [](TpDocument& d) { d.recordEncoding = 9; }; // an encoding the reader refuses
@@ -407,15 +415,20 @@ TEST(Export, DamagedFilesAreReportedAndSkipped) {
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240301.mdb"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240304.mdb"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240306.mdb: table 'Zeta': two columns"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("skipped Program/Bad.prg"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("3 files could not be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("4 files could not be read"), std::string::npos) << r.err;
     EXPECT_EQ(Count(r, "loaded"), 1) << r.out;
-    EXPECT_EQ(Count(r, "skipped"), 3) << r.out;
+    EXPECT_EQ(Count(r, "skipped"), 4) << r.out;
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"HeadInfoSet\" WHERE \"SerialNo\" = 'SNH'"),
+              "0");
     // The good file is in, the damaged ones left nothing behind.
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\""),
               std::to_string(std::stoi(before) + 1));
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE path LIKE '%20240304.mdb' OR path"
-                     " LIKE '%Bad.prg'"),
+                     " LIKE '%Bad.prg' OR path LIKE '%20240306.mdb'"),
               "0");
     EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path LIKE '%20240301.mdb'"),
               R"({"SPCVar": 2, "HeadInfoSet": 2})");
