@@ -2,6 +2,7 @@
 
 #include "db/CDaoException.h"
 #include "db/TextCodec.h"
+#include "platform/ForeignOutput.h"
 
 #include <mdbtools.h>
 
@@ -31,6 +32,20 @@ struct JetFile::Impl {
 };
 
 namespace {
+
+// Every call into libmdb runs inside one of these: what libmdb prints goes to the host's trace,
+// and MDBOPTS, which libmdb reads once per thread at its first use, is hidden from that read
+// (its debug options only print; no_memo and use_index would steer what it reads).
+struct LibmdbCall {
+    platform::ForeignOutputScope output{"libmdb"};
+    LibmdbCall() {
+        thread_local bool optionsRead = false;
+        if (!optionsRead) {
+            optionsRead = true;
+            platform::CallWithVariableHidden("MDBOPTS", [] { mdb_get_option(0); });
+        }
+    }
+};
 
 std::size_t RowCountOffset(jet::Version v) {
     return v == jet::Version::Jet3 ? jet::kRowCountOffsetJet3 : jet::kRowCountOffsetJet4;
@@ -137,6 +152,7 @@ std::shared_ptr<JetFile> JetFile::OpenPath(const std::string& osPath, const CStr
 
     // libmdb opens by name and searches MDBPATH for a name that does not exist: give it the
     // descriptor we checked, by its /proc name, so it reads exactly this file, read-only.
+    const LibmdbCall quiet;
     std::string procName = "/proc/self/fd/" + std::to_string(fd);
     struct stat procSt;
     const std::string& name = stat(procName.c_str(), &procSt) == 0 ? procName : osPath;
@@ -156,6 +172,7 @@ std::shared_ptr<JetFile> JetFile::OpenBytes(std::string bytes, const CString& di
     impl->fileSize = bytes.size();
     impl->header = CheckHeader(bytes, impl->fileSize, display);
     impl->bytes = std::move(bytes);
+    const LibmdbCall quiet;
     impl->mdb = mdb_open_buffer(impl->bytes.data(), impl->bytes.size(), MDB_NOFLAGS);
     if (!impl->mdb)
         throw CDaoException::NotADatabase(display, "the bytes cannot be read as a database");
@@ -257,6 +274,7 @@ struct JetTable::Impl {
 
 JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     : impl_(std::make_unique<Impl>()) {
+    const LibmdbCall quiet;
     Impl& t = *impl_;
     t.file = std::move(file);
     t.name = entry.name;
@@ -338,6 +356,7 @@ void JetTable::Rewind() {
 }
 
 bool JetTable::Next() {
+    const LibmdbCall quiet;
     Impl& t = *impl_;
     t.haveRow = false;
     if (t.ended || t.columns.empty())
@@ -372,6 +391,7 @@ RowId JetTable::Current() const {
 }
 
 void JetTable::Seek(RowId id) {
+    const LibmdbCall quiet;
     Impl& t = *impl_;
     t.haveRow = false;
     if (!mdb_read_pg(t.mdb, id.page))
@@ -505,6 +525,7 @@ void JetTable::Impl::Decode(int column, ByteView v, COleVariant& out) {
 // The row a long value pointer names (page << 8 | row), as a view into mdb->alt_pg_buf that
 // stays valid until the next long value row is read.
 ByteView JetTable::Impl::LongValueRow(std::uint32_t pointer) {
+    const LibmdbCall quiet;
     std::uint32_t pg = pointer >> 8;
     std::uint16_t row = pointer & 0xFF;
     if (pg == 0 || pg >= file->FileSize() / pageSize ||

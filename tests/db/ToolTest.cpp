@@ -110,4 +110,38 @@ TEST_F(Tool, DatabaseErrorsExitWithOne) {
     }
 }
 
+// libmdb's variables steer nothing: standard output stays exactly what it is without them (and
+// JSON stays JSON), standard error stays silent.
+TEST_F(Tool, LibmdbEnvironmentChangesNothing) {
+    const std::string corpus = std::string(ATSREPORT_SOURCE_DIR) + "/fuzz/corpus/fuzz_db/";
+    const std::vector<std::vector<std::string>> commands = {
+        {"--json", "db", plain_, "All Types"},
+        {"db", plain_, "All Types"},
+        {"--json", "db", corpus + "access_memo_ole.mdb", "MSP_PROJECTS"},
+        {"db", corpus + "access_jet3.mdb", "Table1"},
+    };
+    const std::pair<const char*, const char*> variables[] = {
+        {"MDBOPTS", "debug_all"},
+        {"MDBOPTS", "use_index:no_memo"},
+        {"MDBICONV", "ASCII"},
+        {"MDB_JET3_CHARSET", "CP437"},
+    };
+    for (const auto& args : commands) {
+        const auto plain = Run(args);
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        for (const auto& [name, value] : variables) {
+            ::setenv(name, value, 1);
+            const auto steered = Run(args);
+            ::unsetenv(name);
+            SCOPED_TRACE(args[args.size() - 2] + " with " + name + "=" + value);
+            EXPECT_EQ(steered.exitCode, 0);
+            EXPECT_EQ(steered.out, plain.out);
+            EXPECT_EQ(steered.err, "");
+            if (args[0] == "--json") {
+                EXPECT_TRUE(json::accept(steered.out));
+            }
+        }
+    }
+}
+
 } // namespace
