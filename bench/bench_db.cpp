@@ -1,7 +1,7 @@
 // Full scan of a 200,000-row table (Integer, Text of about 20 characters, Long, Yes/No,
 // Date/Time) with every field read through CDaoRecordset::GetFieldValue, against mdb-export of
 // the same table measured in the same run. Also reports the process's peak resident memory
-// against the file's size.
+// against the file's size. Then the tool's db command against mdb-export and mdb-json.
 //
 // Usage: bench_db [--db FILE] [benchmark options]. Without --db the database is written into a
 // temporary folder by a child process (bench_db --make-db FILE), so the writer's memory does not
@@ -31,7 +31,7 @@ constexpr std::size_t kRows = 200000;
 constexpr const char* kTable = "Bench";
 std::string g_dbPath;
 
-void MakeDatabase(const std::string& path) {
+void MakeDatabase(const std::string& path, std::size_t rows) {
     namespace jet = testkit::jet;
     jet::Table t;
     t.name = kTable;
@@ -40,7 +40,7 @@ void MakeDatabase(const std::string& path) {
                  {"Count", jet::ColType::Long},
                  {"Passed", jet::ColType::YesNo},
                  {"Tested", jet::ColType::DateTime}};
-    t.rowCount = kRows;
+    t.rowCount = rows;
     t.generate = [](std::size_t i, jet::Row& row) {
         char serial[32];
         std::snprintf(serial, sizeof serial, "SN-%06zu-%c%c%c-UNIT%02zu", i,
@@ -53,8 +53,9 @@ void MakeDatabase(const std::string& path) {
     jet::WriteDatabase(path, {t});
 }
 
-// Runs a program with its output thrown away; returns its wall time in seconds, or -1.
-double TimeProgram(const std::vector<std::string>& args) {
+// Runs a program with its output thrown away; returns its wall time in seconds, or -1, and
+// its peak resident memory in MB when asked.
+double TimeProgram(const std::vector<std::string>& args, double* peakMb = nullptr) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0)
@@ -71,9 +72,12 @@ double TimeProgram(const std::vector<std::string>& args) {
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    if (peakMb)
+        *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -131,6 +135,51 @@ double TimeMdbExport() {
     return TimeProgram({"mdb-export", g_dbPath, kTable});
 }
 
+// The tool's db command against the mdbtools command-line tool for the same form, side by side:
+// JSON against mdb-export, the table form against mdb-json (best of 3 each). Each row is
+// written as it is read, so the tool's peak memory must not grow with the table: it is compared
+// with the same command on a table of a tenth of the rows. Target: at least 2 x as fast.
+void ToolSummary(const std::string& smallDb) {
+    const std::string tool = ATSREPORT_TOOL_PATH;
+    if (tool.empty()) {
+        std::printf("the atsreport tool is not built: no tool comparison\n");
+        return;
+    }
+    struct Form {
+        const char* name;
+        std::vector<std::string> ours;
+        std::vector<std::string> theirs;
+    } forms[] = {
+        {"--json db", {tool, "--json", "db", g_dbPath, kTable}, {"mdb-export", g_dbPath, kTable}},
+        {"db (table)", {tool, "db", g_dbPath, kTable}, {"mdb-json", g_dbPath, kTable}},
+    };
+    std::printf("\natsreport db on the same %zu-row table (best of 3, output to /dev/null):\n",
+                kRows);
+    for (Form& f : forms) {
+        double ours = -1, theirs = -1, peak = 0, smallPeak = 0;
+        for (int i = 0; i < 3; ++i) {
+            double p = 0;
+            double t = TimeProgram(f.ours, &p);
+            if (t > 0 && (ours < 0 || t < ours))
+                ours = t;
+            peak = std::max(peak, p);
+            t = TimeProgram(f.theirs);
+            if (t > 0 && (theirs < 0 || t < theirs))
+                theirs = t;
+        }
+        std::vector<std::string> small = f.ours;
+        std::replace(small.begin(), small.end(), g_dbPath, smallDb);
+        TimeProgram(small, &smallPeak);
+        std::printf("  atsreport %-10s %.3f s (%.0f rows/s), peak %.1f MB (%.1f MB at %zu rows)\n",
+                    f.name, ours, ours > 0 ? kRows / ours : 0.0, peak, smallPeak, kRows / 10);
+        if (theirs > 0 && ours > 0)
+            std::printf("  %-20s %.3f s; ratio %.2f x (target: at least 2 x)\n",
+                        f.theirs[0].c_str(), theirs, theirs / ours);
+        else
+            std::printf("  %s could not be run: no ratio\n", f.theirs[0].c_str());
+    }
+}
+
 void Summary() {
     double ours = BestOf(5, TimeOurScan);
     double theirs = BestOf(3, TimeMdbExport);
@@ -167,7 +216,8 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
     }
     if (!makeDb.empty()) {
-        MakeDatabase(makeDb);
+        MakeDatabase(makeDb, kRows);
+        MakeDatabase(makeDb + ".small", kRows / 10);
         return 0;
     }
     std::unique_ptr<testkit::TempDir> dir;
@@ -185,5 +235,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Summary();
+    if (dir)
+        ToolSummary(g_dbPath + ".small");
     return 0;
 }

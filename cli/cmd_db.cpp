@@ -2,6 +2,7 @@
 // through the library's own database adaptor (the same code the catalogue and log readers use).
 #include "Command.h"
 #include "Output.h"
+#include "RowStream.h"
 
 #include "db/CDaoDatabase.h"
 #include "db/CDaoRecordset.h"
@@ -22,66 +23,93 @@ struct DbArgs {
     std::string password;
 };
 
-Json JsonValue(const COleVariant& v) {
-    switch (v.vt) {
-    case VT_NULL:
-    case VT_EMPTY:
-        return nullptr;
-    case VT_UI1:
-        return v.bVal;
-    case VT_I2:
-        return v.iVal;
-    case VT_I4:
-        return v.lVal;
-    case VT_BOOL:
-        return v.boolVal != 0;
-    case VT_R4: {
-        // The float's shortest decimal form, so 1.1 stays 1.1 rather than 1.100000023841858.
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf - 1, v.fltVal);
-        *r.ptr = '\0';
-        return std::strtod(buf, nullptr);
-    }
-    case VT_R8:
-        return v.dblVal;
-    case VT_CY:
-        return static_cast<double>(v.cyVal) / 10000.0;
-    case VT_DATE: {
-        COleDateTime dt(v.date);
-        if (dt.GetStatus() == COleDateTime::valid)
-            return dt.Format("%Y-%m-%d %H:%M:%S").str();
-        return v.date; // outside the years 100..9999: the stored number
-    }
-    case VT_BSTR:
-        return v.strVal.str();
-    default:
-        return v.ToText().str();
-    }
-}
-
-// One line per row: control characters are shown as escapes.
-std::string CellText(const COleVariant& v) {
-    if (v.IsNull())
-        return "NULL";
-    std::string text = v.vt == VT_BSTR ? v.strVal.str() : v.ToText().str();
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '\n')
+// Text with control characters shown as escapes, so each row stays one line.
+void AppendCellText(std::string& out, std::string_view text) {
+    std::size_t run = 0; // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20)
+            continue;
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        if (u == '\n')
             out += "\\n";
-        else if (c == '\r')
+        else if (u == '\r')
             out += "\\r";
-        else if (c == '\t')
+        else if (u == '\t')
             out += "\\t";
-        else if (u < 0x20) {
+        else {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", u);
             out += buf;
-        } else {
-            out += c;
         }
     }
-    return out;
+    out.append(text.substr(run));
+}
+
+// "YYYY-MM-DD HH:MM:SS" of a valid date, as Format("%Y-%m-%d %H:%M:%S") gives it, without
+// strftime's cost on every row of a long table.
+void AppendDateText(std::string& out, const COleDateTime& dt) {
+    auto digits = [&out](int value, int width) {
+        char buf[8];
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buf[i] = static_cast<char>('0' + value % 10);
+        out.append(buf, static_cast<std::size_t>(width));
+    };
+    const int year = dt.GetYear();
+    if (year < 1000) { // strftime does not pad the year
+        out += dt.Format("%Y-%m-%d %H:%M:%S").view();
+        return;
+    }
+    digits(year, 4);
+    out += '-';
+    digits(dt.GetMonth(), 2);
+    out += '-';
+    digits(dt.GetDay(), 2);
+    out += ' ';
+    digits(dt.GetHour(), 2);
+    out += ':';
+    digits(dt.GetMinute(), 2);
+    out += ':';
+    digits(dt.GetSecond(), 2);
+}
+
+// One cell of the table form, into `out` (whose storage is reused from row to row).
+void CellText(const COleVariant& v, std::string& out) {
+    out.clear();
+    char buf[16];
+    switch (v.vt) {
+    case VT_NULL:
+    case VT_EMPTY:
+        out = "NULL";
+        return;
+    case VT_UI1:
+    case VT_I2:
+    case VT_I4: {
+        long value = v.vt == VT_UI1 ? v.bVal : v.vt == VT_I2 ? v.iVal : v.lVal;
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+        return;
+    }
+    case VT_BOOL:
+        out = v.boolVal ? "True" : "False";
+        return;
+    case VT_BSTR: {
+        std::string_view text = v.strVal.view();
+        AppendCellText(out, text.substr(0, text.find('\0'))); // as ToText: up to a NUL
+        return;
+    }
+    case VT_DATE: {
+        COleDateTime dt(v.date);
+        if (dt.GetStatus() == COleDateTime::valid) {
+            AppendDateText(out, dt);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    AppendCellText(out, v.ToText().view());
 }
 
 void ListTables(const Options& options, CDaoDatabase& db) {
@@ -99,41 +127,109 @@ void ListTables(const Options& options, CDaoDatabase& db) {
     PrintTable({"TABLE"}, rows);
 }
 
+// One value as JSON text, written straight into the output: Integer/Long/Byte as integers,
+// Double/Single/Currency as numbers, Text/Memo as strings, Yes/No as true/false, Date/Time as
+// "YYYY-MM-DD HH:MM:SS" (outside the years 100..9999: the stored number), Null as null.
+void AppendJsonValue(std::string& out, const COleVariant& v) {
+    switch (v.vt) {
+    case VT_NULL:
+    case VT_EMPTY:
+        out += "null";
+        return;
+    case VT_UI1:
+        AppendJsonInteger(out, v.bVal);
+        return;
+    case VT_I2:
+        AppendJsonInteger(out, v.iVal);
+        return;
+    case VT_I4:
+        AppendJsonInteger(out, v.lVal);
+        return;
+    case VT_BOOL:
+        out += v.boolVal != 0 ? "true" : "false";
+        return;
+    case VT_R4:
+        AppendJsonFloat(out, v.fltVal);
+        return;
+    case VT_R8:
+        AppendJsonNumber(out, v.dblVal);
+        return;
+    case VT_CY:
+        AppendJsonNumber(out, static_cast<double>(v.cyVal) / 10000.0);
+        return;
+    case VT_DATE: {
+        COleDateTime dt(v.date);
+        if (dt.GetStatus() != COleDateTime::valid) {
+            AppendJsonNumber(out, v.date);
+            return;
+        }
+        out += '"';
+        AppendDateText(out, dt);
+        out += '"';
+        return;
+    }
+    case VT_BSTR:
+        AppendJsonString(out, v.strVal.view());
+        return;
+    default:
+        AppendJsonString(out, v.ToText().view());
+        return;
+    }
+}
+
+// Rows are written as they are read: "columns" first, then one line per row.
 void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql) {
     CDaoRecordset rs(&db);
     rs.Open(dbOpenDynaset, sql.c_str());
     const int fields = rs.GetFieldCount();
-    std::vector<CDaoFieldInfo> info(static_cast<std::size_t>(fields));
-    for (int i = 0; i < fields; ++i)
-        rs.GetFieldInfo(i, info[static_cast<std::size_t>(i)]);
-    Json columns = Json::array();
     std::vector<std::string> header;
-    for (const CDaoFieldInfo& f : info) {
-        columns.push_back({{"name", f.m_strName.str()}, {"type", db::jet::TypeName(f.m_nType)}});
-        header.push_back(f.m_strName.str());
+    Json columns = Json::array();
+    CDaoFieldInfo info;
+    for (int i = 0; i < fields; ++i) {
+        rs.GetFieldInfo(i, info);
+        columns.push_back(
+            {{"name", info.m_strName.str()}, {"type", db::jet::TypeName(info.m_nType)}});
+        header.push_back(info.m_strName.str());
     }
-    Json rows = Json::array();
-    std::vector<std::vector<std::string>> cells;
+    OutBuffer out;
     COleVariant v;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        Json row = Json::array();
-        std::vector<std::string> line;
-        for (int i = 0; i < fields; ++i) {
-            rs.GetFieldValue(i, v);
-            if (options.json)
-                row.push_back(JsonValue(v));
-            else
-                line.push_back(CellText(v));
+    if (options.json) {
+        std::string& text = out.Text();
+        text += "{\n  \"columns\": ";
+        text += columns.dump(-1, ' ', false, Json::error_handler_t::replace);
+        text += ",\n  \"rows\": [";
+        const char* separator = "\n    [";
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            text += separator;
+            separator = ",\n    [";
+            for (int i = 0; i < fields; ++i) {
+                if (i > 0)
+                    text += ", ";
+                rs.GetFieldValue(i, v);
+                AppendJsonValue(text, v);
+            }
+            text += ']';
+            out.Row();
         }
-        if (options.json)
-            rows.push_back(std::move(row));
-        else
-            cells.push_back(std::move(line));
+        text += "\n  ]\n}\n";
+        out.Flush();
+        return;
     }
-    if (options.json)
-        PrintJson({{"columns", columns}, {"rows", rows}});
-    else
-        PrintTable(header, cells);
+    TableStream table(out, std::move(header));
+    std::vector<std::string> cells(static_cast<std::size_t>(fields));
+    try {
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            for (int i = 0; i < fields; ++i) {
+                rs.GetFieldValue(i, v);
+                CellText(v, cells[static_cast<std::size_t>(i)]);
+            }
+            table.Row(cells);
+        }
+    } catch (...) {
+        table.Finish(); // the rows read before the failure are printed, then the error
+        throw;
+    }
+    table.Finish();
 }
 
 void RunDb(const Options& options, const DbArgs& args, bool passwordGiven) {

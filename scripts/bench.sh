@@ -20,10 +20,14 @@ fi
 # The database adaptor: a full scan of a 200,000-row table through GetFieldValue against
 # mdb-export of the same table in the same run, and the peak resident memory against the file.
 # Targets: at least 5 x mdb-export's rows/s, peak memory under 2 x the file size + 32 MB.
+# Then the tool's db command, side by side with mdbtools on the same table: --json against
+# mdb-export, the table form against mdb-json; target at least 2 x as fast, with a peak memory
+# that does not grow with the table.
 bench_db_section() {
   [ -x "$build/bench/bench_db" ] || return 0
   echo "== bench_db (database adaptor)"
   command -v mdb-export >/dev/null || echo "(mdb-export is not installed: no ratio)"
+  command -v mdb-json >/dev/null || echo "(mdb-json is not installed: no ratio for the table form)"
   "$build/bench/bench_db"
 }
 bench_db_section

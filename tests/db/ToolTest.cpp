@@ -3,6 +3,8 @@
 
 #include "testkit/RunTool.h"
 
+#include <fstream>
+
 namespace {
 
 using dbtest::MakeTable;
@@ -107,6 +109,57 @@ TEST_F(Tool, DatabaseErrorsExitWithOne) {
         EXPECT_EQ(r.exitCode, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// Rows are written as they are read: the table form takes its widths from the first 1000 rows,
+// and a longer cell after them shifts only its own line; JSON holds every row.
+TEST_F(Tool, LongTablesStream) {
+    auto t = MakeTable("Long", {{"N", ColType::Long}, {"Name", ColType::Text, 40}});
+    t.rowCount = 2500;
+    t.generate = [](std::size_t i, dbtest::jet::Row& row) {
+        row = {static_cast<std::int64_t>(i), std::string(i == 2000 ? "a much longer name" : "x")};
+    };
+    const std::string path = dbtest::WriteDb(dir_, {t}, {}, "long.mdb").string();
+    auto r = Run({"db", path, "Long"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos;
+         start = nl + 1)
+        lines.push_back(r.out.substr(start, nl - start));
+    ASSERT_EQ(lines.size(), 2501u);
+    EXPECT_EQ(lines[0], "N    Name"); // 999 is the widest number of the first 1000 rows
+    EXPECT_EQ(lines[1], "0    x");
+    EXPECT_EQ(lines[2001], "2000  a much longer name");
+    EXPECT_EQ(lines[2500], "2499  x");
+
+    r = Run({"--json", "db", path, "Long"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json rows = json::parse(r.out)["rows"];
+    ASSERT_EQ(rows.size(), 2500u);
+    EXPECT_EQ(rows[2000], json::parse(R"([2000, "a much longer name"])"));
+}
+
+// A table damaged midway: the rows before the damage have been printed, the error follows on
+// standard error and the status says the output is incomplete.
+TEST_F(Tool, DamageMidwayEndsTheStreamWithAnError) {
+    std::ifstream in(std::string(ATSREPORT_SOURCE_DIR) + "/fuzz/corpus/fuzz_db/writer_mixed.mdb",
+                     std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 32768u);
+    bytes[19312] = static_cast<char>(0x8b); // the row offset of row 27 of page 4
+    const std::string path = dir_.Write("midway.mdb", bytes).string();
+    for (bool asJson : {false, true}) {
+        std::vector<std::string> args = {"db", path, "Items"};
+        if (asJson)
+            args.insert(args.begin(), "--json");
+        auto r = Run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find(asJson ? "[26, " : "\n26 "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(asJson ? "[27, " : "\n27 "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "atsreport: The database '" + path +
+                             "' is damaged: table 'Items': row 27 of page 4 cannot be taken "
+                             "apart.\n");
     }
 }
 

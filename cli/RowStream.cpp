@@ -1,0 +1,179 @@
+#include "RowStream.h"
+
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+OutBuffer::~OutBuffer() {
+    Flush();
+}
+
+void OutBuffer::Flush() {
+    std::fwrite(text_.data(), 1, text_.size(), stdout);
+    text_.clear();
+}
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+constexpr auto kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t run = 0; // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (!kNeedsEscape[c])
+            continue;
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out.append(text.substr(run));
+}
+
+std::size_t DisplayWidth(std::string_view s) {
+    std::size_t w = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80)
+            ++w;
+    return w;
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    if (IsAscii(text))
+        AppendEscaped(out, text);
+    else
+        AppendEscaped(out, platform::ValidUtf8(text));
+    out += '"';
+}
+
+namespace {
+
+template <class Number> void AppendFloating(std::string& out, Number value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    out += text;
+    if (text.find_first_of(".e") == std::string_view::npos)
+        out += ".0";
+}
+
+} // namespace
+
+void AppendJsonNumber(std::string& out, double value) {
+    AppendFloating(out, value);
+}
+
+void AppendJsonFloat(std::string& out, float value) {
+    AppendFloating(out, value);
+}
+
+void AppendJsonInteger(std::string& out, long long value) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+TableStream::TableStream(OutBuffer& out, std::vector<std::string> header, std::size_t lookahead)
+    : out_(out), header_(std::move(header)), lookahead_(lookahead) {
+    for (std::string& h : header_) {
+        h = platform::ValidUtf8(h);
+        width_.push_back(DisplayWidth(h));
+    }
+}
+
+void TableStream::Row(std::vector<std::string>& cells) {
+    for (std::string& cell : cells)
+        if (!IsAscii(cell))
+            cell = platform::ValidUtf8(cell);
+    if (released_) {
+        PrintLine(cells);
+        out_.Row();
+        return;
+    }
+    for (std::size_t i = 0; i < cells.size() && i < width_.size(); ++i)
+        width_[i] = std::max(width_[i], DisplayWidth(cells[i]));
+    held_.push_back(cells);
+    if (held_.size() >= lookahead_)
+        Release();
+}
+
+void TableStream::Finish() {
+    Release();
+    out_.Flush();
+}
+
+void TableStream::Release() {
+    if (released_)
+        return;
+    released_ = true;
+    PrintLine(header_);
+    for (const auto& row : held_)
+        PrintLine(row);
+    held_.clear();
+    held_.shrink_to_fit();
+}
+
+void TableStream::PrintLine(const std::vector<std::string>& cells) {
+    std::string& out = out_.Text();
+    for (std::size_t i = 0; i < cells.size() && i < width_.size(); ++i) {
+        out += cells[i];
+        if (i + 1 < cells.size()) {
+            std::size_t w = DisplayWidth(cells[i]);
+            out.append(width_[i] > w ? width_[i] - w + 2 : 2, ' ');
+        }
+    }
+    out += '\n';
+}
+
+} // namespace cli
