@@ -1,0 +1,111 @@
+// atsreport program TP [--log]: what selecting a test program gives, as a report author checks
+// it: model, loads, lamps, multi-UUT, released, the sequences and (--log) the test dates with
+// their serial numbers. Values are the context's own, before the query functions' "at least 1".
+#include "Command.h"
+#include "Output.h"
+
+#include "frame/Globals.h"
+#include "frame/TpContext.h"
+
+#include <atsreport/Selection.h>
+
+#include <fmt/core.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli {
+namespace {
+
+struct ProgramArgs {
+    std::string tp;
+    bool log = false;
+};
+
+std::vector<std::string> Strings(const CStringList& list) {
+    std::vector<std::string> out;
+    for (const CString& s : list)
+        out.push_back(s.str());
+    return out;
+}
+
+std::string Joined(const CStringList& list) {
+    std::string out;
+    for (const CString& s : list)
+        out += (out.empty() ? "" : ", ") + s.str();
+    return out;
+}
+
+Json ContextJson(const TpContext& c) {
+    Json dates = Json::array();
+    for (const TestDateEntry& d : c.testDates)
+        dates.push_back({{"date", d.date.str()}, {"serialNumbers", Strings(d.serialNumbers)}});
+    Json sequences = Json::array();
+    for (const CTestSeqInfo& s : c.testSeqInfos)
+        sequences.push_back({{"seqNo", s.seqNo},
+                             {"seqType", s.seqType},
+                             {"order", s.order},
+                             {"name", s.name.str()}});
+    return {{"name", c.name.str()},
+            {"fromLog", c.fromLog != 0},
+            {"modelName", c.modelName.str()},
+            {"loadCount", c.loadCount},
+            {"lampCount", c.lampCount},
+            {"multiUUT", c.multiUUT != 0},
+            {"released", c.released != 0},
+            {"loadNames", Strings(c.loadNames)},
+            {"testDates", dates},
+            {"testSeqInfos", sequences}};
+}
+
+void PrintContext(const TpContext& c) {
+    auto yesNo = [](int b) { return std::string(b ? "yes" : "no"); };
+    PrintTable({"TEST PROGRAM", c.name.str()},
+               {{"source", c.fromLog ? "log databases" : "program file"},
+                {"model", c.modelName.str()},
+                {"loads", fmt::format("{}: {}", c.loadCount, Joined(c.loadNames))},
+                {"lamps", std::to_string(c.lampCount)},
+                {"multi-UUT", yesNo(c.multiUUT)},
+                {"released", yesNo(c.released)}});
+    std::vector<std::vector<std::string>> rows;
+    for (const CTestSeqInfo& s : c.testSeqInfos)
+        rows.push_back({std::to_string(s.seqNo), s.seqType == 1 ? "UUT test" : "pre-test",
+                        std::to_string(s.order), s.name.str()});
+    std::fputc('\n', stdout);
+    PrintTable({"SEQ NO", "TYPE", "ORDER", "TEST ITEM"}, rows);
+    if (!c.fromLog)
+        return;
+    rows.clear();
+    for (const TestDateEntry& d : c.testDates)
+        rows.push_back(
+            {d.date.str(), std::to_string(d.serialNumbers.GetCount()), Joined(d.serialNumbers)});
+    std::fputc('\n', stdout);
+    PrintTable({"DATE", "UNITS", "SERIAL NUMBERS"}, rows);
+}
+
+void RunProgram(const Options& options, const ProgramArgs& args) {
+    InitLibrary(options, false);
+    // The selection needs the root only; the catalogues are not loaded.
+    g_dataRoot = CString(StationRoot(options));
+    // What went wrong has been printed by the library's message boxes on standard error.
+    if (!DllSetCurrentTP(CString(args.tp), args.log ? 1 : 0))
+        throw CliError("test program \"" + args.tp + "\" could not be selected");
+    if (options.json)
+        PrintJson(ContextJson(g_currentTP));
+    else
+        PrintContext(g_currentTP);
+}
+
+CommandRegistrar reg(35, [](CLI::App& app, const Options& options) {
+    auto args = std::make_shared<ProgramArgs>();
+    CLI::App* sub = app.add_subcommand(
+        "program", "Select a test program and show its loads, lamps, sequences and test dates");
+    sub->add_option("TP", args->tp, "Test program name (without .prg)")->required();
+    sub->add_flag("--log", args->log,
+                  "Read from the program's log databases (with test dates and serial numbers)");
+    return Command{sub, [&options, args] { RunProgram(options, *args); }};
+});
+
+} // namespace
+} // namespace cli
