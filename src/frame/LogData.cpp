@@ -1,5 +1,6 @@
 // The test dates of a test program's log databases and its test sequences.
 #include "db/Dao.h"
+#include "db/TextCodec.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
 #include "platform/FileSystem.h"
@@ -9,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -93,6 +95,71 @@ BOOL SequencesFromLog(TpContext& ctx, const CString& firstDate) {
     return TRUE;
 }
 
+// Serial numbers of one log database, appended as "SELECT DISTINCT * FROM [HeadInfoSet]" lists
+// them. DISTINCT drops a row only when an earlier row equals it in every field ignoring letter
+// case, so the serial numbers it lists differ from those of all rows only when two of them
+// differ in letter case alone. The plain statement is walked first, reading [SerialNo] alone;
+// DISTINCT, which reads and compares every field of every row, runs only for such a table.
+class SerialNumberList {
+public:
+    explicit SerialNumberList(CStringList& list) : list_(list) {
+        for (const CString& s : list_)
+            held_.insert(s.view());
+    }
+
+    // False when a case variant was met: nothing of this table stays appended then.
+    bool FromAllRows(CDaoDatabase& database) {
+        const int before = list_.GetCount();
+        // This table's serial numbers by their folded text, each with its exact text (a view of
+        // the list element that holds it).
+        std::unordered_map<std::string, std::string_view> byFolded;
+        CDaoRecordset rs(&database);
+        rs.Open(dbOpenDynaset, "SELECT * FROM [HeadInfoSet]", 0);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            rs.GetFieldValue("[SerialNo]", value_);
+            CString text = value_.ToText();
+            auto [it, added] = byFolded.try_emplace(db::FoldCase(text.view()));
+            if (!added) {
+                if (it->second == text.view())
+                    continue;
+                while (list_.GetCount() > before) {
+                    held_.erase(list_.GetTail().view());
+                    list_.RemoveTail();
+                }
+                return false;
+            }
+            it->second = Append(std::move(text));
+        }
+        return true;
+    }
+
+    void FromDistinctRows(CDaoDatabase& database) {
+        CDaoRecordset rs(&database);
+        rs.Open(dbOpenDynaset, "SELECT DISTINCT * FROM [HeadInfoSet]", 0);
+        if (rs.IsBOF() || rs.IsEOF())
+            return;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+            rs.GetFieldValue("[SerialNo]", value_);
+            Append(value_.ToText());
+        }
+    }
+
+private:
+    // Appends the text unless the list holds it exactly (also from before the call). Returns
+    // the list's own copy of the text.
+    std::string_view Append(CString text) {
+        if (auto it = held_.find(text.view()); it != held_.end())
+            return *it;
+        const CString& stored = list_.GetAt(list_.AddTail(std::move(text)));
+        held_.insert(stored.view());
+        return stored.view();
+    }
+
+    CStringList& list_;
+    std::unordered_set<std::string_view> held_; // views of the list's elements
+    COleVariant value_;
+};
+
 } // namespace
 
 void ListLogDates(const CString& tpName, CStringList& dates) {
@@ -105,24 +172,12 @@ void ListLogDates(const CString& tpName, CStringList& dates) {
 }
 
 void ListSerialNumbers(const CString& tpName, const CString& date, CStringList& serialNumbers) {
-    // What the list holds already, for the exact duplicate test without a walk per row.
-    std::unordered_set<std::string> held;
-    for (const CString& s : serialNumbers)
-        held.insert(s.str());
+    SerialNumberList serials(serialNumbers);
     db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [&] {
-        COleVariant serial;
         CDaoDatabase database;
         database.Open(frame::LogDbPath(tpName, date), FALSE, FALSE, "");
-        CDaoRecordset rs(&database);
-        rs.Open(dbOpenDynaset, "SELECT DISTINCT * FROM [HeadInfoSet]", 0);
-        if (rs.IsBOF() || rs.IsEOF())
-            return;
-        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-            rs.GetFieldValue("[SerialNo]", serial);
-            CString text = serial.ToText();
-            if (held.insert(text.str()).second)
-                serialNumbers.AddTail(std::move(text));
-        }
+        if (!serials.FromAllRows(database))
+            serials.FromDistinctRows(database);
     });
 }
 

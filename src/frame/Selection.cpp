@@ -48,6 +48,7 @@ int DllSetCurrentTP(CString tpName, int fromLog) {
         CollectTestDates(ctx);
     if (!CollectTestSequences(ctx))
         return 0;
-    g_currentTP = ctx;
+    // The new context is complete: it replaces the current one whole.
+    g_currentTP = std::move(ctx);
     return 1;
 }

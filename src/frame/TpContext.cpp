@@ -31,10 +31,42 @@ TpContext& TpContext::operator=(const TpContext& other) {
     return *this;
 }
 
+TpContext::TpContext(TpContext&& other) noexcept : TpContext() {
+    *this = std::move(other);
+}
+
+TpContext& TpContext::operator=(TpContext&& other) noexcept {
+    if (this == &other)
+        return *this;
+    name = std::move(other.name);
+    modelName = std::move(other.modelName);
+    loadCount = other.loadCount;
+    lampCount = other.lampCount;
+    fromLog = other.fromLog;
+    released = other.released;
+    multiUUT = other.multiUUT;
+    loadNames = std::move(other.loadNames);
+    testDates = std::move(other.testDates);
+    testSeqInfos = std::move(other.testSeqInfos);
+    testItemEntities = std::move(other.testItemEntities);
+    other.Reset();
+    return *this;
+}
+
 TpContext::~TpContext() = default;
 
 void TpContext::Reset() {
-    *this = TpContext();
+    name.Empty();
+    modelName.Empty();
+    loadCount = 0;
+    lampCount = 0;
+    fromLog = 1;
+    released = 1;
+    multiUUT = 0;
+    loadNames.RemoveAll();
+    testDates.RemoveAll();
+    testSeqInfos.RemoveAll();
+    testItemEntities.RemoveAll();
 }
 
 BOOL IsTPSelected() {

@@ -23,6 +23,9 @@ public:
     TpContext();
     TpContext(const TpContext& other);
     TpContext& operator=(const TpContext& other);
+    // Moving takes the other's lists as they are; the other is left in the reset state.
+    TpContext(TpContext&& other) noexcept;
+    TpContext& operator=(TpContext&& other) noexcept;
     virtual ~TpContext();
 
     // Every field back to its value in a new context; lists emptied.

@@ -377,6 +377,45 @@ TEST_F(Selection, NameWithQuotesIsLookedUp) {
 
 // ---- the information steps on their own ----
 
+TEST_F(Selection, SerialNumbersAsDistinctRowsListThem) {
+    using H = std::vector<st::HeadRow>;
+    struct Case {
+        const char* what;
+        H heads;
+        std::vector<std::string> want; // after "HELD", which the list held before
+    };
+    const Case cases[] = {
+        {"repeats",
+         H{{"B", 1, {"x"}}, {"A", 1, {"x"}}, {"B", 2, {"y"}}, {"HELD", 1, {"x"}}},
+         {"B", "A"}},
+        {"letter case in rows that differ",
+         H{{"sn1", 1, {"x"}}, {"SN1", 2, {"x"}}},
+         {"sn1", "SN1"}},
+        {"letter case in rows equal ignoring case",
+         H{{"C", 1, {"a"}}, {"sn1", 1, {"x"}}, {"SN1", 1, {"X"}}, {"held", 1, {"x"}}},
+         {"C", "sn1", "held"}},
+        {"a case variant of a held one only", H{{"held", 1, {"x"}}}, {"held"}},
+        {"Null",
+         H{{std::nullopt, 1, {"x"}}, {std::nullopt, 2, {"x"}}, {"(null)", 1, {"x"}}},
+         {"(null)"}},
+        {"empty", H{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st::LogDb log{.date = "20240101",
+                      .headerColumns = {{"Operator", jet::ColType::Text, 20}},
+                      .heads = c.heads};
+        st::WriteLogDb(st::LogDbFile(dir.path(), "TP", log), log);
+        CStringList serials;
+        serials.AddTail("HELD");
+        ListSerialNumbers("TP", "20240101", serials);
+        std::vector<std::string> want = {"HELD"};
+        want.insert(want.end(), c.want.begin(), c.want.end());
+        EXPECT_EQ(Texts(serials), want);
+    }
+    EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
+}
+
 TEST_F(Selection, TestInfoValues) {
     struct Case {
         const char* what;

@@ -101,4 +101,25 @@ TEST(TpContext, CopiesShareNothing) {
     EXPECT_EQ(source.loadNames.GetHead(), "L0");
 }
 
+TEST(TpContext, MovingHandsOverEverythingAndResetsTheSource) {
+    TpContext source = Filled("S", 2);
+    TpContext target = Filled("Big", 5);
+    target = std::move(source);
+    const TpContext built(std::move(target));
+    EXPECT_EQ(built.name, "S");
+    EXPECT_EQ(built.fromLog, 0);
+    EXPECT_EQ(Texts(built.loadNames), (std::vector<std::string>{"L0", "L1"}));
+    EXPECT_EQ(built.testDates.GetCount(), 2);
+    EXPECT_EQ(built.testItemEntities.GetCount(), 2);
+    for (const TpContext* moved : {&source, &target}) {
+        EXPECT_EQ(moved->name, "");
+        EXPECT_EQ(moved->fromLog, 1);
+        EXPECT_EQ(moved->released, 1);
+        EXPECT_TRUE(moved->loadNames.IsEmpty());
+        EXPECT_TRUE(moved->testDates.IsEmpty());
+        EXPECT_TRUE(moved->testSeqInfos.IsEmpty());
+        EXPECT_TRUE(moved->testItemEntities.IsEmpty());
+    }
+}
+
 } // namespace
