@@ -46,7 +46,7 @@ public:
     CopyRow& operator=(const CopyRow&) = delete;
     CopyRow& Text(std::string_view s) {
         Sep();
-        AppendCopyTextField(s);
+        pg::AppendCopyText(out_, s);
         return *this;
     }
     CopyRow& Int(long long v) {
@@ -71,12 +71,12 @@ private:
             out_ += '\t';
         first_ = false;
     }
-    void AppendCopyTextField(std::string_view s) { pg::AppendCopyText(out_, s); }
     std::string& out_;
     bool first_ = true;
 };
 
-// Collects what the library would show in message boxes while it loads the catalogues.
+// Collects what the library would show in message boxes while it reads the catalogues or
+// selects a test program, so the export reports it with the file it concerns.
 class CollectingHost : public HostServices {
 public:
     std::vector<std::string> messages;
@@ -270,15 +270,15 @@ void Exporter::LoadLogFile(const StationFile& f) {
         conn_.Exec("BEGIN");
         DeleteOldRows(f.relPath);
         const std::string fileId = UpsertManifest(f, nlohmann::json::object());
-        {
-            CopyRow row(prefix);
-            row.Raw(fileId).Text(options_.station).Text(f.tp);
-            if (f.logDate.empty())
-                row.Raw("\\N");
-            else
-                row.Text(f.logDate);
-        }
-        prefix.pop_back(); // CopyRow ends a row; here it is only the row's start
+        prefix = fileId + '\t';
+        pg::AppendCopyText(prefix, options_.station);
+        prefix += '\t';
+        pg::AppendCopyText(prefix, f.tp);
+        prefix += '\t';
+        if (f.logDate.empty())
+            pg::AppendCopyNull(prefix);
+        else
+            pg::AppendCopyText(prefix, f.logDate);
         for (const db::TableEntry& entry : file->Tables()) {
             if (entry.IsSystem())
                 continue;
