@@ -63,7 +63,10 @@ std::string Slurp(const fs::path& p) {
 PgServer::PgServer() {
     bin_ = FindServerBin();
     asRoot_ = geteuid() == 0;
-    std::string templ = (fs::temp_directory_path() / "atsreport-pg-XXXXXX").string();
+    // Under root the server's user must reach the folder: /tmp is open to everyone, whereas a
+    // TMPDIR may lie below a folder only root can enter.
+    const fs::path base = asRoot_ ? fs::path("/tmp") : fs::temp_directory_path();
+    std::string templ = (base / "atsreport-pg-XXXXXX").string();
     if (!mkdtemp(templ.data()))
         throw std::runtime_error("cannot create a temporary folder for PostgreSQL");
     dir_ = templ;

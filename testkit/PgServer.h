@@ -4,9 +4,9 @@
 //
 // The server binaries are taken from ATSREPORT_PG_BIN when set, else from the newest
 // /usr/lib/postgresql/<version>/bin, else from PATH. initdb refuses to run as root, so under
-// root the server runs as the unprivileged `postgres` user (through runuser) in a folder handed
-// to that user. Construction throws with the server's own log when anything fails: a test that
-// needs the server fails rather than being skipped.
+// root the server runs as the unprivileged `postgres` user (through runuser) in a folder under
+// /tmp handed to that user. Construction throws with the server's own log when anything fails: a
+// test that needs the server fails rather than being skipped.
 #pragma once
 
 #include <filesystem>
