@@ -1,5 +1,8 @@
-// The demo data root that `make demo` runs the tool on: a small station with catalogues,
-// vector types and (once they can be written) test programs, written with testkit's writers.
+// The demo station that `make demo` tours and the example host reads: catalogues of 40 test
+// items with vector types, three test programs (PSU-200: released, 30 days of logs with about 50
+// units a day, some retested; LP-8: multi-UUT with lamp arrays, released, a week of logs;
+// CHG-10: not released, never run) and the password-protected user database, written with the
+// station builder.
 #pragma once
 
 #include <filesystem>
