@@ -14,8 +14,12 @@ build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 
-demo: build
-	bash scripts/demo.sh build/default
+# Only what the tour needs (library, tool, demo data generator), so its first answer comes soon.
+demo:
+	bash scripts/install-deps.sh demo
+	cmake --preset demo
+	cmake --build --preset demo
+	bash scripts/demo.sh build/demo
 
 test: build build-asan
 	ctest --preset default --parallel 2

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Writes the demo data root and runs the atsreport tool on it.
+# Writes the demo station and tours it with the atsreport tool: the questions a report author
+# asks, each with the command that answers it and its real output.
 set -euo pipefail
-build=${1:-build/default}
+build=${1:-build/demo}
 tool=$build/cli/atsreport
 root=$build/demo-root
 rm -rf "$root"
 "$build/make_demo_root" "$root"
 
-run() {
+ask() {
   echo
+  echo "## $1"
+  shift
   echo "\$ atsreport $*"
-  "$tool" "$@"
+  (cd "$build" && "$PWD/cli/atsreport" "$@")
 }
-run --root "$root" paths --tp Demo
-run --root "$root" catalogue
-run --root "$root" catalogue Voltage
-run --root "$root" types
-run --root "$root" --json catalogue Burn-in
-run prg "$root/Program/Demo.prg"
+r=(--root demo-root)
+
+ask "Which test items does the station know, and which variables does one have?" \
+  "${r[@]}" catalogue
+ask "... and the variables of one test item" "${r[@]}" catalogue Voltage
+ask "Which data types are there (with the station's vector types)?" "${r[@]}" types
+ask "What does a test program run, and in which order?" "${r[@]}" program PSU-200
+ask "Which units were tested on a day?" "${r[@]}" logs PSU-200 --date 20240305
+ask "A unit's first test and the header values it logged" "${r[@]}" unit PSU-200 PSU2400159
+ask "... and its last test (it failed on the 4th and passed its retest on the 5th)" \
+  "${r[@]}" unit PSU-200 PSU2400159 --last Operator TestTime Result
+ask "The multi-UUT lamp panel program, read from its logs" "${r[@]}" program LP-8 --log
+ask "What a vector type holds" "${r[@]}" vectors TempProfile
+ask "Which programs are released (the password-protected user database)" \
+  db demo-root/Data/Db/UserManage.mdb "Test Program" --password 1725
+ask "The same answers as JSON, for programs" "${r[@]}" --json unit PSU-200 PSU2400159 Operator Result
+echo
+echo "The demo station is in $root; try: $tool --root $root --help"

@@ -3,15 +3,22 @@
 # Idempotent: only packages that are missing are installed.
 set -euo pipefail
 
-packages=(
+# `install-deps.sh demo` installs only what the library, the tool and the demo data need.
+demo_packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev
-  mdbtools mdbtools-dev libglib2.0-dev
-  libpq-dev postgresql
+  mdbtools-dev libglib2.0-dev libpq-dev
+)
+packages=(
+  "${demo_packages[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  mdbtools postgresql
   clang libclang-rt-14-dev clang-format
   openssl nodejs npm
 )
+if [[ ${1:-} == demo ]]; then
+  packages=("${demo_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

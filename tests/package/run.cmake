@@ -39,3 +39,16 @@ run(${WORK_DIR}/host-pc)
 if(NOT last_output MATCHES "paths ok")
   message(FATAL_ERROR "unexpected pkg-config host output: ${last_output}")
 endif()
+
+# The example host of the README, against the same installed package, on the demo station.
+run(${BINARY_DIR}/make_demo_root ${WORK_DIR}/demo-root)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/day_report -B ${WORK_DIR}/example-build
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/example-build)
+run(${WORK_DIR}/example-build/day_report ${WORK_DIR}/demo-root PSU-200 20240305)
+foreach(expected "PSU-200 \\(PSU-200\\), 20240305: [0-9]+ units"
+                 "PSU2400159   20240304   eli       PASS")
+  if(NOT last_output MATCHES "${expected}")
+    message(FATAL_ERROR "the example host printed:\n${last_output}\nwithout: ${expected}")
+  endif()
+endforeach()
