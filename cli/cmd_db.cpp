@@ -258,6 +258,12 @@ CommandRegistrar reg(60, [](CLI::App& app, const Options& options) {
         ->type_name("STATEMENT");
     auto* password =
         sub->add_option("--password", args->password, "The database password")->type_name("P");
+    sub->footer("Rows are printed as they are read. The table form takes its column widths from "
+                "the first 1000 rows;\n--json prints {\"tables\": [...]} or {\"columns\": "
+                "[{\"name\", \"type\"}], \"rows\": [[...], ...]} with one row per line:\n"
+                "integers, numbers, strings, true/false, dates as \"YYYY-MM-DD HH:MM:SS\", "
+                "null.\nA table damaged midway stops with status 1 after the rows read before "
+                "the damage.");
     return Command{sub,
                    [&options, args, password] { RunDb(options, *args, password->count() > 0); }};
 });

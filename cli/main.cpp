@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
     cli::Options options;
     CLI::App app{"Reads the test programs and logs of an automated test system."};
     app.name("atsreport");
+    app.footer("The data root (--root) is a station's folder holding Data\\Db\\ (catalogues, "
+               "UserManage.mdb),\nProgram\\ (<tp>.prg files) and Log\\<tp>\\ (TestInfo.mdb, "
+               "<tp>@<YYYYMMDD>.mdb); names are matched ignoring letter case.\n"
+               "Each command prints a table for people, or one JSON document with --json.\n"
+               "Exit status: 0 answered; 1 not (why is on standard error; what was printed "
+               "before stays);\n2 a usage error. Each command explains itself: atsreport "
+               "COMMAND --help.\nTry it on the demo station: make demo, then atsreport --root "
+               "build/demo/demo-root catalogue");
     app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();

@@ -12,7 +12,9 @@ ask() {
   echo
   echo "## $1"
   shift
-  echo "\$ atsreport $*"
+  local line="\$ atsreport" a
+  for a in "$@"; do [[ $a == *" "* ]] && line+=" \"$a\"" || line+=" $a"; done
+  echo "$line"
   (cd "$build" && "$PWD/cli/atsreport" "$@")
 }
 r=(--root demo-root)
