@@ -28,4 +28,42 @@ bool FormatJetDate(double days, std::string& out);
 // One field value as the database adaptor delivers it.
 void AppendCopyValue(std::string& out, const COleVariant& value);
 
+// Appends one COPY row field by field.
+class CopyRow {
+public:
+    explicit CopyRow(std::string& out) : out_(out) {}
+    ~CopyRow() { out_ += '\n'; }
+    CopyRow(const CopyRow&) = delete;
+    CopyRow& operator=(const CopyRow&) = delete;
+    CopyRow& Text(std::string_view s) {
+        Sep();
+        AppendCopyText(out_, s);
+        return *this;
+    }
+    CopyRow& Int(long long v) {
+        Sep();
+        AppendCopyInt(out_, v);
+        return *this;
+    }
+    CopyRow& Bool(bool v) {
+        Sep();
+        out_ += v ? "true" : "false";
+        return *this;
+    }
+    CopyRow& Raw(std::string_view s) {
+        Sep();
+        out_ += s;
+        return *this;
+    }
+
+private:
+    void Sep() {
+        if (!first_)
+            out_ += '\t';
+        first_ = false;
+    }
+    std::string& out_;
+    bool first_ = true;
+};
+
 } // namespace cli::pg

@@ -1,21 +1,13 @@
 #include "export/Exporter.h"
 
 #include "export/CopyText.h"
+#include "export/LibraryRows.h"
 #include "export/PgConnection.h"
 #include "export/Schema.h"
 #include "export/StationFiles.h"
 
 #include "db/CDaoException.h"
-#include "db/Catalogues.h"
 #include "db/JetEngine.h"
-#include "frame/Globals.h"
-#include "frame/TpContext.h"
-#include "platform/Utf8.h"
-
-#include <atsreport/DataTypes.h>
-#include <atsreport/HostServices.h>
-#include <atsreport/Library.h>
-#include <atsreport/Selection.h>
 
 #include <nlohmann/json.hpp>
 
@@ -35,63 +27,6 @@ struct ManifestEntry {
     std::uint64_t size = 0;
     std::int64_t mtimeUs = 0;
     std::vector<std::string> tables; // the tables its rows went to
-};
-
-// Appends one COPY row field by field.
-class CopyRow {
-public:
-    explicit CopyRow(std::string& out) : out_(out) {}
-    ~CopyRow() { out_ += '\n'; }
-    CopyRow(const CopyRow&) = delete;
-    CopyRow& operator=(const CopyRow&) = delete;
-    CopyRow& Text(std::string_view s) {
-        Sep();
-        pg::AppendCopyText(out_, s);
-        return *this;
-    }
-    CopyRow& Int(long long v) {
-        Sep();
-        pg::AppendCopyInt(out_, v);
-        return *this;
-    }
-    CopyRow& Bool(bool v) {
-        Sep();
-        out_ += v ? "true" : "false";
-        return *this;
-    }
-    CopyRow& Raw(std::string_view s) {
-        Sep();
-        out_ += s;
-        return *this;
-    }
-
-private:
-    void Sep() {
-        if (!first_)
-            out_ += '\t';
-        first_ = false;
-    }
-    std::string& out_;
-    bool first_ = true;
-};
-
-// Collects what the library would show in message boxes while it reads the catalogues or
-// selects a test program, so the export reports it with the file it concerns.
-class CollectingHost : public HostServices {
-public:
-    std::vector<std::string> messages;
-    bool captioned = false; // a box with a caption was shown: the user database's reader's
-    int AppMessageBox(const CString& text, unsigned) override {
-        messages.push_back(text.str());
-        return IDOK;
-    }
-    int MessageBox(const CString& text, const CString&, unsigned) override {
-        messages.push_back(text.str());
-        captioned = true;
-        return IDOK;
-    }
-    int FileDialog(const FileDialogRequest&, FileDialogResult&) override { return IDCANCEL; }
-    void DebugTrace(const CString&) override {}
 };
 
 // Files done / total and rows per second on a terminal line, at most ten times a second.
@@ -140,11 +75,12 @@ private:
     bool Unchanged(const StationFile& f) const;
     void Problem(const std::string& text);
 
-    void InitLibrary();
+    struct Plan;
+    Plan MakePlan(const std::vector<StationFile>& files);
     void LoadCatalogue(const std::vector<const StationFile*>& files);
     void LoadProgram(const StationFile& f);
     void LoadUserDb(const StationFile* userDb, bool hadOne);
-    void CopyCatalogue();
+    void Done();
     void LoadLogFile(const StationFile& f);
     long long CopyTable(db::JetTable& table, const std::string& prefix,
                         const std::string& qualified, const std::string& columns);
@@ -157,7 +93,7 @@ private:
     std::map<std::string, ManifestEntry> manifest_; // by path
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
-    std::vector<std::string> catalogueMessages_; // shown while the library read the catalogue
+    LibraryMessages catalogueMessages_; // shown while the library read the catalogues
     std::optional<Progress> progress_;
     int done_ = 0;
 };
@@ -319,90 +255,6 @@ void Exporter::LoadLogFile(const StationFile& f) {
     summary_.rows += rows;
 }
 
-void Exporter::CopyCatalogue() {
-    const std::string& st = options_.station;
-    conn_.CopyBegin("COPY ats.test_item (station, item, source_file, defined_by, item_type)"
-                    " FROM STDIN");
-    for (const CTICatalogueEntry& e : g_testItemCatalogue)
-        CopyRow(conn_.Buffer())
-            .Text(st)
-            .Text(e.name.str())
-            .Int(e.sourceFile)
-            .Text(e.sourceFile <= 3 ? "system" : "user")
-            .Int(DllGetTestItemType(e.name));
-    conn_.CopyFinish();
-
-    conn_.CopyBegin("COPY ats.test_item_var (station, item, position, category, call_name,"
-                    " show_name, id, data_type, data_type_name, array_size) FROM STDIN");
-    for (const CTICatalogueEntry& e : g_testItemCatalogue) {
-        int position = 0;
-        for (const CTIVar& v : e.vars) {
-            CString typeName;
-            DllGetVarDataTypeName(v.dataType, typeName);
-            CopyRow(conn_.Buffer())
-                .Text(st)
-                .Text(e.name.str())
-                .Int(position++)
-                .Text(v.category.str())
-                .Text(v.callName.str())
-                .Text(v.showName.str())
-                .Int(v.id)
-                .Int(v.dataType)
-                .Text(typeName.str())
-                .Int(v.arraySize);
-            conn_.CopyFlushIfFull();
-        }
-    }
-    conn_.CopyFinish();
-
-    conn_.CopyBegin("COPY ats.data_type (station, data_type, name, is_array, is_load_array,"
-                    " is_true_array, is_lamp_array, is_vector) FROM STDIN");
-    for (int i = 0; i < 128; ++i) {
-        CString name;
-        DllGetVarDataTypeName(i, name);
-        if (name == "*")
-            continue;
-        CopyRow(conn_.Buffer())
-            .Text(st)
-            .Int(i)
-            .Text(name.str())
-            .Bool(DllIsArrayType(i))
-            .Bool(DllIsLoadArrayType(i))
-            .Bool(DllIsTrueArrayType(i))
-            .Bool(DllIsLampArrayType(i))
-            .Bool(DllIsVectorDataType(i));
-    }
-    conn_.CopyFinish();
-
-    conn_.CopyBegin("COPY ats.vector_type (station, id, data_type, table_name, show_name)"
-                    " FROM STDIN");
-    for (const CVectorCatalogueEntry& e : g_vectorCatalogue)
-        CopyRow(conn_.Buffer())
-            .Text(st)
-            .Int(e.id)
-            .Int(e.dataType)
-            .Text(e.vectorTableName.str())
-            .Text(e.showName.str());
-    conn_.CopyFinish();
-
-    conn_.CopyBegin("COPY ats.vector_item (station, vector_table, position, id, data_type,"
-                    " call_name, show_name, array_size) FROM STDIN");
-    for (const CVectorCatalogueEntry& e : g_vectorCatalogue) {
-        int position = 0;
-        for (const CVectorItem& item : e.items)
-            CopyRow(conn_.Buffer())
-                .Text(st)
-                .Text(e.vectorTableName.str())
-                .Int(position++)
-                .Int(item.id)
-                .Int(item.dataType)
-                .Text(item.callName.str())
-                .Text(item.showName.str())
-                .Int(item.arraySize);
-    }
-    conn_.CopyFinish();
-}
-
 // Every table's row count, which also proves the file can be read to its end.
 nlohmann::ordered_json CountRows(const StationFile& f) {
     auto file = db::JetFile::OpenPath(f.osPath, CString(f.relPath), "");
@@ -423,18 +275,6 @@ nlohmann::ordered_json CountRows(const StationFile& f) {
     return counts;
 }
 
-// The library's data root and catalogues, which the catalogue rows and the selection of each
-// test program come from.
-void Exporter::InitLibrary() {
-    CollectingHost host;
-    g_testItemCatalogue.RemoveAll();
-    g_vectorCatalogue.RemoveAll();
-    DllSetHostServices(&host);
-    DllInitDataBaseInfo(CString(options_.root + "/"));
-    DllSetHostServices(nullptr);
-    catalogueMessages_ = host.messages;
-}
-
 void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
     // Read by the library itself, so the rows are what its queries answer.
     std::vector<std::pair<const StationFile*, nlohmann::ordered_json>> readable;
@@ -447,7 +287,7 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
         }
     }
     if (readable.size() == files.size())
-        for (const std::string& m : catalogueMessages_)
+        for (const std::string& m : catalogueMessages_.texts)
             Problem("catalogue: " + m);
 
     conn_.Exec("BEGIN");
@@ -459,7 +299,7 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
     // tries the catalogue again.
     conn_.Query("DELETE FROM ats.manifest WHERE station = $1 AND kind = 'catalogue'",
                 {options_.station});
-    CopyCatalogue();
+    CopyCatalogueRows(conn_, options_.station);
     for (auto& [f, counts] : readable) {
         UpsertManifest(*f, counts);
         ++summary_.loaded;
@@ -472,59 +312,25 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
 // The context the selection builds from a program file (file mode), with the released flag from
 // the user database; NULL for released when the user database could not be read.
 void Exporter::LoadProgram(const StationFile& f) {
-    CollectingHost host;
-    DllSetHostServices(&host);
-    g_currentTP.Reset();
-    int selected = 0;
+    LibraryMessages messages;
     std::string error;
-    try {
-        selected = DllSetCurrentTP(CString(f.tp), 0);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (int code) {
-        error = "typed value error " + std::to_string(code);
-    }
-    DllSetHostServices(nullptr);
-    if (!selected) {
-        for (const std::string& m : host.messages)
-            error += (error.empty() ? "" : "; ") + m;
+    if (!SelectProgram(f.tp, messages, error)) {
         ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " +
-                (error.empty() ? std::string("the program cannot be selected") : error));
+        Problem("skipped " + f.relPath + ": " + error);
         return;
     }
-    const TpContext& ctx = g_currentTP;
-    nlohmann::json loadNames = nlohmann::json::array();
-    for (const CString& n : ctx.loadNames)
-        loadNames.push_back(platform::ValidUtf8(n.str()));
-    nlohmann::ordered_json counts = {{"test_program", 1},
-                                     {"test_sequence", ctx.testSeqInfos.GetCount()}};
+    long long rows = 0;
     try {
         conn_.Exec("BEGIN");
         for (const char* table : {"test_program", "test_sequence"})
             conn_.Query(std::string("DELETE FROM ats.") + table + " WHERE station = $1 AND tp = $2",
                         {options_.station, f.tp});
-        const std::string fileId = UpsertManifest(f, counts);
-        conn_.Query("INSERT INTO ats.test_program (station, tp, file_id, model, load_count,"
-                    " load_names, lamp_count, multi_uut, released) VALUES ($1, $2, $3::bigint,"
-                    " $4, $5::integer, ARRAY(SELECT jsonb_array_elements_text($6::jsonb)),"
-                    " $7::integer, $8::boolean, $9::boolean)",
-                    {options_.station, f.tp, fileId, platform::ValidUtf8(ctx.modelName.str()),
-                     std::to_string(ctx.loadCount), loadNames.dump(), std::to_string(ctx.lampCount),
-                     std::string(ctx.multiUUT ? "true" : "false"),
-                     host.captioned ? Cell() : Cell(ctx.released ? "true" : "false")});
-        conn_.CopyBegin("COPY ats.test_sequence (station, tp, file_id, seq_no, seq_order,"
-                        " seq_type, test_item) FROM STDIN");
-        for (const CTestSeqInfo& s : ctx.testSeqInfos)
-            CopyRow(conn_.Buffer())
-                .Text(options_.station)
-                .Text(f.tp)
-                .Raw(fileId)
-                .Int(s.seqNo)
-                .Int(s.order)
-                .Int(s.seqType)
-                .Text(s.name.str());
-        conn_.CopyFinish();
+        const std::string fileId = UpsertManifest(f, nlohmann::json::object());
+        rows = CopyProgramRows(conn_, options_.station, f.tp, fileId, !messages.captioned);
+        conn_.Query(
+            "UPDATE ats.manifest SET row_counts = $2::jsonb WHERE file_id = $1::bigint",
+            {fileId,
+             nlohmann::ordered_json{{"test_program", 1}, {"test_sequence", rows - 1}}.dump()});
         conn_.Exec("COMMIT");
     } catch (const pg::PgError& e) {
         if (conn_.InTransaction())
@@ -534,7 +340,7 @@ void Exporter::LoadProgram(const StationFile& f) {
         return;
     }
     ++summary_.loaded;
-    summary_.rows += 1 + ctx.testSeqInfos.GetCount();
+    summary_.rows += rows;
 }
 
 // The user database only decides the programs' released flags; its manifest row says which
@@ -551,76 +357,97 @@ void Exporter::LoadUserDb(const StationFile* userDb, bool hadOne) {
     }
 }
 
+// What a run has to do: the files to read, the ones already loaded as they are counted.
+struct Exporter::Plan {
+    std::vector<const StationFile*> catalogue; // every catalogue file present
+    bool catalogueChanged = false;
+    const StationFile* userDb = nullptr;
+    bool hadUserDb = false;                   // the manifest lists a user database
+    bool userChanged = false;                 // new, changed or gone
+    std::vector<const StationFile*> programs; // to read
+    std::vector<const StationFile*> logs;     // TestInfo.mdb and log databases to read
+};
+
+Exporter::Plan Exporter::MakePlan(const std::vector<StationFile>& files) {
+    Plan plan;
+    int catalogueInManifest = 0;
+    for (auto& [path, kind] : manifestKind_) {
+        catalogueInManifest += kind == "catalogue";
+        plan.hadUserDb |= kind == "user";
+    }
+    std::vector<const StationFile*> programs;
+    for (const StationFile& f : files) {
+        switch (f.kind) {
+        case FileKind::Catalogue:
+            plan.catalogue.push_back(&f);
+            plan.catalogueChanged |= !Unchanged(f);
+            break;
+        case FileKind::UserDb:
+            plan.userDb = &f;
+            break;
+        case FileKind::Program:
+            programs.push_back(&f);
+            break;
+        case FileKind::TestInfo:
+        case FileKind::Log:
+            if (Unchanged(f))
+                ++summary_.unchanged;
+            else
+                plan.logs.push_back(&f);
+            break;
+        }
+    }
+    // The catalogue is one unit: read again when any of its files is new or changed, or when
+    // the manifest lists one that is no longer there.
+    plan.catalogueChanged |= static_cast<int>(plan.catalogue.size()) != catalogueInManifest;
+    if (!plan.catalogueChanged)
+        summary_.unchanged += static_cast<int>(plan.catalogue.size());
+    // A changed user database may change every program's released flag.
+    plan.userChanged = plan.userDb ? !Unchanged(*plan.userDb) : plan.hadUserDb;
+    if (plan.userDb && !plan.userChanged)
+        ++summary_.unchanged;
+    for (const StationFile* f : programs) {
+        if (plan.userChanged || !Unchanged(*f))
+            plan.programs.push_back(f);
+        else
+            ++summary_.unchanged;
+    }
+    return plan;
+}
+
+void Exporter::Done() {
+    ++done_;
+    if (progress_)
+        progress_->Update(done_, summary_.rows);
+}
+
 ExportSummary Exporter::Run() {
     const auto start = Clock::now();
     ScanFilter filter;
     filter.tps = options_.tps;
     filter.since = options_.since;
-    std::vector<StationFile> files = ScanStation(options_.root, filter);
+    const std::vector<StationFile> files = ScanStation(options_.root, filter);
     ReadManifest();
-
-    // The catalogue is one unit: read again when any of its files is new or changed, or when
-    // the manifest lists one that is no longer there.
-    std::vector<const StationFile*> catalogue;
-    std::vector<const StationFile*> programs;
-    std::vector<const StationFile*> work;
-    const StationFile* userDb = nullptr;
-    bool catalogueChanged = false;
-    int catalogueInManifest = 0;
-    for (auto& [path, kind] : manifestKind_)
-        catalogueInManifest += kind == "catalogue";
-    for (const StationFile& f : files) {
-        if (f.kind == FileKind::Catalogue) {
-            catalogue.push_back(&f);
-            catalogueChanged |= !Unchanged(f);
-        } else if (f.kind == FileKind::UserDb) {
-            userDb = &f;
-        } else if (f.kind == FileKind::Program) {
-            programs.push_back(&f);
-        } else if (f.kind == FileKind::TestInfo || f.kind == FileKind::Log) {
-            if (Unchanged(f))
-                ++summary_.unchanged;
-            else
-                work.push_back(&f);
-        }
-    }
-    catalogueChanged |= static_cast<int>(catalogue.size()) != catalogueInManifest;
-    // A changed user database may change every program's released flag.
-    bool hadUserDb = false;
-    for (auto& [path, kind] : manifestKind_)
-        hadUserDb |= kind == "user";
-    const bool userChanged = userDb ? !Unchanged(*userDb) : hadUserDb;
-    if (userDb && !userChanged)
-        ++summary_.unchanged;
-    std::vector<const StationFile*> changedPrograms;
-    for (const StationFile* f : programs) {
-        if (userChanged || !Unchanged(*f))
-            changedPrograms.push_back(f);
-        else
-            ++summary_.unchanged;
-    }
-
+    const Plan plan = MakePlan(files);
     if (options_.progress)
         progress_.emplace(options_.progress,
-                          static_cast<int>(work.size() + changedPrograms.size()));
-    InitLibrary();
-    if (catalogueChanged)
-        LoadCatalogue(catalogue);
-    else
-        summary_.unchanged += static_cast<int>(catalogue.size());
-    for (const StationFile* f : changedPrograms) {
+                          static_cast<int>(plan.logs.size() + plan.programs.size()));
+
+    // The library's data root and catalogues, which the catalogue rows and the selection of
+    // each test program come from.
+    catalogueMessages_ = LoadLibraryCatalogues(options_.root);
+    if (plan.catalogueChanged)
+        LoadCatalogue(plan.catalogue);
+    for (const StationFile* f : plan.programs) {
         LoadProgram(*f);
-        ++done_;
-        if (progress_)
-            progress_->Update(done_, summary_.rows);
+        Done();
     }
-    if (userChanged)
-        LoadUserDb(userDb, hadUserDb);
-    for (const StationFile* f : work) {
+    // With --tp only some programs were read again: the user database stays due for the others.
+    if (plan.userChanged && options_.tps.empty())
+        LoadUserDb(plan.userDb, plan.hadUserDb);
+    for (const StationFile* f : plan.logs) {
         LoadLogFile(*f);
-        ++done_;
-        if (progress_)
-            progress_->Update(done_, summary_.rows);
+        Done();
     }
     if (progress_) {
         progress_->Update(done_, summary_.rows, true);

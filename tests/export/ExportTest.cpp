@@ -490,12 +490,19 @@ TEST(Export, FiltersByTestProgramAndDate) {
     PgConnection c(db);
     EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE kind <>"
                      " 'catalogue'"),
-              "Data/Db/UserManage.mdb,Log/PSU/PSU@20240302.mdb,Log/PSU/TestInfo.mdb,"
-              "Program/PSU.prg");
-    // Without the filters the rest follows, and what is in stays.
+              "Log/PSU/PSU@20240302.mdb,Log/PSU/TestInfo.mdb,Program/PSU.prg");
+    // Without the filters the rest follows, and what is in stays. The user database was not
+    // recorded under --tp (programs left out were not read with it), so it is read now, and the
+    // programs with it.
+    const std::string firstRun = One(c, "SELECT max(loaded_at)::text FROM ats.manifest");
     r = Export(st.Root(), db, {"--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Count(r, "loaded"), 2) << r.out;
+    EXPECT_EQ(Count(r, "loaded"), 4) << r.out;
+    EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE"
+                     " loaded_at > '" +
+                         firstRun + "'"),
+              "Data/Db/UserManage.mdb,Log/Other/Other@20240310.mdb,Log/PSU/PSU@20240301.mdb,"
+              "Program/PSU.prg");
 }
 
 TEST(Export, ToolErrors) {
