@@ -1,5 +1,6 @@
-// How the atsreport tool's commands plug in: each command file registers a setup function that
-// adds its subcommand to the application. Commands report failures by throwing CliError.
+// How the atsreport tool's commands plug in: each command file defines a setup function that
+// adds its subcommand to the application, and main lists the setups. Commands report failures by
+// throwing CliError.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -29,12 +30,21 @@ struct Command {
     CLI::App* sub = nullptr;
     std::function<void()> run;
 };
-using CommandSetup = std::function<Command(CLI::App& app, const Options& options)>;
+using CommandSetup = Command (*)(CLI::App& app, const Options& options);
 
-// Registers a command; order of registration is the order in --help.
-struct CommandRegistrar {
-    CommandRegistrar(int order, CommandSetup setup);
-};
+// The commands, one setup each (cmd_*.cpp); main lists them in the order --help shows them.
+Command PathsCommand(CLI::App& app, const Options& options);
+Command CatalogueCommand(CLI::App& app, const Options& options);
+Command TypesCommand(CLI::App& app, const Options& options);
+Command PrgCommand(CLI::App& app, const Options& options);
+Command DbCommand(CLI::App& app, const Options& options);
+Command ProgramCommand(CLI::App& app, const Options& options);
+Command VarsCommand(CLI::App& app, const Options& options);
+Command ItemsWithCommand(CLI::App& app, const Options& options);
+Command VectorsCommand(CLI::App& app, const Options& options);
+Command LogsCommand(CLI::App& app, const Options& options);
+Command UnitCommand(CLI::App& app, const Options& options);
+Command ExportCommand(CLI::App& app, const Options& options);
 
 // Tells the library the station and root; loads the catalogues only when asked to.
 void InitLibrary(const Options& options, bool loadCatalogues);

@@ -2,6 +2,8 @@
 
 #include "platform/Utf8.h"
 
+#include <atsreport/DataTypes.h>
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -11,6 +13,12 @@ namespace cli {
 
 std::string ValidUtf8(std::string_view text) {
     return platform::ValidUtf8(text);
+}
+
+std::string DataTypeName(int index) {
+    CString name;
+    DllGetVarDataTypeName(index, name);
+    return name.str();
 }
 
 void PrintJson(const Json& value) {

@@ -19,6 +19,10 @@ using Json = nlohmann::ordered_json;
 // Prints JSON on standard output (invalid UTF-8 replaced).
 void PrintJson(const Json& value);
 
+// The name of a data type index as the library gives it: a fixed type's name, a vector type's
+// table name from the loaded catalogue, else "*".
+std::string DataTypeName(int index);
+
 // Prints rows as aligned columns under a header line.
 void PrintTable(const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows);

@@ -15,13 +15,7 @@ namespace cli {
 // exactly). Throws CliError for a name no type has.
 int ParseDataType(const std::string& text);
 
-// The name the library gives a data type index ("*" when it has none).
-std::string TypeName(int index);
-
 // Variables as the catalogue command shows them, under "vars".
 void PrintVars(const Options& options, const CTIVarList& vars);
-
-// One vector item with its data type's name.
-Json VectorItemJson(const CVectorItem& item);
 
 } // namespace cli

@@ -1,6 +1,7 @@
 // atsreport catalogue [ITEM] and atsreport types: what test items, variables and data types the
 // station's catalogues define.
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 
 #include "BaseClass/DataTypeTable.h"
@@ -16,55 +17,34 @@
 namespace cli {
 namespace {
 
-std::string TypeName(int index) {
-    CString name;
-    DllGetVarDataTypeName(index, name);
-    return name.str();
-}
-
 void ListTestItems(const Options& options) {
-    Json items = Json::array();
-    std::vector<std::vector<std::string>> rows;
-    for (const CTICatalogueEntry& e : g_testItemCatalogue) {
-        const bool system = e.sourceFile <= 3;
-        const int cls = DllGetTestItemType(e.name);
-        items.push_back({{"name", e.name.str()},
-                         {"sourceFile", e.sourceFile},
-                         {"systemDefined", system},
-                         {"class", cls}});
-        rows.push_back({e.name.str(), system ? "system" : "user", std::to_string(e.sourceFile),
-                        std::to_string(cls), std::to_string(e.vars.GetCount())});
+    if (options.json) {
+        PrintJson({{"testItems", JsonList(g_testItemCatalogue)}});
+        return;
     }
-    if (options.json)
-        PrintJson({{"testItems", items}});
-    else
-        PrintTable({"TEST ITEM", "DEFINED", "FILE", "CLASS", "VARIABLES"}, rows);
+    std::vector<std::vector<std::string>> rows;
+    for (const CTICatalogueEntry& e : g_testItemCatalogue)
+        rows.push_back({e.name.str(), e.IsSystemDefined() ? "system" : "user",
+                        std::to_string(e.sourceFile), std::to_string(DllGetTestItemType(e.name)),
+                        std::to_string(e.vars.GetCount())});
+    PrintTable({"TEST ITEM", "DEFINED", "FILE", "CLASS", "VARIABLES"}, rows);
 }
 
 void ListVariables(const Options& options, const std::string& item) {
     const CList<CTIVar, CTIVar&>* vars = DllGetVarList(CString(item));
     if (!vars)
         throw CliError("no test item \"" + item + "\" in the catalogue");
-    Json list = Json::array();
-    std::vector<std::vector<std::string>> rows;
-    for (const CTIVar& v : *vars) {
-        const std::string typeName = TypeName(v.dataType);
-        list.push_back({{"callName", v.callName.str()},
-                        {"showName", v.showName.str()},
-                        {"id", v.id},
-                        {"dataType", v.dataType},
-                        {"dataTypeName", typeName},
-                        {"category", v.category.str()},
-                        {"arraySize", v.arraySize}});
-        rows.push_back({v.callName.str(), v.showName.str(), std::to_string(v.id),
-                        std::to_string(v.dataType), typeName, v.category.str(),
-                        std::to_string(v.arraySize)});
+    if (options.json) {
+        PrintJson({{"name", item}, {"vars", JsonList(*vars)}});
+        return;
     }
-    if (options.json)
-        PrintJson({{"name", item}, {"vars", list}});
-    else
-        PrintTable({"CALL NAME", "SHOW NAME", "ID", "TYPE", "TYPE NAME", "CATEGORY", "ARRAY SIZE"},
-                   rows);
+    std::vector<std::vector<std::string>> rows;
+    for (const CTIVar& v : *vars)
+        rows.push_back({v.callName.str(), v.showName.str(), std::to_string(v.id),
+                        std::to_string(v.dataType), DataTypeName(v.dataType), v.category.str(),
+                        std::to_string(v.arraySize)});
+    PrintTable({"CALL NAME", "SHOW NAME", "ID", "TYPE", "TYPE NAME", "CATEGORY", "ARRAY SIZE"},
+               rows);
 }
 
 void ListTypes(const Options& options) {
@@ -80,16 +60,17 @@ void ListTypes(const Options& options) {
     std::vector<std::vector<std::string>> rows;
     auto yes = [](int b) { return b ? std::string("yes") : std::string(""); };
     for (int i : indexes) {
+        const std::string name = DataTypeName(i);
         const int a = DllIsArrayType(i), l = DllIsLoadArrayType(i), t = DllIsTrueArrayType(i),
                   lp = DllIsLampArrayType(i), v = DllIsVectorDataType(i);
         types.push_back({{"index", i},
-                         {"name", TypeName(i)},
+                         {"name", name},
                          {"array", a != 0},
                          {"loadArray", l != 0},
                          {"trueArray", t != 0},
                          {"lampArray", lp != 0},
                          {"vector", v != 0}});
-        rows.push_back({std::to_string(i), TypeName(i), yes(a), yes(l), yes(t), yes(lp), yes(v)});
+        rows.push_back({std::to_string(i), name, yes(a), yes(l), yes(t), yes(lp), yes(v)});
     }
     if (options.json)
         PrintJson({{"types", types}});
@@ -97,7 +78,9 @@ void ListTypes(const Options& options) {
         PrintTable({"INDEX", "NAME", "ARRAY", "LOAD", "GROWABLE", "LAMP", "VECTOR"}, rows);
 }
 
-CommandRegistrar catalogue(20, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command CatalogueCommand(CLI::App& app, const Options& options) {
     auto item = std::make_shared<std::string>();
     CLI::App* sub = app.add_subcommand("catalogue", "List the test items, or the variables of one");
     sub->add_option("ITEM", *item, "Test item name (exact)");
@@ -108,9 +91,9 @@ CommandRegistrar catalogue(20, [](CLI::App& app, const Options& options) {
                        else
                            ListVariables(options, *item);
                    }};
-});
+}
 
-CommandRegistrar types(30, [](CLI::App& app, const Options& options) {
+Command TypesCommand(CLI::App& app, const Options& options) {
     CLI::App* sub = app.add_subcommand(
         "types", "List the data types and their classification, vector types included");
     return Command{sub, [&options] {
@@ -118,7 +101,6 @@ CommandRegistrar types(30, [](CLI::App& app, const Options& options) {
                        InitLibrary(options, options.rootGiven);
                        ListTypes(options);
                    }};
-});
+}
 
-} // namespace
 } // namespace cli

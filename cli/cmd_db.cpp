@@ -1,16 +1,15 @@
 // atsreport db: the tables of an Access database, a table's rows, or a statement's rows, read
 // through the library's own database adaptor (the same code the catalogue and log readers use).
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 #include "RowStream.h"
 
 #include "db/CDaoDatabase.h"
 #include "db/CDaoRecordset.h"
-#include "db/JetFormat.h"
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace cli {
@@ -115,10 +114,7 @@ void CellText(const COleVariant& v, std::string& out) {
 void ListTables(const Options& options, CDaoDatabase& db) {
     std::vector<CString> names = db.GetTableNames();
     if (options.json) {
-        Json list = Json::array();
-        for (const CString& n : names)
-            list.push_back(n.str());
-        PrintJson({{"tables", list}});
+        PrintJson({{"tables", names}});
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -187,8 +183,7 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
     CDaoFieldInfo info;
     for (int i = 0; i < fields; ++i) {
         rs.GetFieldInfo(i, info);
-        columns.push_back(
-            {{"name", info.m_strName.str()}, {"type", db::jet::TypeName(info.m_nType)}});
+        columns.push_back(info);
         header.push_back(info.m_strName.str());
     }
     OutBuffer out;
@@ -246,7 +241,9 @@ void RunDb(const Options& options, const DbArgs& args, bool passwordGiven) {
         PrintRows(options, db, args.sql.empty() ? "[" + args.table + "]" : args.sql);
 }
 
-CommandRegistrar reg(60, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command DbCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<DbArgs>();
     CLI::App* sub = app.add_subcommand(
         "db", "List the tables of an Access database, print a table, or run a SELECT statement");
@@ -266,7 +263,6 @@ CommandRegistrar reg(60, [](CLI::App& app, const Options& options) {
                 "the damage.");
     return Command{sub,
                    [&options, args, password] { RunDb(options, *args, password->count() > 0); }};
-});
+}
 
-} // namespace
 } // namespace cli

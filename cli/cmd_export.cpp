@@ -64,7 +64,9 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
                        (s.skipped == 1 ? " file could not be read" : " files could not be read"));
 }
 
-CommandRegistrar reg(70, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command ExportCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<ExportArgs>();
     CLI::App* sub = app.add_subcommand(
         "export", "Load the station's catalogue and logs into PostgreSQL (incrementally)");
@@ -78,7 +80,6 @@ CommandRegistrar reg(70, [](CLI::App& app, const Options& options) {
         ->type_name("DATE");
     sub->add_option("--tp", args->tps, "Only these test programs")->type_name("TP");
     return Command{sub, [&options, args] { RunExportCommand(options, *args); }};
-});
+}
 
-} // namespace
 } // namespace cli

@@ -1,12 +1,12 @@
 // atsreport logs TP and atsreport unit TP SERIAL: which units a test program logged on which
 // dates, and what one unit's first or last test logged in its header.
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 
 #include "api/HeaderValue.h"
 #include "db/Dao.h"
 #include "db/SqlText.h"
-#include "frame/Globals.h"
 #include "frame/Paths.h"
 
 #include <atsreport/HeaderValues.h>
@@ -43,7 +43,7 @@ void SelectFromLogs(const Options& options, const std::string& tp) {
     if (!options.rootGiven)
         throw CliError("--root is required");
     InitLibrary(options, false);
-    g_dataRoot = CString(StationRoot(options));
+    frame::SetDataRoot(CString(StationRoot(options)));
     if (!DllSetCurrentTP(CString(tp), 1))
         throw CliError("test program \"" + tp + "\" cannot be selected from its logs");
 }
@@ -70,7 +70,7 @@ void RunLogs(const Options& options, const LogsArgs& args) {
     for (const std::string& d : shown) {
         CStringList serials;
         DllGetUUTSNsByDate(CString(d), serials);
-        list.push_back({{"date", d}, {"serialNumbers", Texts(serials)}});
+        list.push_back({{"date", d}, {"serialNumbers", JsonList(serials)}});
         for (const std::string& s : Texts(serials))
             rows.push_back({d, s});
     }
@@ -155,7 +155,9 @@ void RunUnit(const Options& options, const UnitArgs& args) {
     PrintTable({"VARIABLE", "VALUE"}, rows);
 }
 
-CommandRegistrar logs(60, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command LogsCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<LogsArgs>();
     CLI::App* sub = app.add_subcommand(
         "logs", "The dates a test program logged results on, with the units tested each day");
@@ -164,9 +166,9 @@ CommandRegistrar logs(60, [](CLI::App& app, const Options& options) {
     sub->add_option("--serial", args->serial, "Also the date of this unit's first log")
         ->type_name("S");
     return Command{sub, [&options, args] { RunLogs(options, *args); }};
-});
+}
 
-CommandRegistrar unit(61, [](CLI::App& app, const Options& options) {
+Command UnitCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<UnitArgs>();
     CLI::App* sub =
         app.add_subcommand("unit", "A unit's first (or last) test and the header values it logged");
@@ -175,7 +177,6 @@ CommandRegistrar unit(61, [](CLI::App& app, const Options& options) {
     sub->add_flag("--last", args->last, "The unit's last test instead of its first");
     sub->add_option("VAR", args->vars, "Header variables (default: every column of the day)");
     return Command{sub, [&options, args] { RunUnit(options, *args); }};
-});
+}
 
-} // namespace
 } // namespace cli

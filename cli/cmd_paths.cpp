@@ -1,8 +1,8 @@
 // atsreport paths: every path the library composes for the root, and whether it exists.
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 
-#include "frame/Globals.h"
 #include "frame/Paths.h"
 #include "platform/FileSystem.h"
 
@@ -18,7 +18,7 @@ struct PathsArgs {
 void RunPaths(const Options& options, const PathsArgs& args) {
     InitLibrary(options, false);
     // Only the root is needed here; the catalogues are not loaded.
-    g_dataRoot = CString(StationRoot(options));
+    frame::SetDataRoot(CString(StationRoot(options)));
 
     std::vector<std::pair<std::string, CString>> paths;
     paths.emplace_back("vector database", frame::VectorDbPath());
@@ -37,10 +37,10 @@ void RunPaths(const Options& options, const PathsArgs& args) {
         Json list = Json::array();
         for (auto& [what, path] : paths)
             list.push_back({{"name", what},
-                            {"path", path.str()},
+                            {"path", path},
                             {"osPath", platform::MapToOsPath(path.view())},
                             {"exists", platform::PathExists(path.view())}});
-        PrintJson({{"root", g_dataRoot.str()}, {"paths", list}});
+        PrintJson({{"root", frame::DataRoot()}, {"paths", list}});
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -49,12 +49,13 @@ void RunPaths(const Options& options, const PathsArgs& args) {
     PrintTable({"WHAT", "EXISTS", "PATH"}, rows);
 }
 
-CommandRegistrar reg(10, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command PathsCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<PathsArgs>();
     CLI::App* sub = app.add_subcommand("paths", "Show every path composed for the data root");
     sub->add_option("--tp", args->tp, "Test program name (without .prg)")->type_name("NAME");
     return Command{sub, [&options, args] { RunPaths(options, *args); }};
-});
+}
 
-} // namespace
 } // namespace cli

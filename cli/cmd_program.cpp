@@ -2,9 +2,10 @@
 // it: model, loads, lamps, multi-UUT, released, the sequences and (--log) the test dates with
 // their serial numbers. Values are the context's own, before the query functions' "at least 1".
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 
-#include "frame/Globals.h"
+#include "frame/Paths.h"
 #include "frame/TpContext.h"
 
 #include <atsreport/Selection.h>
@@ -23,40 +24,11 @@ struct ProgramArgs {
     bool log = false;
 };
 
-std::vector<std::string> Strings(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
-
 std::string Joined(const CStringList& list) {
     std::string out;
     for (const CString& s : list)
         out += (out.empty() ? "" : ", ") + s.str();
     return out;
-}
-
-Json ContextJson(const TpContext& c) {
-    Json dates = Json::array();
-    for (const TestDateEntry& d : c.testDates)
-        dates.push_back({{"date", d.date.str()}, {"serialNumbers", Strings(d.serialNumbers)}});
-    Json sequences = Json::array();
-    for (const CTestSeqInfo& s : c.testSeqInfos)
-        sequences.push_back({{"seqNo", s.seqNo},
-                             {"seqType", s.seqType},
-                             {"order", s.order},
-                             {"name", s.name.str()}});
-    return {{"name", c.name.str()},
-            {"fromLog", c.fromLog != 0},
-            {"modelName", c.modelName.str()},
-            {"loadCount", c.loadCount},
-            {"lampCount", c.lampCount},
-            {"multiUUT", c.multiUUT != 0},
-            {"released", c.released != 0},
-            {"loadNames", Strings(c.loadNames)},
-            {"testDates", dates},
-            {"testSeqInfos", sequences}};
 }
 
 void PrintContext(const TpContext& c) {
@@ -87,17 +59,19 @@ void PrintContext(const TpContext& c) {
 void RunProgram(const Options& options, const ProgramArgs& args) {
     InitLibrary(options, false);
     // The selection needs the root only; the catalogues are not loaded.
-    g_dataRoot = CString(StationRoot(options));
+    frame::SetDataRoot(CString(StationRoot(options)));
     // What went wrong has been printed by the library's message boxes on standard error.
     if (!DllSetCurrentTP(CString(args.tp), args.log ? 1 : 0))
         throw CliError("test program \"" + args.tp + "\" could not be selected");
     if (options.json)
-        PrintJson(ContextJson(g_currentTP));
+        PrintJson(g_currentTP);
     else
         PrintContext(g_currentTP);
 }
 
-CommandRegistrar reg(35, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command ProgramCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<ProgramArgs>();
     CLI::App* sub = app.add_subcommand(
         "program", "Select a test program and show its loads, lamps, sequences and test dates");
@@ -105,7 +79,6 @@ CommandRegistrar reg(35, [](CLI::App& app, const Options& options) {
     sub->add_flag("--log", args->log,
                   "Read from the program's log databases (with test dates and serial numbers)");
     return Command{sub, [&options, args] { RunProgram(options, *args); }};
-});
+}
 
-} // namespace
 } // namespace cli

@@ -1,10 +1,9 @@
 // atsreport vars ITEM... [--any] and atsreport items-with CALLNAME TYPE: the variables that chosen
 // test items share (or have), and the test items that carry a variable, from the catalogue.
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
-
-#include "db/Catalogues.h"
 
 #include <atsreport/Catalogue.h>
 #include <atsreport/DataTypes.h>
@@ -29,7 +28,7 @@ void RunVars(const Options& options, const VarsArgs& args) {
     InitLibrary(options, true);
     CStringList names;
     for (const std::string& item : args.items) {
-        if (!FindCatalogueTestItem(CString(item)))
+        if (!DllGetVarList(CString(item)))
             throw CliError("no test item \"" + item + "\" in the catalogue");
         names.AddTail(CString(item));
     }
@@ -47,10 +46,7 @@ void RunItemsWith(const Options& options, const ItemsWithArgs& args) {
     CStringList items;
     DllGetTestSeqsHavingSpecificVar(CString(args.callName), type, items);
     if (options.json) {
-        Json list = Json::array();
-        for (const CString& name : items)
-            list.push_back(name.str());
-        PrintJson({{"testItems", list}});
+        PrintJson({{"testItems", JsonList(items)}});
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -59,23 +55,24 @@ void RunItemsWith(const Options& options, const ItemsWithArgs& args) {
     PrintTable({"TEST ITEM"}, rows);
 }
 
-CommandRegistrar vars(40, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command VarsCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<VarsArgs>();
     CLI::App* sub = app.add_subcommand(
         "vars", "The variables every listed test item has (or any of them, with --any)");
     sub->add_option("ITEM", args->items, "Test item names (exact)")->required();
     sub->add_flag("--any", args->any, "Every variable any of the items has, each once");
     return Command{sub, [&options, args] { RunVars(options, *args); }};
-});
+}
 
-CommandRegistrar itemsWith(41, [](CLI::App& app, const Options& options) {
+Command ItemsWithCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<ItemsWithArgs>();
     CLI::App* sub =
         app.add_subcommand("items-with", "The test items of the catalogue having a variable");
     sub->add_option("CALLNAME", args->callName, "Call name of the variable (exact)")->required();
     sub->add_option("TYPE", args->type, "Its data type, by name or index")->required();
     return Command{sub, [&options, args] { RunItemsWith(options, *args); }};
-});
+}
 
-} // namespace
 } // namespace cli

@@ -1,6 +1,7 @@
 // atsreport vectors TYPE and atsreport vector TP TYPE INDEX: the item layout of a vector type,
 // and one vector a test program stores, its values by the type's items.
 #include "Command.h"
+#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
 
@@ -29,27 +30,27 @@ void RunVectors(const Options& options, const VectorsArgs& args) {
     InitLibrary(options, true);
     auto [type, items] = VectorType(args.type);
     if (options.json) {
-        Json list = Json::array();
-        for (const CVectorItem& item : *items)
-            list.push_back(VectorItemJson(item));
-        PrintJson({{"dataType", type}, {"dataTypeName", TypeName(type)}, {"items", list}});
+        PrintJson({{"dataType", type},
+                   {"dataTypeName", DataTypeName(type)},
+                   {"items", JsonList(*items)}});
         return;
     }
     std::vector<std::vector<std::string>> rows;
     for (const CVectorItem& item : *items)
         rows.push_back({std::to_string(item.id), item.callName.str(), item.showName.str(),
-                        std::to_string(item.dataType), TypeName(item.dataType),
+                        std::to_string(item.dataType), DataTypeName(item.dataType),
                         std::to_string(item.arraySize)});
     PrintTable({"ID", "CALL NAME", "SHOW NAME", "TYPE", "TYPE NAME", "ARRAY SIZE"}, rows);
 }
 
-CommandRegistrar vectors(51, [](CLI::App& app, const Options& options) {
+} // namespace
+
+Command VectorsCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<VectorsArgs>();
     CLI::App* sub = app.add_subcommand("vectors", "The items of a vector type");
     sub->add_option("TYPE", args->type, "Vector data type, by table name or index 20..29")
         ->required();
     return Command{sub, [&options, args] { RunVectors(options, *args); }};
-});
+}
 
-} // namespace
 } // namespace cli

@@ -4,22 +4,28 @@
 #include <atsreport/Library.h>
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace cli {
 namespace {
 
-std::multimap<int, CommandSetup>& Registry() {
-    static std::multimap<int, CommandSetup> commands;
-    return commands;
-}
+// Every command, in the order --help lists them: one line each.
+constexpr CommandSetup kCommands[] = {
+    PathsCommand,     // paths
+    CatalogueCommand, // catalogue
+    TypesCommand,     // types
+    ProgramCommand,   // program
+    PrgCommand,       // prg
+    VarsCommand,      // vars
+    ItemsWithCommand, // items-with
+    VectorsCommand,   // vectors
+    DbCommand,        // db
+    LogsCommand,      // logs
+    UnitCommand,      // unit
+    ExportCommand,    // export
+};
 
 } // namespace
-
-CommandRegistrar::CommandRegistrar(int order, CommandSetup setup) {
-    Registry().emplace(order, std::move(setup));
-}
 
 std::string StationRoot(const Options& options) {
     std::string root = options.root;
@@ -61,7 +67,7 @@ int main(int argc, char** argv) {
         ->type_name("NAME");
     app.add_flag("--json", options.json, "Print JSON instead of tables");
     std::vector<cli::Command> commands;
-    for (auto& [order, setup] : cli::Registry())
+    for (cli::CommandSetup setup : cli::kCommands)
         commands.push_back(setup(app, options));
 
     try {

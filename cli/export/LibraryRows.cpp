@@ -58,7 +58,7 @@ void CopyTestItems(pg::PgConnection& conn, const std::string& st) {
             .Text(st)
             .Text(e.name.str())
             .Int(e.sourceFile)
-            .Text(e.sourceFile <= 3 ? "system" : "user")
+            .Text(e.IsSystemDefined() ? "system" : "user")
             .Int(DllGetTestItemType(e.name));
     conn.CopyFinish();
 

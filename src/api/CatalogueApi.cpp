@@ -5,9 +5,6 @@
 
 namespace {
 
-// Highest file number of the system-defined catalogue files.
-constexpr int kLastSystemFile = 3;
-
 template <class Keep> void AppendNames(CStringList& list, Keep keep) {
     for (const CTICatalogueEntry& e : g_testItemCatalogue)
         if (keep(e))
@@ -21,11 +18,11 @@ void DllGetAllTINames(CStringList& list) {
 }
 
 void DllGetSysDefinedTINameList(CStringList& list) {
-    AppendNames(list, [](const CTICatalogueEntry& e) { return e.sourceFile <= kLastSystemFile; });
+    AppendNames(list, [](const CTICatalogueEntry& e) { return e.IsSystemDefined(); });
 }
 
 void DllGetUserDefinedTINameList(CStringList& list) {
-    AppendNames(list, [](const CTICatalogueEntry& e) { return e.sourceFile > kLastSystemFile; });
+    AppendNames(list, [](const CTICatalogueEntry& e) { return !e.IsSystemDefined(); });
 }
 
 CList<CTIVar, CTIVar&>* DllGetVarList(CString testItemName) {

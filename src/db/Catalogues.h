@@ -11,6 +11,9 @@ struct CTICatalogueEntry {
     int sourceFile = 0; // 1..3 SysTi_N.mdb (system-defined), 4..6 UserTi_N.mdb (user-defined)
     CString name;       // test item name; "GlobalTestItem" for the global parameters
     CTIVarList vars;    // the item's variables in the order read
+
+    static constexpr int kLastSystemFile = 3; // SysTi_3.mdb
+    bool IsSystemDefined() const { return sourceFile <= kLastSystemFile; }
 };
 
 // One vector type of the vector catalogue.

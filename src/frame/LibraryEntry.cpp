@@ -2,9 +2,10 @@
 
 #include "db/Catalogues.h"
 #include "frame/Globals.h"
+#include "frame/Paths.h"
 
 void DllInitDataBaseInfo(CString root) {
-    g_dataRoot = root;
+    frame::SetDataRoot(root);
     // Vector types first: the test-item catalogue's data types may name them.
     LoadVectorCatalogue();
     LoadTestItemCatalogue();

@@ -4,6 +4,14 @@
 
 namespace frame {
 
+void SetDataRoot(const CString& root) {
+    g_dataRoot = root;
+}
+
+const CString& DataRoot() {
+    return g_dataRoot;
+}
+
 const char* TestItemDbName(int fileNo) {
     static const char* const kNames[] = {"SysTi_1.mdb",  "SysTi_2.mdb",  "SysTi_3.mdb",
                                          "UserTi_1.mdb", "UserTi_2.mdb", "UserTi_3.mdb"};

@@ -8,6 +8,11 @@
 
 namespace frame {
 
+// The root every path below is composed under (g_dataRoot). Setting it loads nothing;
+// DllInitDataBaseInfo sets it and then loads the catalogues.
+void SetDataRoot(const CString& root);
+const CString& DataRoot();
+
 // File names of the six test-item catalogue databases, by file number 1..6.
 const char* TestItemDbName(int fileNo);
 

@@ -1,0 +1,53 @@
+// The JSON form of every record the tool prints: one to_json per record type, found by the JSON
+// library's conversions (`Json j = record;`, `{"key", record}`), so a record looks the same in
+// every command's output. Fields keep the record's own names and order.
+#pragma once
+
+#include "Output.h"
+
+#include "db/CDaoRecordset.h"
+#include "db/Catalogues.h"
+#include "frame/TpContext.h"
+#include "tpfile/TpDocument.h"
+
+#include <atsreport/COleDateTime.h>
+#include <atsreport/CString.h>
+#include <atsreport/CVariant.h>
+#include <atsreport/DocumentRecords.h>
+#include <atsreport/Records.h>
+#include <atsreport/ValueRecords.h>
+
+// Found by argument-dependent lookup, so they live in the records' own (global) namespace.
+void to_json(cli::Json& j, const CString& text);
+void to_json(cli::Json& j, const COleDateTime& date);    // status, stored number and text
+void to_json(cli::Json& j, const CHexByteString& bytes); // hexadecimal text
+void to_json(cli::Json& j, const CDsoChart& chart);
+void to_json(cli::Json& j, const CDsoPicture& picture);
+void to_json(cli::Json& j, const CVariant& value);
+void to_json(cli::Json& j, const CTIVar& var);
+void to_json(cli::Json& j, const CVectorItem& item);
+void to_json(cli::Json& j, const CTestSeqInfo& sequence);
+void to_json(cli::Json& j, const CTICatalogueEntry& entry);
+void to_json(cli::Json& j, const TpIndexPair& pair); // [first, second]
+void to_json(cli::Json& j, const TpItemParam& param);
+void to_json(cli::Json& j, const CVector& vector);
+void to_json(cli::Json& j, const CTestItemEntity& item);
+void to_json(cli::Json& j, const TpStep& step);
+void to_json(cli::Json& j, const TpStepGroup& group);
+void to_json(cli::Json& j, const TpDocument& document);
+void to_json(cli::Json& j, const TestDateEntry& entry);
+// The selected test program's values as the context holds them.
+void to_json(cli::Json& j, const TpContext& context);
+void to_json(cli::Json& j, const CDaoFieldInfo& field); // name and column type name
+
+namespace cli {
+
+// Any range of records (the library's lists and tables included) as a JSON array.
+template <class Range> Json JsonList(const Range& range) {
+    Json list = Json::array();
+    for (const auto& element : range)
+        list.push_back(Json(element));
+    return list;
+}
+
+} // namespace cli
