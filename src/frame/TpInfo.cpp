@@ -7,6 +7,7 @@
 #include "frame/Selection.h"
 #include "tpfile/TpDocument.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>

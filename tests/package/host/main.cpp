@@ -37,7 +37,9 @@ int main() {
     // Queries before any selection answer from empty lists.
     CString path = "kept", title = "kept";
     const CStringList* loads = DllGetLoadNames();
-    const bool queries = DllGetTestSeqCount() == 0 && loads && loads->GetCount() == 1 &&
+    // Nothing to select under a root that does not exist: not selected, nothing thrown.
+    const bool queries = DllSetCurrentTP("", 0) == 0 && DllSetCurrentTP("TP", 0) == 0 &&
+                         DllGetTestSeqCount() == 0 && loads && loads->GetCount() == 1 &&
                          DllGetHeaderVarValue("SN1", "ModelName", 0) == "" &&
                          DllDlgGetFileName(1, "*.csv", "Reports", "", "", path, title) == 0;
     std::printf("atsId=6100 -> 42; paths ok; list %s; queries %s\n", n == 2 ? "ok" : "bad",
