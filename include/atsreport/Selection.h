@@ -19,6 +19,7 @@
 // A database error while reading the sequences from the first log database (it cannot be
 // opened, or has no [SPCVar]) is not handled: it leaves this function as the database adaptor's
 // exception, a std::runtime_error whose what() is the error's description. So do the typed-value
-// error codes (int) and cipher errors of a damaged program file. Hosts catch them. Whenever this
-// function returns 0 or throws, the previous test program stays current, unchanged.
+// error codes (int) and the cipher's errors (std::runtime_error) of a damaged program file.
+// Hosts catch them. Whenever this function returns 0 or throws, the previous test program stays
+// current, unchanged.
 ATSREPORT_API int DllSetCurrentTP(CString tpName, int fromLog);
