@@ -133,16 +133,23 @@ TableStream::TableStream(OutBuffer& out, std::vector<std::string> header, std::s
 }
 
 void TableStream::Row(std::vector<std::string>& cells) {
-    for (std::string& cell : cells)
-        if (!IsAscii(cell))
+    widths_.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        std::string& cell = cells[i];
+        if (IsAscii(cell)) {
+            widths_[i] = cell.size();
+        } else {
             cell = platform::ValidUtf8(cell);
+            widths_[i] = DisplayWidth(cell);
+        }
+    }
     if (released_) {
-        PrintLine(cells);
+        PrintLine(cells, widths_);
         out_.Row();
         return;
     }
     for (std::size_t i = 0; i < cells.size() && i < width_.size(); ++i)
-        width_[i] = std::max(width_[i], DisplayWidth(cells[i]));
+        width_[i] = std::max(width_[i], widths_[i]);
     held_.push_back(cells);
     if (held_.size() >= lookahead_)
         Release();
@@ -157,21 +164,26 @@ void TableStream::Release() {
     if (released_)
         return;
     released_ = true;
-    PrintLine(header_);
+    auto print = [this](const std::vector<std::string>& cells) {
+        widths_.resize(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            widths_[i] = DisplayWidth(cells[i]);
+        PrintLine(cells, widths_);
+    };
+    print(header_);
     for (const auto& row : held_)
-        PrintLine(row);
+        print(row);
     held_.clear();
     held_.shrink_to_fit();
 }
 
-void TableStream::PrintLine(const std::vector<std::string>& cells) {
+void TableStream::PrintLine(const std::vector<std::string>& cells,
+                            const std::vector<std::size_t>& widths) {
     std::string& out = out_.Text();
     for (std::size_t i = 0; i < cells.size() && i < width_.size(); ++i) {
         out += cells[i];
-        if (i + 1 < cells.size()) {
-            std::size_t w = DisplayWidth(cells[i]);
-            out.append(width_[i] > w ? width_[i] - w + 2 : 2, ' ');
-        }
+        if (i + 1 < cells.size())
+            out.append(width_[i] > widths[i] ? width_[i] - widths[i] + 2 : 2, ' ');
     }
     out += '\n';
 }

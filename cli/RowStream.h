@@ -51,12 +51,13 @@ public:
     void Finish();
 
 private:
-    void PrintLine(const std::vector<std::string>& cells);
+    void PrintLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths);
     void Release();
 
     OutBuffer& out_;
     std::vector<std::string> header_;
-    std::vector<std::size_t> width_;
+    std::vector<std::size_t> width_;  // of each column
+    std::vector<std::size_t> widths_; // of each cell of the row being printed
     std::vector<std::vector<std::string>> held_;
     std::size_t lookahead_;
     bool released_ = false;
