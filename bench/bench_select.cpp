@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -153,19 +154,40 @@ bool ExportLoop() {
     return true;
 }
 
-template <class F> double Seconds(F&& f) {
-    auto start = std::chrono::steady_clock::now();
-    if (!f())
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall time and CPU time (this process and the children it waited for) of one run.
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double CpuSeconds() {
+    struct rusage self, children;
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return secs(self.ru_utime) + secs(self.ru_stime) + secs(children.ru_utime) +
+           secs(children.ru_stime);
 }
 
-template <class F> double BestOf(int runs, F&& f) {
-    double best = -1;
+template <class F> Timing Measure(F&& f) {
+    const double cpu0 = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (!f())
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            CpuSeconds() - cpu0};
+}
+
+// The best wall time and the best CPU time of several runs. On a shared machine the CPU time
+// is the steadier measure; both are printed.
+template <class F> Timing BestOf(int runs, F&& f) {
+    Timing best;
     for (int i = 0; i < runs; ++i) {
-        double t = Seconds(f);
-        if (t > 0 && (best < 0 || t < best))
-            best = t;
+        const Timing t = Measure(f);
+        if (t.wall > 0 && (best.wall < 0 || t.wall < best.wall))
+            best.wall = t.wall;
+        if (t.cpu > 0 && (best.cpu < 0 || t.cpu < best.cpu))
+            best.cpu = t.cpu;
     }
     return best;
 }
@@ -182,26 +204,29 @@ void BM_BareLibmdbScan(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibmdbScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+void Line(const char* what, const Timing& t, const Timing& ours, const char* target) {
+    std::printf("%-50s wall %7.1f ms  cpu %7.1f ms   ratio wall %5.2f  cpu %5.2f%s\n", what,
+                t.wall * 1e3, t.cpu * 1e3, ours.wall / t.wall, ours.cpu / t.cpu, target);
+}
+
 void Summary() {
     const std::size_t expectedRows = static_cast<std::size_t>(kDays) * kRowsPerDay;
-    const double ours = BestOf(5, [] { return Select() > 0; });
-    const double floorAll = BestOf(5, [&] { return BareScan(true) == expectedRows; });
-    const double floorSerial = BestOf(5, [&] { return BareScan(false) == expectedRows; });
-    const double loop = BestOf(2, ExportLoop);
-    std::printf("\nlog-mode selection, %d log databases x %d [HeadInfoSet] rows (best of 5): "
-                "%.1f ms\n",
-                kDays, kRowsPerDay, ours * 1e3);
-    if (floorSerial > 0)
-        std::printf("bare libmdb scan, [SerialNo] bound (best of 5):    %.1f ms; ratio %.2f x "
-                    "the floor (target: at most 1.5 x)\n",
-                    floorSerial * 1e3, ours / floorSerial);
-    if (floorAll > 0)
-        std::printf("bare libmdb scan, every column bound (best of 5):  %.1f ms; ratio %.2f x\n",
-                    floorAll * 1e3, ours / floorAll);
-    if (loop > 0)
-        std::printf("mdb-export loop over the %d files (best of 2):    %.1f ms; selection is "
-                    "%.1f x faster (target: at least 10 x)\n",
-                    kDays, loop * 1e3, loop / ours);
+    const Timing ours = BestOf(5, [] { return Select() > 0; });
+    const Timing floorSerial = BestOf(5, [&] { return BareScan(false) == expectedRows; });
+    const Timing floorAll = BestOf(5, [&] { return BareScan(true) == expectedRows; });
+    const Timing loop = BestOf(2, ExportLoop);
+    std::printf("\nlog-mode selection, %d log databases x %d [HeadInfoSet] rows, best of 5:\n"
+                "%-50s wall %7.1f ms  cpu %7.1f ms\n"
+                "ratios are the selection's time over the yardstick's:\n",
+                kDays, kRowsPerDay, "selection", ours.wall * 1e3, ours.cpu * 1e3);
+    if (floorSerial.wall > 0)
+        Line("floor: bare libmdb scan, [SerialNo] bound", floorSerial, ours,
+             "  (target: at most 1.5)");
+    if (floorAll.wall > 0)
+        Line("bare libmdb scan, every column bound", floorAll, ours, "");
+    if (loop.wall > 0)
+        Line("mdb-export loop over the files (best of 2)", loop, ours,
+             "  (target: at most 0.1, 10 x faster)");
     else
         std::printf("mdb-export could not be run: no ratio\n");
 }

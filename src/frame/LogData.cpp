@@ -102,7 +102,7 @@ BOOL SequencesFromLog(TpContext& ctx, const CString& firstDate) {
 // DISTINCT, which reads and compares every field of every row, runs only for such a table.
 class SerialNumberList {
 public:
-    explicit SerialNumberList(CStringList& list) : list_(list) {
+    explicit SerialNumberList(CStringList& list) : list_(list), checkHeld_(!list.IsEmpty()) {
         for (const CString& s : list_)
             held_.insert(s.view());
     }
@@ -113,12 +113,13 @@ public:
         // This table's serial numbers by their folded text, each with its exact text (a view of
         // the list element that holds it).
         std::unordered_map<std::string, std::string_view> byFolded;
+        byFolded.reserve(512);
         CDaoRecordset rs(&database);
         rs.Open(dbOpenDynaset, "SELECT * FROM [HeadInfoSet]", 0);
         for (; !rs.IsEOF(); rs.MoveNext()) {
             rs.GetFieldValue("[SerialNo]", value_);
             CString text = value_.ToText();
-            auto [it, added] = byFolded.try_emplace(db::FoldCase(text.view()));
+            auto [it, added] = byFolded.try_emplace(Folded(text.view()));
             if (!added) {
                 if (it->second == text.view())
                     continue;
@@ -134,6 +135,7 @@ public:
     }
 
     void FromDistinctRows(CDaoDatabase& database) {
+        checkHeld_ = true; // DISTINCT rows may repeat a serial number
         CDaoRecordset rs(&database);
         rs.Open(dbOpenDynaset, "SELECT DISTINCT * FROM [HeadInfoSet]", 0);
         if (rs.IsBOF() || rs.IsEOF())
@@ -148,6 +150,8 @@ private:
     // Appends the text unless the list holds it exactly (also from before the call). Returns
     // the list's own copy of the text.
     std::string_view Append(CString text) {
+        if (!checkHeld_) // a new serial number of this table, and the list held none before
+            return list_.GetAt(list_.AddTail(std::move(text))).view();
         if (auto it = held_.find(text.view()); it != held_.end())
             return *it;
         const CString& stored = list_.GetAt(list_.AddTail(std::move(text)));
@@ -155,8 +159,22 @@ private:
         return stored.view();
     }
 
+    // The text with letter case folded as text comparisons fold it; ASCII text without the
+    // general decoder, since serial numbers nearly always are.
+    static std::string Folded(std::string_view text) {
+        std::string folded(text);
+        for (char& c : folded) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return db::FoldCase(text);
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return folded;
+    }
+
     CStringList& list_;
-    std::unordered_set<std::string_view> held_; // views of the list's elements
+    bool checkHeld_;                            // whether Append compares with held_
+    std::unordered_set<std::string_view> held_; // views of the list's elements, when checked
     COleVariant value_;
 };
 

@@ -379,26 +379,25 @@ TEST_F(Selection, NameWithQuotesIsLookedUp) {
 
 TEST_F(Selection, SerialNumbersAsDistinctRowsListThem) {
     using H = std::vector<st::HeadRow>;
+    using L = std::vector<std::string>;
     struct Case {
         const char* what;
         H heads;
-        std::vector<std::string> want; // after "HELD", which the list held before
+        L afterHeld; // appended to a list that holds "HELD" already
+        L fromEmpty; // appended to an empty list
     };
     const Case cases[] = {
-        {"repeats",
-         H{{"B", 1, {"x"}}, {"A", 1, {"x"}}, {"B", 2, {"y"}}, {"HELD", 1, {"x"}}},
-         {"B", "A"}},
-        {"letter case in rows that differ",
-         H{{"sn1", 1, {"x"}}, {"SN1", 2, {"x"}}},
-         {"sn1", "SN1"}},
+        {"repeats", H{{"B", 1, {"x"}}, {"A", 1, {"x"}}, {"B", 2, {"y"}}, {"HELD", 1, {"x"}}},
+         L{"B", "A"}, L{"B", "A", "HELD"}},
+        {"letter case in rows that differ", H{{"sn1", 1, {"x"}}, {"SN1", 2, {"x"}}},
+         L{"sn1", "SN1"}, L{"sn1", "SN1"}},
         {"letter case in rows equal ignoring case",
          H{{"C", 1, {"a"}}, {"sn1", 1, {"x"}}, {"SN1", 1, {"X"}}, {"held", 1, {"x"}}},
-         {"C", "sn1", "held"}},
-        {"a case variant of a held one only", H{{"held", 1, {"x"}}}, {"held"}},
-        {"Null",
-         H{{std::nullopt, 1, {"x"}}, {std::nullopt, 2, {"x"}}, {"(null)", 1, {"x"}}},
-         {"(null)"}},
-        {"empty", H{}, {}},
+         L{"C", "sn1", "held"}, L{"C", "sn1", "held"}},
+        {"a case variant of a held one only", H{{"held", 1, {"x"}}}, L{"held"}, L{"held"}},
+        {"Null", H{{std::nullopt, 1, {"x"}}, {std::nullopt, 2, {"x"}}, {"(null)", 1, {"x"}}},
+         L{"(null)"}, L{"(null)"}},
+        {"empty", H{}, L{}, L{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,12 +405,15 @@ TEST_F(Selection, SerialNumbersAsDistinctRowsListThem) {
                       .headerColumns = {{"Operator", jet::ColType::Text, 20}},
                       .heads = c.heads};
         st::WriteLogDb(st::LogDbFile(dir.path(), "TP", log), log);
-        CStringList serials;
-        serials.AddTail("HELD");
-        ListSerialNumbers("TP", "20240101", serials);
-        std::vector<std::string> want = {"HELD"};
-        want.insert(want.end(), c.want.begin(), c.want.end());
-        EXPECT_EQ(Texts(serials), want);
+        CStringList held;
+        held.AddTail("HELD");
+        ListSerialNumbers("TP", "20240101", held);
+        L want = {"HELD"};
+        want.insert(want.end(), c.afterHeld.begin(), c.afterHeld.end());
+        EXPECT_EQ(Texts(held), want);
+        CStringList empty;
+        ListSerialNumbers("TP", "20240101", empty);
+        EXPECT_EQ(Texts(empty), c.fromEmpty);
     }
     EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
 }
