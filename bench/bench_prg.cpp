@@ -2,13 +2,22 @@
 // parameter types, load and lamp arrays, growable arrays, vectors and value tables).
 //
 // Reports LoadTpDocument's throughput next to reading the file's bytes alone in the same run, the
-// ratio of the two, and the peak heap a load takes against the file's size.
+// ratio of the two, and the peak heap a load takes against the file's size. Then the whole tool,
+// `atsreport prg`, as a separate process on that program and on two dense ones (every value a
+// "Byte" in a value table; test items whose parameters are "Byte" values and whose lists are
+// derived): its end-to-end throughput and its peak resident memory against the file's size.
 #include "platform/FileBytes.h"
 #include "testkit/PrgWriter.h"
 #include "testkit/TempDir.h"
 #include "tpfile/TpDocument.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,11 +166,45 @@ std::filesystem::path WriteProgram(const testkit::TempDir& dir) {
     return testkit::PrgWriter().WriteFile(doc, dir.path() / "Program" / "Bench.prg");
 }
 
+// A 10 MB program whose values are all "Byte" values without names: the densest value the
+// format holds (4 bytes each).
+constexpr int kByteValues = 2'500'000;
+std::filesystem::path WriteByteProgram(const testkit::TempDir& dir) {
+    TpDocument doc;
+    testkit::MakeReproducible(doc);
+    doc.valueTables[0].Reset(kByteValues);
+    for (int k = 0; k < kByteValues; ++k) {
+        CVariant v;
+        v.SetVal(5, k & 0xFF);
+        doc.valueTables[0].Append(std::move(v));
+    }
+    return testkit::PrgWriter().WriteFile(doc, dir.path() / "Program" / "Bytes.prg");
+}
+
+// Test items of an old format (no stored lists): each parameter, a "Byte" value with a short
+// name, becomes seven values in memory from 20 bytes of file.
+std::filesystem::path WriteDerivedProgram(const testkit::TempDir& dir) {
+    TpDocument doc;
+    testkit::MakeReproducible(doc);
+    for (int n = 0; n < 500; ++n) {
+        CTestItemEntity& item = doc.testItemLists[0].emplace_back();
+        item.name = CString("Item " + std::to_string(n));
+        item.itemFormat = 99;
+        for (int p = 0; p < 1000; ++p) {
+            TpItemParam& param = item.params.emplace_back();
+            param.value.SetName(CString("P" + std::to_string(p % 10)));
+            param.value.SetVal(5, p & 0xFF);
+        }
+    }
+    return testkit::PrgWriter().WriteFile(doc, dir.path() / "Program" / "Derived.prg");
+}
+
 struct Program {
     testkit::TempDir dir;
     std::filesystem::path path;
     std::size_t bytes = 0;
-    Program() : path(WriteProgram(dir)), bytes(std::filesystem::file_size(path)) {}
+    explicit Program(std::filesystem::path (*write)(const testkit::TempDir&) = WriteProgram)
+        : path(write(dir)), bytes(std::filesystem::file_size(path)) {}
 };
 
 Program& TheProgram() {
@@ -210,6 +253,121 @@ void BM_LoadAndDestroy(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndDestroy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One run of the tool as its own process, output discarded: wall time, CPU time and peak
+// resident memory.
+struct ToolRun {
+    bool ok = false;
+    double seconds = 0;    // wall clock, start to exit
+    double cpuSeconds = 0; // user + system
+    double peakBytes = 0;
+};
+
+// Tools are started by a small process forked before the benchmark grows: a child forked from a
+// large process starts with that process's resident pages counted as its own peak.
+class Launcher {
+public:
+    Launcher() {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            Serve(toChild[0], fromChild[1]);
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        out_ = toChild[1];
+        in_ = fromChild[0];
+    }
+    ~Launcher() {
+        if (pid_ > 0) {
+            close(out_);
+            close(in_);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Runs `atsreport prg FILE`.
+    ToolRun RunPrg(const std::string& file) {
+        ToolRun run;
+        const std::uint32_t n = static_cast<std::uint32_t>(file.size());
+        if (pid_ <= 0 || write(out_, &n, sizeof n) != sizeof n ||
+            write(out_, file.data(), n) != static_cast<ssize_t>(n) ||
+            read(in_, &run, sizeof run) != sizeof run)
+            return {};
+        return run;
+    }
+
+private:
+    static void Serve(int in, int out) {
+        for (;;) {
+            std::uint32_t n = 0;
+            if (read(in, &n, sizeof n) != sizeof n)
+                return;
+            std::string file(n, '\0');
+            if (read(in, file.data(), n) != static_cast<ssize_t>(n))
+                return;
+            ToolRun run = Run(file);
+            if (write(out, &run, sizeof run) != sizeof run)
+                return;
+        }
+    }
+    static ToolRun Run(const std::string& file) {
+        ToolRun run;
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = fork();
+        if (pid < 0)
+            return run;
+        if (pid == 0) {
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 0);
+            const char* argv[] = {ATSREPORT_TOOL_PATH, "prg", file.c_str(), nullptr};
+            execv(ATSREPORT_TOOL_PATH, const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) != pid)
+            return run;
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto secs = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        run.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
+        run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0; // reported in KiB
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return run;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1; // requests to the launcher
+    int in_ = -1;  // its answers
+};
+
+// The best of a few runs of `atsreport prg FILE` (the first warms the page cache).
+void ReportTool(Launcher& launcher, const char* label, const Program& p) {
+    ToolRun best;
+    for (int i = 0; i < 5; ++i) {
+        ToolRun run = launcher.RunPrg(p.path.string());
+        if (!run.ok) {
+            std::printf("atsreport prg, %s: the tool failed\n", label);
+            return;
+        }
+        const double peak = std::max(best.peakBytes, run.peakBytes);
+        if (!best.ok || run.seconds < best.seconds)
+            best = run;
+        best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
+        best.peakBytes = peak;
+    }
+    const double size = static_cast<double>(p.bytes);
+    std::printf("atsreport prg, %s (%.1f MB): %.0f MB/s end to end (%.0f MB/s of CPU time); "
+                "peak resident %.1f MB = %.2f x the file size\n",
+                label, size / 1e6, size / best.seconds / 1e6, size / best.cpuSeconds / 1e6,
+                best.peakBytes / 1e6, best.peakBytes / size);
+}
+
 // Keeps each benchmark's bytes per second to print their ratio after the run.
 class Collecting : public benchmark::ConsoleReporter {
 public:
@@ -225,6 +383,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    Launcher launcher; // first, while this process is small
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -250,6 +409,12 @@ int main(int argc, char** argv) {
     std::printf("load and destroy: %.0f MB/s\n", whole / 1e6);
     std::printf("peak heap during one load: %.1f MB = %.2f x the file size\n", peak / 1e6,
                 peak / static_cast<double>(p.bytes));
+
+    // The whole tool. Targets: every program at most 12 x its size at peak, the mixed program
+    // at most 3 x and at least 500 MB/s.
+    ReportTool(launcher, "mixed program", p);
+    ReportTool(launcher, "all \"Byte\" values", Program(WriteByteProgram));
+    ReportTool(launcher, "\"Byte\" parameters, derived lists", Program(WriteDerivedProgram));
     benchmark::Shutdown();
     return 0;
 }

@@ -106,7 +106,11 @@ std::string OneLine(std::string text) {
 void RunPrg(const Options& options, const std::string& file) {
     // Vector type names come from the root's catalogue, when one is given.
     InitLibrary(options, options.rootGiven);
-    TpDocument doc;
+    // The document lives until the process ends: releasing millions of values one by one would
+    // cost about as much as reading them, and nothing runs after the output.
+    static TpDocument* kept = nullptr;
+    kept = new TpDocument;
+    TpDocument& doc = *kept;
     BOOL loaded = FALSE;
     {
         HostScope scope;

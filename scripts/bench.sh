@@ -11,7 +11,10 @@ done
 
 # The test program document: LoadTpDocument on a generated 50 MB program against reading the
 # file's bytes alone in the same run, and the peak heap of one load against the file's size.
-# Targets: at least 400 MB/s, peak heap under 6 x the file size.
+# Targets: at least 400 MB/s, peak heap under 6 x the file size. Then `atsreport prg` as a whole
+# process on that program and on two dense ones (all "Byte" values; "Byte" parameters with
+# derived lists). Targets: peak resident memory at most 12 x the file size for every program and
+# 3 x for the mixed one; at least 500 MB/s end to end on the mixed one.
 if [ -x "$build/bench/bench_prg" ]; then
   echo "== bench_prg (test program document)"
   "$build/bench/bench_prg"

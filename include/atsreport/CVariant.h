@@ -51,8 +51,8 @@ public:
     CVariant& operator=(CVariant&& b) noexcept;
 
     int GetType() const { return type_; }
-    void SetName(const CString& name) { name_ = name; }
-    const CString& GetName() const { return name_; }
+    void SetName(const CString& name);
+    const CString& GetName() const;
     int IsVectorType() const;
     // Active elements: the active load or lamp count for a fixed array that has storage, the
     // length of a growable array, 0 for an array without storage, -1 for every other type.
@@ -86,14 +86,14 @@ public:
     float GetFloat() const;
     std::int32_t GetInt() const { return static_cast<std::int32_t>(value_); }
     // Owned records; null when the value has none.
-    const CString* GetString() const { return text_.get(); }
-    const CHexByteString* GetHexString() const { return hex_.get(); }
-    const CDsoChart* GetChart() const { return chart_.get(); }
-    const CDsoPicture* GetPicture() const { return picture_.get(); }
+    const CString* GetString() const;
+    const CHexByteString* GetHexString() const;
+    const CDsoChart* GetChart() const;
+    const CDsoPicture* GetPicture() const;
     // Array storage: 32 or 64 for a fixed block that exists, a growable array's length, else 0.
     // The element accessors throw std::out_of_range outside the stored elements.
-    int GetElementCount() const { return static_cast<int>(elements_.size()); }
-    int GetStateCount() const { return static_cast<int>(states_.size()); }
+    int GetElementCount() const;
+    int GetStateCount() const;
     std::uint32_t GetRawAt(int i) const;
     float GetFloatAt(int i) const;
     std::int32_t GetIntAt(int i) const { return static_cast<std::int32_t>(GetRawAt(i)); }
@@ -101,6 +101,27 @@ public:
 
 private:
     friend ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v);
+
+    // A value is kept small (no heap block for a scalar) because documents hold millions:
+    // the name is shared by copies, and at most one owned block holds what the type stores.
+    class Name {
+    public:
+        Name() = default;
+        Name(const Name& o) noexcept;
+        Name& operator=(const Name& o) noexcept;
+        Name(Name&& o) noexcept : shared_(o.shared_) { o.shared_ = nullptr; }
+        Name& operator=(Name&& o) noexcept;
+        ~Name();
+        const CString& Get() const;
+        void Set(const CString& text);
+
+    private:
+        struct Shared;
+        Shared* shared_ = nullptr; // null for ""; never changed while another value shares it
+    };
+    // What the owned block is.
+    enum class Held : BYTE { None, Text, Hex, Chart, Picture, Array };
+    struct ArrayBlock;
 
     void CopyFrom(const CVariant& b);
     void ChangeType(int type);
@@ -111,14 +132,24 @@ private:
     void FixedRange(int xSrc, int dtSrc, int nIStart, int nIEnd, int blockKind, const char* sig);
     void GrowableRange(int xSrc, int dtSrc, int nIStart, int nIEnd, int ownType, const char* sig);
 
-    CString name_;                         // the variable's name
-    BYTE type_ = 0;                        // data type index
-    BYTE state_ = 0;                       // state byte of scalar kinds
-    std::uint32_t value_ = 0;              // 4-byte scalar (float bits or integer)
-    std::unique_ptr<CString> text_;        // "String"
-    std::unique_ptr<CHexByteString> hex_;  // "HexString"
-    std::unique_ptr<CDsoChart> chart_;     // "DsoChart"
-    std::unique_ptr<CDsoPicture> picture_; // "DsoPicture"
-    std::vector<std::uint32_t> elements_;  // fixed block or growable array; empty = none
-    std::vector<BYTE> states_;             // one state byte per element; empty = none
+    // The owned block. Each Make* releases a block of another kind first.
+    CString& MakeText();
+    CHexByteString& MakeHex();
+    CDsoChart& MakeChart();
+    CDsoPicture& MakePicture();
+    ArrayBlock* Array() const;
+    // The array block with room for at least n elements and n state bytes; counts unchanged.
+    ArrayBlock& ArrayWithRoom(std::size_t n);
+    // Sets the element count to n: kept elements stay, new ones are `fill`.
+    std::uint32_t* ResizeElements(std::size_t n, std::uint32_t fill);
+    // Sets the state count to n: kept bytes stay, new ones are 0.
+    BYTE* ResizeStates(std::size_t n);
+    void ReleaseHeld() noexcept;
+
+    Name name_;               // the variable's name
+    void* held_ = nullptr;    // owned storage of the kind heldKind_ says; null when none
+    std::uint32_t value_ = 0; // 4-byte scalar (float bits or integer)
+    BYTE type_ = 0;           // data type index
+    BYTE state_ = 0;          // state byte of scalar kinds
+    Held heldKind_ = Held::None;
 };

@@ -220,9 +220,7 @@ void CVariant::SetValToCString(const CString& strSrc, int dtSrc) {
         Raise(CVARIANT_TYPE_MISMATCH, kSig, __LINE__);
     ChangeType(kString);
     try {
-        if (!text_)
-            text_ = std::make_unique<CString>();
-        *text_ = strSrc;
+        MakeText() = strSrc;
     } catch (const std::bad_alloc&) {
         Raise(CVARIANT_OUT_OF_MEMORY, kSig, __LINE__);
     }
@@ -235,10 +233,9 @@ void CVariant::SetValToHexString(const CString& strSrc, int dtSrc) {
         Raise(CVARIANT_TYPE_MISMATCH, kSig, __LINE__);
     ChangeType(kHexString);
     try {
-        if (!hex_)
-            hex_ = std::make_unique<CHexByteString>();
-        if (hex_->SetFromHexText(strSrc) != 0)
-            hex_->Clear(); // a negative number's text: no bytes
+        CHexByteString& hex = MakeHex();
+        if (hex.SetFromHexText(strSrc) != 0)
+            hex.Clear(); // a negative number's text: no bytes
     } catch (const std::bad_alloc&) {
         Raise(CVARIANT_OUT_OF_MEMORY, kSig, __LINE__);
     }

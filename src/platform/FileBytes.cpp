@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -85,6 +86,70 @@ bool ReadWholeFile(std::string_view composedPath, std::vector<std::uint8_t>& out
     std::optional<std::size_t> have = ReadAll(composedPath, resize);
     out.resize(have.value_or(0));
     return have.has_value();
+}
+
+FileChunks::~FileChunks() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool FileChunks::Open(std::string_view composedPath) {
+    int fd = open(MapToOsPath(composedPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+std::size_t FileChunks::Fetch(std::uint8_t* out, std::size_t n) {
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - fetched_));
+    for (;;) {
+        if (n == 0 || failed_)
+            return 0;
+        ssize_t got = read(fd_, out, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failed_ = true;
+            return 0;
+        }
+        fetched_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+    }
+}
+
+std::size_t FileChunks::Read(void* out, std::size_t n) {
+    auto* to = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < n && fd_ >= 0) {
+        if (cur_ == end_) {
+            if (n - done >= kChunk) { // a long run goes straight to the caller
+                std::size_t got = Fetch(to + done, n - done);
+                if (got == 0)
+                    break;
+                done += got;
+                continue;
+            }
+            if (!chunk_)
+                chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
+            cur_ = 0;
+            end_ = Fetch(chunk_.get(), kChunk);
+            if (end_ == 0)
+                break;
+        }
+        std::size_t take = std::min(n - done, end_ - cur_);
+        std::memcpy(to + done, chunk_.get() + cur_, take);
+        cur_ += take;
+        done += take;
+    }
+    delivered_ += done;
+    return done;
 }
 
 } // namespace platform

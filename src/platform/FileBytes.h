@@ -26,6 +26,42 @@ private:
     std::size_t size_ = 0;                 // bytes the file delivered
 };
 
+// A file read once from start to end a chunk at a time, for parsers that walk it in order: the
+// memory it takes is one chunk, whatever the file's size. The file is opened read-only.
+class FileChunks {
+public:
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    FileChunks() = default;
+    FileChunks(const FileChunks&) = delete;
+    FileChunks& operator=(const FileChunks&) = delete;
+    ~FileChunks();
+
+    // Opens the file named by a composed station path (mapped with MapToOsPath). False when it
+    // cannot be opened or is not a regular file.
+    bool Open(std::string_view composedPath);
+    // Copies up to n bytes from the current position and returns how many; fewer than n only at
+    // the end of the file, or when reading failed (Failed() then says so). Never reads beyond the
+    // size the file had when it was opened.
+    std::size_t Read(void* out, std::size_t n);
+    // Bytes of the size at opening not yet delivered.
+    std::uint64_t Remaining() const { return size_ - delivered_; }
+    // True when the OS refused a read: the bytes delivered end early, not the file.
+    bool Failed() const { return failed_; }
+
+private:
+    std::size_t Fetch(std::uint8_t* out, std::size_t n); // one read from the OS, EINTR retried
+
+    int fd_ = -1;
+    std::uint64_t size_ = 0;                // the file's size when opened
+    std::uint64_t delivered_ = 0;           // bytes handed to callers
+    std::uint64_t fetched_ = 0;             // bytes taken from the OS
+    std::unique_ptr<std::uint8_t[]> chunk_; // bytes fetched, not yet delivered: [cur_, end_)
+    std::size_t cur_ = 0;
+    std::size_t end_ = 0;
+    bool failed_ = false;
+};
+
 // Reads the file named by a composed station path (mapped with MapToOsPath). Returns false,
 // leaving `out` empty, when the file cannot be opened or read or is not a regular file.
 bool ReadWholeFile(std::string_view composedPath, FileBytes& out);

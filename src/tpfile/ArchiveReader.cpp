@@ -34,11 +34,24 @@ std::size_t MemorySource::Read(void* buffer, std::size_t n) {
     return take;
 }
 
+namespace {
+class FileSource final : public ByteSource {
+public:
+    bool Open(std::string_view composedPath) { return file_.Open(composedPath); }
+    std::size_t Read(void* buffer, std::size_t n) override { return file_.Read(buffer, n); }
+    std::uint64_t Remaining() const override { return file_.Remaining(); }
+    bool Failed() const override { return file_.Failed(); }
+
+private:
+    platform::FileChunks file_;
+};
+} // namespace
+
 std::unique_ptr<ByteSource> OpenFileSource(std::string_view composedPath) {
-    platform::FileBytes bytes;
-    if (!platform::ReadWholeFile(composedPath, bytes))
+    auto source = std::make_unique<FileSource>();
+    if (!source->Open(composedPath))
         return nullptr;
-    return std::make_unique<MemorySource>(std::move(bytes));
+    return source;
 }
 
 ArchiveReader::ArchiveReader(std::unique_ptr<ByteSource> source)

@@ -62,6 +62,9 @@ public:
     // Bytes the source still claims to hold after its position: an upper bound used to refuse
     // impossible lengths before allocating, never a promise that reads will succeed.
     virtual std::uint64_t Remaining() const = 0;
+    // True when the bytes ended early because the source could not be read, not because the
+    // data ended.
+    virtual bool Failed() const { return false; }
 };
 
 // A source over bytes in memory: either a view of the caller's bytes (which must outlive the
@@ -84,7 +87,8 @@ private:
     std::size_t pos_ = 0;                // next byte to read
 };
 
-// A whole file read into memory when opened. Null when the file cannot be opened or read.
+// A file read in order as the reader asks, so a document of any size takes one chunk of memory
+// for its bytes. Null when the file cannot be opened.
 std::unique_ptr<ByteSource> OpenFileSource(std::string_view composedPath);
 
 class ArchiveReader {

@@ -17,6 +17,7 @@ CVariant& ReadInto(ArchiveReader& ar, CVariantList& list) {
 void ReadValues(ArchiveReader& ar, std::vector<CVariant>& values, const char* what) {
     int n = ReadElementCount(ar, what);
     values.clear();
+    values.reserve(ValuesThatFit(ar, static_cast<std::uint64_t>(n)));
     for (int i = 0; i < n; ++i)
         ar >> values.emplace_back();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 using namespace tplayout;
 
@@ -45,6 +46,7 @@ ArchiveReader& operator>>(ArchiveReader& ar, CVector& vector) {
     vector.name = ar.ReadString();
     int n = ReadElementCount(ar, "vector values");
     vector.values.clear();
+    vector.values.reserve(ValuesThatFit(ar, static_cast<std::uint64_t>(n)));
     vector.valueCount = n;
     for (int i = 0; i < n; ++i)
         ar >> vector.values.emplace_back();
@@ -70,8 +72,15 @@ BOOL TpDocument::LoadTpDocument(const CString& path) {
         loadProblem_ = "the file cannot be opened or read";
         return FALSE;
     }
+    const ByteSource& bytes = *source;
     ArchiveReader ar(std::move(source));
-    return ReadTpDocument(ar, BaseName(path.view()));
+    BOOL read = ReadTpDocument(ar, BaseName(path.view()));
+    if (read && bytes.Failed()) {
+        // What looked like the end of the data was a read the OS refused.
+        loadProblem_ = "the file could not be read to its end";
+        return FALSE;
+    }
+    return read;
 }
 
 BOOL TpDocument::ReadTpDocument(ArchiveReader& ar, std::string_view name) {
@@ -155,6 +164,8 @@ void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& w
         throw TpLoadFailed("the count " + std::to_string(n) + " of " + what +
                            " cannot be right: " + std::to_string(ar.Remaining()) + " bytes follow");
     table.Reset(n);
+    if constexpr (std::is_same_v<T, CVariant>)
+        table.Reserve(ValuesThatFit(ar, static_cast<std::uint64_t>(n)));
     for (int k = 0; k < n; ++k) {
         T& element = table.AppendNew();
         try {

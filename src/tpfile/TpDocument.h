@@ -50,6 +50,8 @@ public:
         count_ = count;
     }
     void Append(T&& element) { read_.push_back(std::move(element)); }
+    // Room for n elements to be read, made once.
+    void Reserve(std::size_t n) { read_.reserve(n); }
     // Reading in place: a new element to read into, dropped again when its data ends. Storage
     // grows with the elements read, never with the count announced.
     T& AppendNew() { return read_.emplace_back(); }

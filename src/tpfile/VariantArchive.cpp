@@ -4,8 +4,10 @@
 #include "BaseClass/VariantError.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 using namespace datatype;
@@ -14,14 +16,6 @@ namespace {
 
 std::uint32_t ReadBits(ArchiveReader& ar) {
     return static_cast<std::uint32_t>(ar.ReadLong());
-}
-
-// A block or array of n four-byte elements, created whole and then filled in order, so that
-// the data ending inside it leaves the elements read so far (and zeros after them).
-template <class T> void ReadElements(ArchiveReader& ar, std::vector<T>& out, std::uint64_t n) {
-    ar.Expect(n, 4);
-    out.assign(static_cast<std::size_t>(n), 0);
-    ar.ReadElements(out.data(), out.size());
 }
 
 void ReadStates(ArchiveReader& ar, std::vector<BYTE>& out, std::uint64_t n) {
@@ -34,7 +28,9 @@ void ReadSeries(ArchiveReader& ar, std::vector<std::int32_t>& series, std::int32
     std::vector<std::int32_t>().swap(series);
     if (count <= 0)
         return;
-    ReadElements(ar, series, static_cast<std::uint64_t>(count));
+    ar.Expect(static_cast<std::uint64_t>(count), 4);
+    series.assign(static_cast<std::size_t>(count), 0);
+    ar.ReadElements(series.data(), series.size());
 }
 
 // The bytes the data holds stay in the field when it ends inside it.
@@ -105,19 +101,46 @@ ArchiveReader& operator>>(ArchiveReader& ar, CDsoPicture& p) {
 
 ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v) {
     v.ClearValue();
-    v.name_ = ar.ReadString();
+    {
+        // A document repeats a few names over millions of values ("TestResult", "Var1"): the
+        // names read last are kept so that equal ones share one allocation. Long names are
+        // rare and not kept, so the cache stays small.
+        constexpr std::size_t kSlots = 64, kLongest = 48;
+        static thread_local std::array<CVariant::Name, kSlots> recent;
+        CString text = ar.ReadString();
+        if (text.IsEmpty() || text.GetLength() > static_cast<int>(kLongest)) {
+            v.name_.Set(text);
+        } else {
+            CVariant::Name& slot = recent[std::hash<std::string_view>{}(text.view()) % kSlots];
+            if (slot.Get() != text)
+                slot.Set(text);
+            v.name_ = slot;
+        }
+    }
     v.type_ = ar.ReadByte();
     const int t = v.type_;
     const std::optional<Kind> kind = KindOf(v.type_);
 
+    // Counts are checked against the bytes that remain before room is made for them; the bytes
+    // the data holds stay when it ends inside a run.
+    auto readStates = [&](std::uint64_t n) {
+        ar.Expect(n, 1);
+        BYTE* states = v.ResizeStates(static_cast<std::size_t>(n));
+        ar.ReadExact(states, static_cast<std::size_t>(n));
+    };
+    auto readElements = [&](std::uint64_t n) {
+        ar.Expect(n, 4);
+        std::uint32_t* elements = v.ResizeElements(static_cast<std::size_t>(n), 0);
+        ar.ReadElements(elements, static_cast<std::size_t>(n));
+    };
     if (HasStateByte(t))
         v.state_ = ar.ReadByte();
     else if (kind == Kind::LoadArray)
-        ReadStates(ar, v.states_, kLoadCapacity);
+        readStates(kLoadCapacity);
     else if (kind == Kind::LampArray)
-        ReadStates(ar, v.states_, kLampCapacity);
+        readStates(kLampCapacity);
     else if (kind == Kind::GrowableArray)
-        ReadStates(ar, v.states_, ar.ReadCount());
+        readStates(ar.ReadCount());
 
     if (IsVectorType(t)) {
         // The second type byte replaces the first. Storage is kept apart from the 4-byte value,
@@ -142,34 +165,30 @@ ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v) {
         v.value_ = ar.ReadByte();
         break;
     case kString:
-        v.text_ = std::make_unique<CString>();
-        *v.text_ = ar.ReadString();
+        v.MakeText() = ar.ReadString();
         break;
     case kFloatLoad:
     case kIntegerLoad:
     case kFloatPercentLoad:
-        ReadElements(ar, v.elements_, kLoadCapacity);
+        readElements(kLoadCapacity);
         break;
     case kFloatLamp:
     case kIntegerLamp:
     case kFloatPercentLamp:
-        ReadElements(ar, v.elements_, kLampCapacity);
+        readElements(kLampCapacity);
         break;
     case kFloatArray:
     case kIntegerArray:
-        ReadElements(ar, v.elements_, ar.ReadCount());
+        readElements(ar.ReadCount());
         break;
     case kHexString:
-        v.hex_ = std::make_unique<CHexByteString>();
-        ar >> *v.hex_;
+        ar >> v.MakeHex();
         break;
     case kDsoChart:
-        v.chart_ = std::make_unique<CDsoChart>();
-        ar >> *v.chart_;
+        ar >> v.MakeChart();
         break;
     case kDsoPicture:
-        v.picture_ = std::make_unique<CDsoPicture>();
-        ar >> *v.picture_;
+        ar >> v.MakePicture();
         break;
     default:
         variant_error::Raise(CVARIANT_TYPE_MISMATCH, "operator>>", __LINE__);

@@ -9,10 +9,23 @@
 
 #include "tpfile/ArchiveReader.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 #include <atsreport/CVariant.h>
 #include <atsreport/ValueRecords.h>
 
 ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v);
+
+// The fewest bytes a typed value takes in the stream: an empty name, the type, the state and a
+// "Byte".
+inline constexpr std::uint64_t kSmallestStoredValue = 4;
+// How many of n announced values the bytes that remain can hold: room for a run of values is
+// made once, never beyond what the file can fill.
+inline std::size_t ValuesThatFit(const ArchiveReader& ar, std::uint64_t n) {
+    return static_cast<std::size_t>(std::min(n, ar.Remaining() / kSmallestStoredValue));
+}
 ArchiveReader& operator>>(ArchiveReader& ar, CHexByteString& s);
 ArchiveReader& operator>>(ArchiveReader& ar, CDsoChart& c);
 ArchiveReader& operator>>(ArchiveReader& ar, CDsoPicture& p);

@@ -352,6 +352,35 @@ TEST(ArchiveReader, OpensFilesReadOnlyAndRefusesMissingOnes) {
     EXPECT_EQ(OpenFileSource(dir.root() + "Program"), nullptr); // a directory is no file
 }
 
+// A file is read a chunk at a time: runs of every length across the chunk boundaries give the
+// file's bytes in order, Remaining() counts down to 0, and the end reads nothing more.
+TEST(ArchiveReader, FileSourceDeliversTheFileAcrossChunks) {
+    testkit::TempDir dir;
+    std::string bytes(600'000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    dir.Write("Program/Big.prg", bytes);
+    auto source = OpenFileSource(dir.root() + "Program\\Big.prg");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Remaining(), bytes.size());
+    std::string got;
+    const std::size_t runs[] = {1, 4096, 262'143, 3, 300'000, 100'000};
+    for (std::size_t run : runs) {
+        std::string part(run, '\0');
+        part.resize(source->Read(part.data(), run));
+        got += part;
+        EXPECT_EQ(source->Remaining(), bytes.size() - got.size());
+    }
+    EXPECT_EQ(got.size(), bytes.size());
+    EXPECT_TRUE(got == bytes);
+    char more;
+    EXPECT_EQ(source->Read(&more, 1), 0u);
+    EXPECT_FALSE(source->Failed());
+}
+
 class CodePageText : public testing::Test {
 protected:
     void TearDown() override { DllSetCodePage(""); }

@@ -326,6 +326,30 @@ TEST(ArchiveVariant, StateBitZeroIsKeptBySettersAndClearedByDontCare) {
     EXPECT_EQ(scalar.GetState(), 0x10);
 }
 
+// SetArraySize resets the state bytes from the value array's old length, so state bytes the
+// archive gave beyond the elements do not survive as marks of elements that are new.
+TEST(ArchiveVariant, SetArraySizeResetsStatesFromTheValueArraysLength) {
+    struct Case {
+        int size;
+        const char* expected;
+    } cases[] = {
+        {4, "11 [7 8 0*2] s[10*2 00*2]"},
+        {6, "11 [7 8 0*4] s[10*2 00*4]"},
+        {1, "11 [7] s[10]"},
+    };
+    for (const Case& c : cases) {
+        ArchiveWriter w;
+        w.String("G").Byte(11).Count(5).Raw("\x10\x10\x10\x10\x10").Count(2).Long(7).Long(8);
+        MemorySource src(w.bytes());
+        ArchiveReader ar(src);
+        CVariant v;
+        ASSERT_EQ(ReadInto(ar, v), 0);
+        ASSERT_EQ(v.GetStateCount(), 5);
+        ASSERT_EQ(v.SetArraySize(11, c.size), 1);
+        EXPECT_EQ(Describe(v), c.expected) << "SetArraySize(11, " << c.size << ")";
+    }
+}
+
 // After a read with fewer state bytes than elements, the state array grows by its own length
 // and copies fill the missing state bytes with 0.
 TEST(ArchiveVariant, GrowableStateArrayShorterThanItsValues) {
