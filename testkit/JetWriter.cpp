@@ -1,7 +1,7 @@
-// Builds a Jet 4 file in one pass over the rows. Page plan: 0 header, 1 first usage-map page,
-// 2 the catalogue's definition (readers look for it there), then per table its first definition
-// page, its data pages (long-value pages of its memos in between; its usage map lists only the
-// data pages), any reference-map bitmap pages and definition continuation pages; the
+// Builds a Jet 4 or Jet 3 file in one pass over the rows. Page plan: 0 header, 1 first usage-map
+// page, 2 the catalogue's definition (readers look for it there), then per table its first
+// definition page, its data pages (long-value pages of its memos in between; its usage map lists
+// only the data pages), any reference-map bitmap pages and definition continuation pages; the
 // catalogue's own rows come last, once every table's definition page is known.
 #include "testkit/JetWriter.h"
 
@@ -62,9 +62,14 @@ template <class Sink> std::size_t ForEachRow(const Table& table, Sink&& sink) {
     return table.rowCount;
 }
 
+const format::VersionFormat& FormatOf(const Options& options) {
+    return options.version == Version::Jet3 ? format::kJet3 : format::kJet4;
+}
+
 class DatabaseBuilder {
 public:
-    explicit DatabaseBuilder(const Options& options) : options_(options) {
+    explicit DatabaseBuilder(const Options& options)
+        : options_(options), format_(FormatOf(options)), store_(format_) {
         store_.Allocate();                          // header, filled last
         emptyMap_ = mapPages_.Add(BuildEmptyMap()); // also takes page 1 before page 2
         const auto cataloguePage = store_.Allocate();
@@ -99,7 +104,8 @@ private:
     }
 
     void WriteCatalogue() {
-        const TableLayout layout = MakeLayout(kCatalogueName, CatalogueColumns());
+        const TableLayout layout =
+            MakeLayout(format_, options_.codePage, kCatalogueName, CatalogueColumns());
         RowPageWriter data(store_, kCatalogueTdefPage);
         RowEncoder encoder(layout, options_.compressText, longValues_);
         data.Add(encoder.Encode({std::int64_t{kCatalogueTdefPage}, std::string(kCatalogueName),
@@ -115,6 +121,7 @@ private:
     void WriteHeader();
 
     const Options& options_;
+    const format::VersionFormat& format_;
     PageStore store_;
     RowPageWriter mapPages_{store_, 0};
     std::uint32_t emptyMap_ = 0; // the free-pages map every table shares: none are free
@@ -122,14 +129,21 @@ private:
     std::vector<WrittenTable> written_;
 };
 
-void PutPassword(std::string& page, const Options& options) {
+// Jet 4: UCS-2, each 4-byte group masked with the int32 of the creation date's whole days. Jet 3:
+// bytes of the code page, under the header's mask alone.
+void PutPassword(std::string& page, const Options& options, const format::VersionFormat& f) {
     namespace h = format::header;
     std::u16string units;
     Utf8ToUtf16(options.password, units);
     std::string field;
+    if (!f.unicodeText) {
+        AppendCodePage(units, options.codePage, field);
+        field.resize(f.passwordBytes, '\0');
+        PutBytes(page, h::kPassword, field.data(), field.size());
+        return;
+    }
     AppendUcs2(units, field);
-    field.resize(h::kPasswordBytes, '\0');
-    // The mask is the int32 of the creation date's whole days, repeated over the field.
+    field.resize(f.passwordBytes, '\0');
     std::string mask(h::kPasswordMaskWidth, '\0');
     PutU32(mask, 0,
            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(options.creationDate))));
@@ -141,18 +155,24 @@ void PutPassword(std::string& page, const Options& options) {
 
 void DatabaseBuilder::WriteHeader() {
     namespace h = format::header;
-    std::string page(format::kPageSize, '\0');
+    std::string page(format_.pageSize, '\0');
     PutU8(page, h::kPageType, format::kHeaderPage);
     PutU8(page, h::kMarker, h::kHeaderMarker);
     PutBytes(page, h::kEngineName, h::kEngineNameText, sizeof(h::kEngineNameText));
-    PutU32(page, h::kVersion, h::kVersionJet4);
-    PutU16(page, h::kCodePage, h::kCodePageWestern);
+    PutU32(page, h::kVersion, format_.versionCode);
+    PutU16(page, h::kCodePage, static_cast<std::uint16_t>(options_.codePage));
     PutU32(page, h::kPageKey, 0);
-    PutPassword(page, options_);
-    PutU32(page, h::kSortOrder, h::kGeneralSortOrder);
-    PutF64(page, h::kCreationDate, options_.creationDate);
+    PutPassword(page, options_, format_);
+    if (format_.sortOrderWidth == 2) {
+        PutU16(page, format_.sortOrderAt, static_cast<std::uint16_t>(h::kGeneralSortOrder));
+    } else {
+        PutU32(page, format_.sortOrderAt, h::kGeneralSortOrder);
+    }
+    if (format_.creationDateAt != format::kAbsent) {
+        PutF64(page, format_.creationDateAt, options_.creationDate);
+    }
     auto* masked = reinterpret_cast<std::uint8_t*>(page.data() + h::kMaskedStart);
-    Rc4Apply(h::kMaskKey, {masked, h::kMaskedLength});
+    Rc4Apply(h::kMaskKey, {masked, format_.maskedLength});
     PutBytes(store_.Page(0), 0, page.data(), page.size());
 }
 
@@ -162,6 +182,10 @@ void CheckOptions(const Options& options) {
     if (units.size() > format::header::kPasswordChars) {
         throw std::invalid_argument("a database password has at most 20 characters");
     }
+    if (options.version == Version::Jet3) {
+        std::string bytes;
+        AppendCodePage(units, options.codePage, bytes); // throws for a character it lacks
+    }
     if (!std::isfinite(options.creationDate) ||
         std::floor(options.creationDate) < std::numeric_limits<std::int32_t>::min() ||
         std::floor(options.creationDate) > std::numeric_limits<std::int32_t>::max()) {
@@ -169,7 +193,7 @@ void CheckOptions(const Options& options) {
     }
 }
 
-std::vector<TableLayout> LayoutsOf(const std::vector<Table>& tables) {
+std::vector<TableLayout> LayoutsOf(const std::vector<Table>& tables, const Options& options) {
     std::vector<TableLayout> layouts;
     std::set<std::u16string> names;
     names.insert(FoldCase(StoredName(kCatalogueName, "table")));
@@ -178,7 +202,7 @@ std::vector<TableLayout> LayoutsOf(const std::vector<Table>& tables) {
         for (const auto& column : table.columns) {
             defs.push_back(DefOf(column));
         }
-        layouts.push_back(MakeLayout(table.name, defs));
+        layouts.push_back(MakeLayout(FormatOf(options), options.codePage, table.name, defs));
         if (!names.insert(FoldCase(layouts.back().storedName)).second) {
             throw std::invalid_argument("two tables named \"" + table.name + "\"");
         }
@@ -189,7 +213,7 @@ std::vector<TableLayout> LayoutsOf(const std::vector<Table>& tables) {
 template <class Consume>
 void BuildPages(const std::vector<Table>& tables, const Options& options, Consume&& consume) {
     CheckOptions(options);
-    const auto layouts = LayoutsOf(tables);
+    const auto layouts = LayoutsOf(tables, options);
     DatabaseBuilder builder(options);
     for (std::size_t i = 0; i < tables.size(); ++i) {
         builder.AddTable(layouts[i], tables[i]);

@@ -1,13 +1,16 @@
-// JetWriter: writes Jet 4 (.mdb) databases from nothing, for tests, benchmarks and the demo.
+// JetWriter: writes Jet 4 or Jet 3 (.mdb) databases from nothing, for tests, benchmarks and the
+// demo.
 //
 // A database is a list of tables; a table is a name, typed columns and rows of values. Values
 // must match their column's type (bool for Yes/No, an integer for Byte/Integer/Long, a double for
 // Single/Double, JetDate for Date/Time, text for Text and Memo); std::monostate is Null (Yes/No
-// cannot be Null and writes No). Text is UTF-8 here and stored as the format's UCS-2, compressed
-// where allowed. Throws std::invalid_argument for a table the format cannot hold (bad column, value
-// of the wrong type, text longer than its column): names have 1..64 characters and no control
-// characters, are unique ignoring case (MSysObjects is taken), a table has 1..255 columns, a row
-// must fit a 4096-byte page, a password has at most 20 characters, and all text is valid UTF-8.
+// cannot be Null and writes No). Text is UTF-8 here and stored as Jet 4's UCS-2, compressed
+// where allowed, or as Jet 3's one byte a character in the database's code page (a character the
+// code page lacks is refused). Throws std::invalid_argument for a table the format cannot hold (bad
+// column, value of the wrong type, text longer than its column): names have 1..64 characters and no
+// control characters, are unique ignoring case (MSysObjects is taken), a table has 1..255 columns,
+// a row must fit a page (4096 bytes in Jet 4, 2048 in Jet 3), a password has at most 20 characters,
+// and all text is valid UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +48,13 @@ struct Table {
     std::function<void(std::size_t index, Row& row)> generate;
 };
 
+enum class Version { Jet3, Jet4 };
+
 struct Options {
+    Version version = Version::Jet4;
+    int codePage = 1252;           // Jet 3 text, and the code page the header names
     std::string password;          // database password; empty = none (at most 20 characters)
-    double creationDate = 45352.5; // stored in the header; masks the password
+    double creationDate = 45352.5; // Jet 4: stored in the header; masks the password
     bool compressText = true;      // store eligible texts in the compressed form
 };
 

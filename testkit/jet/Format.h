@@ -190,6 +190,83 @@ inline constexpr std::uint32_t kPageMark = 0x4C41564C; // "LVAL" where the owner
 
 inline constexpr std::size_t kMaxNameChars = 64;
 
+// ---- What differs between Jet 3 and Jet 4 ----
+// One constant set per version, chosen once per file. The namespaces above are Jet 4's layout;
+// Jet 3 has 2048-byte pages, one-byte counts and offsets in its rows and names, and text of one
+// byte a character in the database's code page.
+inline constexpr std::size_t kAbsent = static_cast<std::size_t>(-1); // a field the version lacks
+
+struct VersionFormat {
+    std::uint32_t versionCode; // header: 0 Jet 3, 1 Jet 4
+    std::size_t pageSize;
+    std::size_t maskedLength;   // header bytes under the RC4 mask
+    std::size_t passwordBytes;  // Jet 4: UCS-2, also masked by the creation date
+    std::size_t sortOrderAt;    // header
+    std::size_t sortOrderWidth; // bytes
+    std::size_t creationDateAt; // header; kAbsent in Jet 3
+    bool unicodeText;           // UCS-2 (Jet 4) or one byte a character in the code page
+
+    struct Tdef {
+        std::size_t nextPage, definitionLength, rowCount, tableType, maxColumns, varColumnCount,
+            columnCount, indexCount, realIndexCount, ownedPagesMap, freePagesMap, headerSize,
+            nameLengthSize;
+    } tdef;
+    struct Column {
+        std::size_t number, varIndex, rowNumber, sortOrder, codePage, flags, extraFlags,
+            fixedOffset, length, blockSize;
+    } column;
+    struct Data {
+        std::size_t rowCount, rowOffsets;
+    } data;
+    struct Row {
+        std::size_t columnCountSize; // the row's leading column count
+        std::size_t entrySize;       // each variable offset, the end offset and the variable count
+    } row;
+    std::size_t textBytesPerChar; // in a Text column's length
+};
+
+inline constexpr VersionFormat kJet4{
+    header::kVersionJet4,
+    kPageSize,
+    header::kMaskedLength,
+    header::kPasswordBytes,
+    header::kSortOrder,
+    4,
+    header::kCreationDate,
+    true,
+    {tdef::kNextPage, tdef::kDefinitionLength, tdef::kRowCount, tdef::kTableType, tdef::kMaxColumns,
+     tdef::kVarColumnCount, tdef::kColumnCount, tdef::kIndexCount, tdef::kRealIndexCount,
+     tdef::kOwnedPagesMap, tdef::kFreePagesMap, tdef::kHeaderSize, tdef::kNameLengthSize},
+    {column::kNumber, column::kVarIndex, column::kRowNumber, column::kSortOrder, kAbsent,
+     column::kFlags, column::kExtraFlags, column::kFixedOffset, column::kLength,
+     column::kBlockSize},
+    {data::kRowCount, data::kRowOffsets},
+    {row::kColumnCountSize, row::kVarOffsetSize},
+    text::kBytesPerChar};
+
+inline constexpr VersionFormat kJet3{0,
+                                     2048,
+                                     126,
+                                     20,
+                                     0x3A,
+                                     2,
+                                     kAbsent,
+                                     false,
+                                     // next, length, rows, type, max cols, var cols, cols, indexes,
+                                     // real indexes, owned, free, header size, name length size
+                                     {4, 8, 12, 20, 21, 23, 25, 27, 31, 35, 39, 43, 1},
+                                     // number, var index, row number, sort order, code page, flags,
+                                     // extra flags, fixed offset, length, block size
+                                     {1, 3, 5, 9, 11, 13, kAbsent, 14, 16, 18},
+                                     {8, 10},
+                                     {1, 1},
+                                     1};
+
+static_assert(kJet3.tdef.headerSize == kJet3.tdef.freePagesMap + 4);
+static_assert(kJet3.column.blockSize == kJet3.column.length + 2);
+static_assert(kJet4.tdef.headerSize == kJet4.tdef.freePagesMap + 4);
+static_assert(header::kMaskedStart + kJet3.maskedLength <= kJet3.pageSize);
+
 static_assert(header::kMaskedStart + header::kMaskedLength <= kPageSize);
 static_assert(header::kPassword + header::kPasswordBytes <= header::kSortOrder);
 static_assert(usage_map::kPagesPerBitmapPage == 32736);

@@ -83,8 +83,26 @@ ColumnDef DefOf(const Column& column) {
     return def;
 }
 
-TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnDef>& columns) {
-    TableLayout layout{tableName, StoredName(tableName, "table"), {}, 0, 0, 0};
+void AppendName(const TableLayout& layout, std::u16string_view units, std::string& out) {
+    if (layout.format->unicodeText) {
+        AppendUcs2(units, out);
+    } else {
+        AppendCodePage(units, layout.codePage, out);
+    }
+}
+
+void AppendText(const TableLayout& layout, std::u16string_view units, bool compress,
+                std::string& out) {
+    if (layout.format->unicodeText) {
+        AppendStoredText(units, compress, out);
+    } else {
+        AppendCodePage(units, layout.codePage, out);
+    }
+}
+
+TableLayout MakeLayout(const format::VersionFormat& f, int codePage, const std::string& tableName,
+                       const std::vector<ColumnDef>& columns) {
+    TableLayout layout{&f, codePage, tableName, StoredName(tableName, "table"), {}, 0, 0, 0};
     if (columns.empty() || columns.size() > format::column::kMaxColumns) {
         throw std::invalid_argument("table \"" + tableName + "\" must have 1 to 255 columns");
     }
@@ -106,7 +124,7 @@ TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnDef
             col.fixedOffset = static_cast<std::uint16_t>(layout.fixedAreaSize);
             layout.fixedAreaSize += col.length;
         } else {
-            col.length = static_cast<std::uint16_t>(def.textChars * format::text::kBytesPerChar);
+            col.length = static_cast<std::uint16_t>(def.textChars * f.textBytesPerChar);
             col.varIndex = static_cast<std::uint16_t>(layout.varCount++);
         }
         layout.columns.push_back(std::move(col));

@@ -25,12 +25,14 @@ struct ColumnLayout {
 };
 
 struct TableLayout {
-    std::string name;                  // as given, for messages
-    std::u16string storedName;         // as the catalogue stores it
-    std::vector<ColumnLayout> columns; // in column-number order
-    std::size_t fixedAreaSize = 0;     // bytes after the row's column count
-    std::size_t varCount = 0;          // number of variable columns
-    std::size_t nullMaskSize = 0;      // bytes
+    const format::VersionFormat* format = &format::kJet4; // the file's version
+    int codePage = 1252;                                  // Jet 3 text
+    std::string name;                                     // as given, for messages
+    std::u16string storedName;                            // as the catalogue stores it
+    std::vector<ColumnLayout> columns;                    // in column-number order
+    std::size_t fixedAreaSize = 0;                        // bytes after the row's column count
+    std::size_t varCount = 0;                             // number of variable columns
+    std::size_t nullMaskSize = 0;                         // bytes
 };
 
 // A column as the writer sees it, including the types only the catalogue uses.
@@ -43,9 +45,17 @@ struct ColumnDef {
 // The definition of a public column; throws std::invalid_argument for a bad Text length.
 ColumnDef DefOf(const Column& column);
 
-// Lays out the columns in the order given. Throws std::invalid_argument for a bad or duplicate
-// name, no columns, or more columns than the format numbers.
-TableLayout MakeLayout(const std::string& tableName, const std::vector<ColumnDef>& columns);
+// Lays out the columns in the order given for a version of the format. Throws
+// std::invalid_argument for a bad or duplicate name, no columns, or more columns than the format
+// numbers.
+TableLayout MakeLayout(const format::VersionFormat& f, int codePage, const std::string& tableName,
+                       const std::vector<ColumnDef>& columns);
+
+// How the layout's version stores a name (definition) or a text value: UCS-2 in Jet 4 (values
+// compressed where allowed), bytes of the code page in Jet 3.
+void AppendName(const TableLayout& layout, std::u16string_view units, std::string& out);
+void AppendText(const TableLayout& layout, std::u16string_view units, bool compress,
+                std::string& out);
 
 // A name as both readers compare names: ignoring ASCII letter case.
 std::u16string FoldCase(std::u16string name);

@@ -9,14 +9,15 @@ namespace testkit::jet {
 namespace {
 
 namespace lv = format::long_value;
-constexpr std::size_t kPiecePayload = kMaxRowSize - lv::kChainLinkSize;
 
 } // namespace
 
-LongValueWriter::LongValueWriter(PageStore& store) : pages_(store, lv::kPageMark) {}
+LongValueWriter::LongValueWriter(PageStore& store)
+    : format_(store.Format()), pages_(store, lv::kPageMark) {}
 
 // Pieces are written last first, so each one can name the next.
 std::uint32_t LongValueWriter::WriteChain(std::string_view stored) {
+    const std::size_t kPiecePayload = MaxRowSize(format_) - lv::kChainLinkSize;
     const std::size_t pieces = (stored.size() + kPiecePayload - 1) / kPiecePayload;
     std::uint32_t next = 0;
     for (std::size_t k = pieces; k-- > 0;) {
@@ -41,7 +42,7 @@ void LongValueWriter::AppendMemo(std::string_view stored, std::string& row) {
     if (stored.size() <= lv::kMaxInlineBytes) {
         PutU8(row, at + lv::kFlags, lv::kInline);
         row.append(stored);
-    } else if (stored.size() <= kMaxRowSize) {
+    } else if (stored.size() <= MaxRowSize(format_)) {
         PutU8(row, at + lv::kFlags, lv::kOnePiece);
         PutU32(row, at + lv::kPointer, pages_.Add(stored));
     } else {

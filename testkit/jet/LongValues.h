@@ -20,6 +20,7 @@ public:
 private:
     std::uint32_t WriteChain(std::string_view stored);
 
+    const format::VersionFormat& format_;
     RowPageWriter pages_;
     std::string piece_; // scratch: one chained row
 };

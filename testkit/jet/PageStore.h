@@ -1,6 +1,6 @@
-// The file being built: a run of 4096-byte pages in memory, added at the end, any of them
-// writable until the pages are handed over. Pages live in fixed chunks, so growing never copies
-// what was written and a file can be streamed out without a second copy of it.
+// The file being built: a run of pages (4096 bytes in Jet 4, 2048 in Jet 3) in memory, added at the
+// end, any of them writable until the pages are handed over. Pages live in fixed chunks, so growing
+// never copies what was written and a file can be streamed out without a second copy of it.
 #pragma once
 
 #include "testkit/jet/Format.h"
@@ -18,6 +18,9 @@ namespace testkit::jet {
 
 class PageStore {
 public:
+    explicit PageStore(const format::VersionFormat& f) : format_(f) {}
+    const format::VersionFormat& Format() const { return format_; }
+
     // Appends a zeroed page and returns its number. Throws std::length_error past the largest
     // page number a row pointer can name.
     std::uint32_t Allocate();
@@ -33,10 +36,12 @@ public:
 
 private:
     static constexpr std::size_t kPagesPerChunk = 256;
-    static constexpr std::size_t kChunkBytes = kPagesPerChunk * format::kPageSize;
+    std::size_t ChunkBytes() const { return kPagesPerChunk * format_.pageSize; }
     std::size_t ChunkBytesUsed(std::size_t chunk) const;
 
-    std::vector<std::unique_ptr<char[]>> chunks_; // each kChunkBytes, zeroed when made
+    const format::VersionFormat& format_;
+
+    std::vector<std::unique_ptr<char[]>> chunks_; // each ChunkBytes(), zeroed when made
     std::uint32_t pageCount_ = 0;
 };
 
@@ -44,7 +49,8 @@ private:
 // page whenever the current one is full.
 class RowPageWriter {
 public:
-    RowPageWriter(PageStore& store, std::uint32_t owner) : store_(store), owner_(owner) {}
+    RowPageWriter(PageStore& store, std::uint32_t owner)
+        : store_(store), format_(store.Format()), owner_(owner) {}
 
     // Places the row and returns its row pointer. The row must fit a page (see kMaxRowSize).
     std::uint32_t Add(std::string_view row);
@@ -57,6 +63,7 @@ private:
     void StartPage();
 
     PageStore& store_;
+    const format::VersionFormat& format_;
     std::uint32_t owner_;
     std::uint32_t page_ = 0;           // current page; 0 = none yet
     std::size_t rows_ = 0;             // rows on the current page

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 namespace testkit::jet {
 namespace {
@@ -34,7 +35,7 @@ void RowEncoder::PutFixed(const ColumnLayout& col, const Value& value) {
     if (std::holds_alternative<std::monostate>(value)) {
         return; // Null: zero bytes in place, bit clear (a Yes/No reads as No)
     }
-    const std::size_t at = format::row::kColumnCountSize + col.fixedOffset;
+    const std::size_t at = layout_.format->row.columnCountSize + col.fixedOffset;
     const auto* integer = std::get_if<std::int64_t>(&value);
     const auto* real = std::get_if<double>(&value);
     switch (col.type) {
@@ -99,25 +100,76 @@ void RowEncoder::PutVariable(const ColumnLayout& col, const Value& value) {
         Fail(col, "Text and Memo take a string");
     }
     Utf8ToUtf16(*text, units_);
-    if (memo) {
-        memo_.clear();
-        AppendStoredText(units_, compressText_, memo_);
-        longValues_.AppendMemo(memo_, bytes_);
-    } else if (units_.size() > col.maxChars) {
-        Fail(col, "text of " + std::to_string(units_.size()) + " characters exceeds the column's " +
-                      std::to_string(col.maxChars));
-    } else {
-        AppendStoredText(units_, compressText_, bytes_);
+    try {
+        if (memo) {
+            memo_.clear();
+            AppendText(layout_, units_, compressText_, memo_);
+            longValues_.AppendMemo(memo_, bytes_);
+        } else if (units_.size() > col.maxChars) {
+            Fail(col, "text of " + std::to_string(units_.size()) +
+                          " characters exceeds the column's " + std::to_string(col.maxChars));
+        } else {
+            AppendText(layout_, units_, compressText_, bytes_);
+        }
+    } catch (const std::invalid_argument& e) {
+        if (std::string_view(e.what()).starts_with("table \""))
+            throw;
+        Fail(col, e.what());
     }
     SetPresent(col);
 }
 
+// Jet 3 offsets take one byte each: each run of 256 bytes that the variable data crosses adds a
+// "jump" byte naming the first variable column past it. Readers count the jump bytes from the
+// row's length, so a row whose trailer itself crosses a boundary carries one unused jump byte.
+void RowEncoder::AppendJet3Offsets() {
+    constexpr std::size_t kRun = 256;
+    const std::size_t n = layout_.varCount;
+    const std::size_t end = bytes_.size();
+    varStarts_[n] = end;
+    const std::size_t jumps = end / kRun;
+    std::size_t written = jumps;
+    auto rowLength = [&](std::size_t w) { return end + (n + 1) + w + 1 + layout_.nullMaskSize; };
+    while ((rowLength(written) - 1) / kRun > written) {
+        ++written;
+    }
+    if (written > jumps + 1) {
+        throw std::invalid_argument("table \"" + layout_.name +
+                                    "\": a Jet 3 row this long cannot be written");
+    }
+    for (std::size_t k = n + 1; k-- > 0;) { // the end offset first, variable column 0 last
+        bytes_.push_back(static_cast<char>(varStarts_[k] & 0xFF));
+    }
+    std::string jumpBytes(written, static_cast<char>(0xFF)); // an unused one stays 0xFF
+    for (std::size_t j = 0; j < jumps; ++j) {
+        std::size_t first = 0;
+        while (varStarts_[first] < (j + 1) * kRun) {
+            ++first;
+        }
+        jumpBytes[j] = static_cast<char>(first);
+    }
+    bytes_.append(jumpBytes.rbegin(), jumpBytes.rend()); // jump 0 sits next to the count
+    bytes_.push_back(static_cast<char>(n));
+}
+
 void RowEncoder::AppendTrailer() {
+    if (!layout_.format->unicodeText) { // Jet 3
+        if (layout_.varCount > 0) {
+            AppendJet3Offsets();
+        }
+        if (bytes_.size() + layout_.nullMaskSize > MaxRowSize(*layout_.format)) {
+            throw std::invalid_argument("table \"" + layout_.name + "\": a row of " +
+                                        std::to_string(bytes_.size() + layout_.nullMaskSize) +
+                                        " bytes does not fit on a page");
+        }
+        bytes_ += nullMask_;
+        return;
+    }
     const std::size_t trailer =
         (layout_.varCount > 0)
             ? (layout_.varCount + 1) * format::row::kVarOffsetSize + format::row::kVarCountSize
             : 0;
-    if (bytes_.size() + trailer + layout_.nullMaskSize > kMaxRowSize) {
+    if (bytes_.size() + trailer + layout_.nullMaskSize > MaxRowSize(*layout_.format)) {
         throw std::invalid_argument("table \"" + layout_.name + "\": a row of " +
                                     std::to_string(bytes_.size() + trailer + layout_.nullMaskSize) +
                                     " bytes does not fit on a page");
@@ -141,8 +193,13 @@ const std::string& RowEncoder::Encode(const Row& row) {
                                     std::to_string(row.size()) + " values for " +
                                     std::to_string(layout_.columns.size()) + " columns");
     }
-    bytes_.assign(format::row::kColumnCountSize + layout_.fixedAreaSize, '\0');
-    PutU16(bytes_, 0, static_cast<std::uint16_t>(layout_.columns.size()));
+    const std::size_t countSize = layout_.format->row.columnCountSize;
+    bytes_.assign(countSize + layout_.fixedAreaSize, '\0');
+    if (countSize == 1) {
+        PutU8(bytes_, 0, static_cast<std::uint8_t>(layout_.columns.size()));
+    } else {
+        PutU16(bytes_, 0, static_cast<std::uint16_t>(layout_.columns.size()));
+    }
     nullMask_.assign(layout_.nullMaskSize, '\0');
     for (const auto& col : layout_.columns) {
         if (col.fixed) {

@@ -1,4 +1,4 @@
-// Turns a row of values into the bytes of a Jet 4 row for one table layout.
+// Turns a row of values into the bytes of a row (Jet 3 or Jet 4, as the layout says).
 #pragma once
 
 #include "testkit/JetWriter.h"
@@ -25,6 +25,7 @@ private:
     void PutVariable(const ColumnLayout& col, const Value& value);
     void SetPresent(const ColumnLayout& col);
     void AppendTrailer();
+    void AppendJet3Offsets();
     [[noreturn]] void Fail(const ColumnLayout& col, const std::string& what) const;
 
     const TableLayout& layout_;
@@ -38,7 +39,8 @@ private:
 };
 
 // The longest row a data page takes (with its offset entry).
-inline constexpr std::size_t kMaxRowSize =
-    format::kPageSize - format::data::kRowOffsets - format::data::kRowOffsetSize;
+constexpr std::size_t MaxRowSize(const format::VersionFormat& f) {
+    return f.pageSize - f.data.rowOffsets - format::data::kRowOffsetSize;
+}
 
 } // namespace testkit::jet

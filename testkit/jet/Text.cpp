@@ -3,6 +3,8 @@
 #include "testkit/jet/Format.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <iconv.h>
 #include <stdexcept>
 
 namespace testkit::jet {
@@ -116,6 +118,28 @@ void AppendStoredText(std::u16string_view units, bool compress, std::string& out
     } else {
         AppendUcs2(units, out);
     }
+}
+
+void AppendCodePage(std::u16string_view units, int codePage, std::string& out) {
+    const std::string target = "CP" + std::to_string(codePage);
+    iconv_t cd = iconv_open(target.c_str(), "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw std::invalid_argument("code page " + std::to_string(codePage) + " is unknown");
+    }
+    std::string in;
+    AppendUcs2(units, in);
+    std::string converted(in.size() * 2 + 4, '\0'); // a code page character is at most 2 bytes
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = converted.data();
+    std::size_t outLeft = converted.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1) || rc != 0) { // rc > 0: characters approximated
+        throw std::invalid_argument("text has a character code page " + std::to_string(codePage) +
+                                    " does not hold");
+    }
+    out.append(converted.data(), converted.size() - outLeft);
 }
 
 } // namespace testkit::jet

@@ -20,4 +20,8 @@ void AppendStoredText(std::u16string_view units, bool compress, std::string& out
 // Plain UCS-2LE, as names in a table definition are stored.
 void AppendUcs2(std::u16string_view units, std::string& out);
 
+// One byte a character in a Windows code page (1252, 1251, ...), as Jet 3 stores all text.
+// Throws std::invalid_argument for a character the code page does not have.
+void AppendCodePage(std::u16string_view units, int codePage, std::string& out);
+
 } // namespace testkit::jet

@@ -25,16 +25,18 @@ std::string InlineMap(const std::vector<std::uint32_t>& pages) {
     return map;
 }
 
-// Entry k of a reference map names the bitmap page covering pages k*32736 .. (k+1)*32736-1;
+// Entry k of a reference map names the bitmap page covering the k-th run of pages one bitmap
+// page covers (32736 in Jet 4, 16352 in Jet 3);
 // entries without a page of the table stay 0 (no bitmap page).
 std::string ReferenceMap(PageStore& store, const std::vector<std::uint32_t>& pages) {
-    const std::size_t lastEntry = pages.back() / um::kPagesPerBitmapPage;
+    const std::size_t perBitmapPage = (store.Format().pageSize - um::kBitmapPageHeader) * 8;
+    const std::size_t lastEntry = pages.back() / perBitmapPage;
     std::string map(um::kReferenceEntries + (lastEntry + 1) * um::kReferenceEntrySize, '\0');
     PutU8(map, um::kType, um::kReference);
     std::size_t entry = 0;
     std::span<char> bitmap;
     for (std::uint32_t page : pages) {
-        const std::size_t k = page / um::kPagesPerBitmapPage;
+        const std::size_t k = page / perBitmapPage;
         if (bitmap.empty() || k != entry) {
             entry = k;
             const std::uint32_t bitmapPage = store.Allocate();
@@ -43,7 +45,7 @@ std::string ReferenceMap(PageStore& store, const std::vector<std::uint32_t>& pag
             PutU8(bitmap, um::kBitmapPageMarkerAt, um::kBitmapPageMarker);
             PutU32(map, um::kReferenceEntries + k * um::kReferenceEntrySize, bitmapPage);
         }
-        SetBit(bitmap, um::kBitmapPageHeader, page - k * um::kPagesPerBitmapPage);
+        SetBit(bitmap, um::kBitmapPageHeader, page - k * perBitmapPage);
     }
     return map;
 }

@@ -1,5 +1,6 @@
 // Field values: every type, Null against empty text, exact dates, long values, UTF-8 text, and
-// the reading conventions of COleVariant.
+// the reading conventions of COleVariant. Fixtures are written in Jet 4 (with and without text
+// compression) and in Jet 3.
 #include "Support.h"
 
 #include "db/JetEngine.h"
@@ -32,9 +33,19 @@ struct TypeCase {
     ColType type;
     Value written;
     VARTYPE vt;
-    double number;    // the value as ToDouble gives it (numbers)
-    const char* text; // ToText
+    double number;          // the value as ToDouble gives it (numbers)
+    const char* text;       // ToText
+    bool inCodePage = true; // Jet 3 can store it (text within code page 1252)
 };
+
+std::string Repeated(const char* piece, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+const std::string kLongMemo = Repeated("Zeile mit Ärger; ", 400); // 6800 bytes and more
+const std::string kFullText = Repeated("x", 255);                 // a Text column's limit
 
 const TypeCase kTypes[] = {
     {"yes", ColType::YesNo, true, VT_BOOL, -1, "True"},
@@ -55,25 +66,45 @@ const TypeCase kTypes[] = {
      "2000-01-01 02:57:47"},
     {"text_ascii", ColType::Text, std::string("plain"), VT_BSTR, 0, "plain"},
     {"text_latin1", ColType::Text, std::string("Grüße àé"), VT_BSTR, 0, "Grüße àé"},
-    {"text_wide", ColType::Text, std::string("Ωμέγα 漢字 €"), VT_BSTR, 0, "Ωμέγα 漢字 €"},
-    {"text_astral", ColType::Text, std::string("a😀b"), VT_BSTR, 0, "a😀b"},
+    {"text_wide", ColType::Text, std::string("Ωμέγα 漢字 €"), VT_BSTR, 0, "Ωμέγα 漢字 €", false},
+    {"text_astral", ColType::Text, std::string("a😀b"), VT_BSTR, 0, "a😀b", false},
+    {"text_euro", ColType::Text, std::string("5 € – „q“"), VT_BSTR, 0, "5 € – „q“"},
+    {"text_full", ColType::Text, kFullText, VT_BSTR, 0, kFullText.c_str()},
+    {"memo_short", ColType::Memo, std::string("kurz und bündig"), VT_BSTR, 0, "kurz und bündig"},
+    {"memo_long", ColType::Memo, kLongMemo, VT_BSTR, 0, kLongMemo.c_str()},
+    {"memo_null", ColType::Memo, kNull, VT_NULL, 0, "(null)"},
     {"text_empty", ColType::Text, std::string(""), VT_BSTR, 0, ""},
     {"text_null", ColType::Text, kNull, VT_NULL, 0, "(null)"},
     {"long_null", ColType::Long, kNull, VT_NULL, 0, "(null)"},
     {"date_null", ColType::DateTime, kNull, VT_NULL, 0, "(null)"},
 };
 
-class FieldTypes : public ::testing::TestWithParam<std::tuple<TypeCase, bool>> {};
+// How a fixture is written.
+struct Flavour {
+    const char* name;
+    dbtest::jet::Version version;
+    bool compressText;
+};
+const Flavour kFlavours[] = {
+    {"jet4_compressed", dbtest::jet::Version::Jet4, true},
+    {"jet4_plain", dbtest::jet::Version::Jet4, false},
+    {"jet3", dbtest::jet::Version::Jet3, false},
+};
 
-// Each value is written into a row between neighbours, with and without text compression.
+class FieldTypes : public ::testing::TestWithParam<std::tuple<TypeCase, Flavour>> {};
+
+// Each value is written into a row between neighbours, in every format.
 TEST_P(FieldTypes, ReadAsWritten) {
-    const auto& [c, compress] = GetParam();
+    const auto& [c, flavour] = GetParam();
+    if (flavour.version == dbtest::jet::Version::Jet3 && !c.inCodePage)
+        GTEST_SKIP() << "Jet 3 text holds only its code page's characters";
     testkit::TempDir dir;
     Table t = MakeTable(
         "F", {{"Before", ColType::Text, 10}, {"V", c.type, 255}, {"After", ColType::Long}},
         {{std::string("x"), c.written, std::int64_t{7}}});
     dbtest::jet::Options options;
-    options.compressText = compress;
+    options.version = flavour.version;
+    options.compressText = flavour.compressText;
     CDaoDatabase db;
     db.Open(CString(dbtest::WriteDb(dir, {t}, options).string()));
     CDaoRecordset rs(&db);
@@ -93,15 +124,80 @@ TEST_P(FieldTypes, ReadAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FieldTypes,
-                         ::testing::Combine(::testing::ValuesIn(kTypes), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kTypes),
+                                            ::testing::ValuesIn(kFlavours)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_compressed" : "_plain");
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
+
+// A Jet 3 database in another code page: its text and names read as that code page's
+// characters, in UTF-8.
+TEST(Fields, Jet3TextIsReadFromTheFilesCodePage) {
+    testkit::TempDir dir;
+    dbtest::jet::Options options;
+    options.version = dbtest::jet::Version::Jet3;
+    options.codePage = 1251;
+    Table t = MakeTable("Таблица", {{"Имя", ColType::Text, 20}, {"Заметка", ColType::Memo}},
+                        {{std::string("Привет, мир"), kLongMemo.substr(0, 10) + "Ёж"}});
+    CDaoDatabase db;
+    db.Open(CString(dbtest::WriteDb(dir, {t}, options).string()));
+    ASSERT_EQ(db.GetTableNames(), std::vector<CString>{"Таблица"});
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, "SELECT * FROM [таблица] WHERE [Имя] = 'привет, МИР'");
+    ASSERT_FALSE(rs.IsEOF());
+    COleVariant v;
+    rs.GetFieldValue("[Имя]", v);
+    EXPECT_EQ(v.strVal.str(), "Привет, мир");
+    rs.GetFieldValue("[Заметка]", v);
+    EXPECT_EQ(v.strVal.str(), kLongMemo.substr(0, 10) + "Ёж");
+}
+
+// Jet 3 rows keep one-byte offsets and add a jump byte for every 256 bytes of variable data;
+// rows of every length around those boundaries read back whole.
+TEST(Fields, Jet3RowsAcrossOffsetBoundaries) {
+    testkit::TempDir dir;
+    dbtest::jet::Options options;
+    options.version = dbtest::jet::Version::Jet3;
+    Table t = MakeTable("R",
+                        {{"N", ColType::Long},
+                         {"A", ColType::Text, 255},
+                         {"B", ColType::Text, 255},
+                         {"C", ColType::Text, 255},
+                         {"D", ColType::Text, 5}},
+                        {});
+    std::vector<std::vector<std::string>> written;
+    for (std::size_t a = 230; a <= 255; ++a)
+        for (std::size_t b : {std::size_t{0}, std::size_t{1}, std::size_t{240}, std::size_t{255}})
+            for (std::size_t c : {std::size_t{0}, std::size_t{250}}) {
+                written.push_back({std::string(a, 'a'), std::string(b, 'b'), std::string(c, 'c')});
+                t.rows.push_back({static_cast<std::int64_t>(t.rows.size()), written.back()[0],
+                                  written.back()[1], written.back()[2], std::string("end")});
+            }
+    CDaoDatabase db;
+    db.Open(CString(dbtest::WriteDb(dir, {t}, options).string()));
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, "SELECT * FROM [R]");
+    std::size_t n = 0;
+    COleVariant v;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++n) {
+        ASSERT_LT(n, written.size());
+        const char* names[] = {"A", "B", "C"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            rs.GetFieldValue(names[k], v);
+            ASSERT_EQ(v.strVal.str(), written[n][k]) << "row " << n << " column " << names[k];
+        }
+        rs.GetFieldValue("D", v);
+        ASSERT_EQ(v.strVal.str(), "end") << "row " << n;
+    }
+    EXPECT_EQ(n, written.size());
+}
+
+class Versions : public ::testing::TestWithParam<dbtest::jet::Version> {};
 
 // Null and empty text differ in every row of a multi-page table, and names are UTF-8 whatever
 // libmdb's MDBICONV says.
-TEST(Fields, NullAndEmptyTextAcrossPagesWithForeignNames) {
+TEST_P(Versions, NullAndEmptyTextAcrossPagesWithForeignNames) {
     testkit::TempDir dir;
     Table t = MakeTable("Größe", {{"Schlüssel", ColType::Long}, {"Wert", ColType::Text, 40}}, {});
     t.rowCount = 3000;
@@ -109,7 +205,9 @@ TEST(Fields, NullAndEmptyTextAcrossPagesWithForeignNames) {
         Value text = i % 3 == 0 ? kNull : Value(std::string(i % 3 == 1 ? "" : "wert"));
         row = {static_cast<std::int64_t>(i), text};
     };
-    auto path = dbtest::WriteDb(dir, {t});
+    dbtest::jet::Options options;
+    options.version = GetParam();
+    auto path = dbtest::WriteDb(dir, {t}, options);
     // libmdb would decode names to ASCII, turning ü and ö into '?'.
     ::setenv("MDBICONV", "ASCII", 1);
     struct Unset {
@@ -143,6 +241,9 @@ TEST(Fields, NullAndEmptyTextAcrossPagesWithForeignNames) {
     }
     EXPECT_EQ(n, 3000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, Versions, ::testing::ValuesIn(dbtest::kVersions),
+                         [](const auto& info) { return dbtest::VersionName(info.param); });
 
 // --- Memo fields, built from a writer's database: its Text column is retyped as Memo and its
 // value is a long-value header, and long-value pages are appended to the file.

@@ -1,5 +1,5 @@
-// Database passwords: Jet 4 files written with a password, a real Access file with one, and a
-// Jet 3 file given one; right, wrong and missing passwords, and files without one.
+// Database passwords: Jet 4 and Jet 3 files written with a password, a real Access file with one,
+// and a real Jet 3 file given one; right, wrong and missing passwords, and files without one.
 #include "Support.h"
 
 #include "db/JetFormat.h"
@@ -15,7 +15,7 @@ using dbtest::jet::ColType;
 struct PasswordCase {
     const char* name;
     const char* stored;  // written into the file ("" none)
-    double creationDate; // masks a Jet 4 password
+    double creationDate; // masks a Jet 4 password; Jet 3 has none
     const char* connect; // what Open is given
     bool opens;
     const char* mentions; // in the description when it does not open
@@ -43,12 +43,14 @@ const PasswordCase kCases[] = {
     {"none_with_empty_connect", "", 45352.5, "", true, ""},
 };
 
-class Passwords : public ::testing::TestWithParam<PasswordCase> {};
+class Passwords : public ::testing::TestWithParam<std::tuple<PasswordCase, dbtest::jet::Version>> {
+};
 
 TEST_P(Passwords, CheckedAtOpen) {
-    const PasswordCase& c = GetParam();
+    const auto& [c, version] = GetParam();
     testkit::TempDir dir;
     dbtest::jet::Options options;
+    options.version = version;
     options.password = c.stored;
     options.creationDate = c.creationDate;
     auto path = dbtest::WriteDb(
@@ -69,8 +71,13 @@ TEST_P(Passwords, CheckedAtOpen) {
     EXPECT_FALSE(db.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Jet4, Passwords, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Written, Passwords,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::ValuesIn(dbtest::kVersions)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    dbtest::VersionName(std::get<1>(info.param));
+                         });
 
 TEST(RealPassword, AccessFileWithPassword) {
     if (!dbtest::HaveCorpus())
@@ -144,6 +151,9 @@ TEST(RealPassword, MdbReaderReadsTheWrittenPassword) {
                                     {MakeTable("T", {{"A", ColType::Long}})}, options)))
                   .password,
               "Pässwörd€");
+    options.version = dbtest::jet::Version::Jet3;
+    auto jet3 = dbtest::WriteDb(dir, {MakeTable("T", {{"A", ColType::Long}})}, options, "3.mdb");
+    EXPECT_EQ(dbtest::ReadWithMdbReader(jet3)["password"], "Pässwörd€");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The statement dialect and its semantics, over databases written with the Jet writer.
+// The statement dialect and its semantics, over databases written with the Jet writer in each
+// format.
 #include "Support.h"
 
 namespace {
@@ -61,15 +62,28 @@ Table TableSorts() {
                       {I(7), S("Ab")}});
 }
 
-class Statements : public ::testing::Test {
+using dbtest::jet::Version;
+
+// The three tables in a database of the given format.
+class Statements {
 protected:
-    void SetUp() override {
-        path_ = dbtest::WriteDb(dir_, {TableT(), TableDup(), TableSorts()});
+    void Open(Version version) {
+        dbtest::jet::Options options;
+        options.version = version;
+        path_ = dbtest::WriteDb(dir_, {TableT(), TableDup(), TableSorts()}, options);
         db_.Open(CString(path_.string()));
     }
     testkit::TempDir dir_;
     std::filesystem::path path_;
     CDaoDatabase db_;
+};
+
+// A case of a table run over every format.
+template <class Case>
+class OverVersions : public Statements, public ::testing::TestWithParam<std::tuple<Case, Version>> {
+protected:
+    void SetUp() override { Open(std::get<1>(this->GetParam())); }
+    const Case& TheCase() const { return std::get<0>(this->GetParam()); }
 };
 
 struct SelectCase {
@@ -82,10 +96,10 @@ void PrintTo(const SelectCase& c, std::ostream* os) {
     *os << c.sql << " [" << c.field << "]";
 }
 
-class Selects : public Statements, public ::testing::WithParamInterface<SelectCase> {};
+class Selects : public OverVersions<SelectCase> {};
 
 TEST_P(Selects, ReturnRowsInOrder) {
-    const SelectCase& c = GetParam();
+    const SelectCase& c = TheCase();
     EXPECT_EQ(dbtest::Column(db_, c.sql, c.field), c.expected) << c.sql;
 }
 
@@ -133,7 +147,9 @@ const SelectCase kSelects[] = {
     {"SELECT DISTINCT * FROM [Dup] ORDER BY [K] DESC", "K", {"b", "a", "a", "(null)"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dialect, Selects, ::testing::ValuesIn(kSelects));
+INSTANTIATE_TEST_SUITE_P(Dialect, Selects,
+                         ::testing::Combine(::testing::ValuesIn(kSelects),
+                                            ::testing::ValuesIn(dbtest::kVersions)));
 
 struct ErrorCase {
     const char* sql;
@@ -145,10 +161,10 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.sql;
 }
 
-class Refused : public Statements, public ::testing::WithParamInterface<ErrorCase> {};
+class Refused : public OverVersions<ErrorCase> {};
 
 TEST_P(Refused, WithADescription) {
-    const ErrorCase& c = GetParam();
+    const ErrorCase& c = TheCase();
     CDaoRecordset rs(&db_);
     CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, c.sql); });
     EXPECT_EQ(e.GetKind(), c.kind) << e.GetDescription().str();
@@ -186,13 +202,23 @@ const ErrorCase kErrors[] = {
     {"SELECT * FROM [T] WHERE [Num] = '5'", CDaoException::typeMismatch, "'Num'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dialect, Refused, ::testing::ValuesIn(kErrors));
+INSTANTIATE_TEST_SUITE_P(Dialect, Refused,
+                         ::testing::Combine(::testing::ValuesIn(kErrors),
+                                            ::testing::ValuesIn(dbtest::kVersions)));
 
-TEST_F(Statements, EmptyStatementUsesTheDefaultSqlAndAnEmptyDefaultIsAnError) {
+class EmptyStatement : public Statements, public ::testing::TestWithParam<Version> {
+protected:
+    void SetUp() override { Open(GetParam()); }
+};
+
+TEST_P(EmptyStatement, UsesTheDefaultSqlAndAnEmptyDefaultIsAnError) {
     CDaoRecordset rs(&db_);
     CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, ""); });
     EXPECT_EQ(e.GetKind(), CDaoException::syntaxError);
     EXPECT_NE(e.GetDescription().str().find("empty"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialect, EmptyStatement, ::testing::ValuesIn(dbtest::kVersions),
+                         [](const auto& info) { return dbtest::VersionName(info.param); });
 
 } // namespace

@@ -21,6 +21,12 @@ namespace jet = testkit::jet;
 std::filesystem::path CorpusDir();
 bool HaveCorpus();
 
+// The formats the writer's fixtures are written in; tests of fields and statements run over each.
+inline constexpr jet::Version kVersions[] = {jet::Version::Jet4, jet::Version::Jet3};
+inline std::string VersionName(jet::Version v) {
+    return v == jet::Version::Jet3 ? "jet3" : "jet4";
+}
+
 // A table with the columns and rows (the writer's generator left unset).
 jet::Table MakeTable(std::string name, std::vector<jet::Column> columns,
                      std::vector<jet::Row> rows = {});
