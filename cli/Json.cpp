@@ -177,12 +177,21 @@ void to_json(Json& j, const TpStepGroup& g) {
     j = {{"name", g.name}, {"steps", g.steps}, {"values", g.values}};
 }
 
+// The elements of a table the file held; the counts say how many it announced (the rest are
+// defaults, and a damaged count may announce billions).
+template <class T> Json ReadElements(const TpTable<T>& table) {
+    Json list = Json::array();
+    for (int k = 0; k < table.ReadCount(); ++k)
+        list.push_back(Json(table[k]));
+    return list;
+}
+
 void to_json(Json& j, const TpDocument& d) {
     Json vectors = Json::array(), tables = Json::array();
     for (const auto& table : d.vectors)
-        vectors.push_back(JsonList(table));
+        vectors.push_back(ReadElements(table));
     for (const auto& table : d.valueTables)
-        tables.push_back(JsonList(table));
+        tables.push_back(ReadElements(table));
     j = {{"fileName", d.fileName},
          {"filePath", d.filePath},
          {"headerTexts", d.headerTexts},

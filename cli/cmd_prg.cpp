@@ -12,11 +12,23 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace cli {
 namespace {
+
+// "N", or "N (M read)" when the data ended before the table's last element.
+std::string TableSize(int announced, int read) {
+    return announced == read ? std::to_string(announced)
+                             : fmt::format("{} ({} read)", announced, read);
+}
 
 void PrintSummary(const TpDocument& d, const std::string& file) {
     fmt::print("File           {}\n", file);
@@ -34,13 +46,14 @@ void PrintSummary(const TpDocument& d, const std::string& file) {
     std::string vectors;
     for (int i = 0; i < tplayout::kVectorTables; ++i)
         if (d.vectors[static_cast<std::size_t>(i)].size() > 0)
-            vectors +=
-                fmt::format("{}type {} ({}): {}", vectors.empty() ? "" : ", ", 20 + i,
-                            DataTypeName(20 + i), d.vectors[static_cast<std::size_t>(i)].size());
+            vectors += fmt::format("{}type {} ({}): {}", vectors.empty() ? "" : ", ", 20 + i,
+                                   DataTypeName(20 + i),
+                                   TableSize(d.vectors[static_cast<std::size_t>(i)].size(),
+                                             d.vectors[static_cast<std::size_t>(i)].ReadCount()));
     fmt::print("Vector tables  {}\n", vectors.empty() ? "none" : vectors);
     std::string values;
     for (const auto& t : d.valueTables)
-        values += (values.empty() ? "" : " ") + std::to_string(t.size());
+        values += (values.empty() ? "" : " ") + TableSize(t.size(), t.ReadCount());
     fmt::print("Value tables   {}\n", values);
 
     std::vector<std::vector<std::string>> rows;
@@ -66,6 +79,36 @@ void PrintSummary(const TpDocument& d, const std::string& file) {
         }
     fmt::print("\nStep groups\n");
     PrintTable({"LIST", "#", "NAME", "STEPS", "VALUES"}, rows);
+}
+
+// A document takes about twice its file's size in memory, in millions of small blocks. The heap
+// is grown for it in one step and marked for transparent huge pages, so that filling it costs a
+// page fault every 2 MB instead of every 4 KB: for a large program that is more time than the
+// reading itself. Nothing changes where the system offers no huge pages.
+void PrepareHeapFor(const std::string& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    constexpr std::uintmax_t kWorthIt = 16u << 20, kMostPadding = 1u << 30;
+    if (error || size < kWorthIt)
+        return;
+    const auto pad = static_cast<int>(std::min<std::uintmax_t>(size * 3, kMostPadding));
+    mallopt(M_TOP_PAD, pad);
+    mallopt(M_TRIM_THRESHOLD, pad); // keep what was grown until the process ends
+    // Small blocks come from the heap's top; taking them until the top has to grow grows it by
+    // the padding at once.
+    constexpr std::size_t kBlock = 64 * 1024, kMostBlocks = 64;
+    void* const before = sbrk(0);
+    std::vector<void*> blocks;
+    while (sbrk(0) == before && blocks.size() < kMostBlocks)
+        blocks.push_back(std::malloc(kBlock));
+    void* const after = sbrk(0);
+    for (void* b : blocks)
+        std::free(b);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(before) + page - 1) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(after);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Keeps the message box a refused document shows, to report it as the tool's error.
@@ -108,6 +151,7 @@ void RunPrg(const Options& options, const std::string& file) {
     InitLibrary(options, options.rootGiven);
     // The document lives until the process ends: releasing millions of values one by one would
     // cost about as much as reading them, and nothing runs after the output.
+    PrepareHeapFor(file);
     static TpDocument* kept = nullptr;
     kept = new TpDocument;
     TpDocument& doc = *kept;

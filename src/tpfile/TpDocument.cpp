@@ -35,11 +35,14 @@ std::string_view BaseName(std::string_view path) {
 int ReadElementCount(ArchiveReader& ar, const char* what) {
     std::uint64_t at = ar.Position();
     std::int32_t n = ar.ReadLong();
-    if (n < 0 || static_cast<std::uint64_t>(n) > ar.Remaining())
+    if (n < 0)
         throw TpLoadFailed("the count " + std::to_string(n) + " of " + what + " at byte " +
-                           std::to_string(at) +
-                           " cannot be right: " + std::to_string(ar.Remaining()) + " bytes follow");
+                           std::to_string(at) + " is negative");
     return n;
+}
+
+int ReadListCount(ArchiveReader& ar) {
+    return std::max(ar.ReadLong(), std::int32_t{0});
 }
 
 ArchiveReader& operator>>(ArchiveReader& ar, CVector& vector) {
@@ -156,13 +159,13 @@ void TpDocument::ReadLoads(ArchiveReader& ar) {
 }
 
 namespace {
-// One table of the document: its count checked against the bytes that remain, then made whole,
-// then its elements read in place; the element the data ends in stays a default one.
+// One table of the document: made whole with its count, then its elements read in place; the
+// element the data ends in and those after it stay default ones. A count beyond the bytes that
+// remain costs nothing: only the elements read are stored.
 template <class T>
 void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& what) {
-    if (n < 0 || static_cast<std::uint64_t>(n) > ar.Remaining())
-        throw TpLoadFailed("the count " + std::to_string(n) + " of " + what +
-                           " cannot be right: " + std::to_string(ar.Remaining()) + " bytes follow");
+    if (n < 0)
+        throw TpLoadFailed("the count " + std::to_string(n) + " of " + what + " is negative");
     table.Reset(n);
     if constexpr (std::is_same_v<T, CVariant>)
         table.Reserve(ValuesThatFit(ar, static_cast<std::uint64_t>(n)));
@@ -195,7 +198,7 @@ void TpDocument::ReadTables(ArchiveReader& ar) {
 // not appended.
 void TpDocument::ReadLists(ArchiveReader& ar) {
     for (auto& list : testItemLists) {
-        int n = ReadElementCount(ar, "a test item list");
+        int n = ReadListCount(ar);
         list.clear();
         for (int k = 0; k < n; ++k) {
             // Read in place; the item the data ends in is not kept.
@@ -209,7 +212,7 @@ void TpDocument::ReadLists(ArchiveReader& ar) {
         }
     }
     for (auto& list : stepGroupLists) {
-        int n = ReadElementCount(ar, "a step group list");
+        int n = ReadListCount(ar);
         list.clear();
         for (int k = 0; k < n; ++k) {
             TpStepGroup group;

@@ -2,8 +2,8 @@
 //
 // Contract: construct, LoadTpDocument, read the fields, destroy. TRUE from a load means every
 // field holds the file's value up to where the data ended and its default beyond; FALSE means the
-// caller must not use the document (file not opened, step group encoding refused, or a count that
-// no honest file can hold). End of data is never an error here: the reader absorbs it at fixed
+// caller must not use the document (file not opened, step group encoding refused, or a negative
+// count of an array or table). End of data is never an error here: the reader absorbs it at fixed
 // points. Errors of typed values (int codes) and of the cipher (tpfile::CipherError) are not
 // caught and leave through LoadTpDocument. The library only reads: the file is opened read-only.
 #pragma once
@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-// A count read from the stream that no honest file can hold: negative, or more elements than
-// bytes remain. Ends the load as a failed one (FALSE).
+// A count read from the stream that no file can hold: a negative number of elements of an array
+// or table. Ends the load as a failed one (FALSE).
 class TpLoadFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -183,9 +183,13 @@ private:
     std::string loadProblem_;
 };
 
-// A LONG count of elements that follow: refused (TpLoadFailed) when negative or larger than the
-// bytes that remain. `what` names the list in the failure.
+// A LONG count of the elements of an array that follow (a vector's values, a test item's values
+// and parameters, a step group's steps, items and values): refused (TpLoadFailed) when negative;
+// `what` names the array in the failure. A count beyond the bytes that remain is kept: the
+// elements are read until the data ends, and storage grows only with the elements read.
 int ReadElementCount(ArchiveReader& ar, const char* what);
+// A LONG count of one of the document's lists (test items, step groups): negative is empty.
+int ReadListCount(ArchiveReader& ar);
 
 // One step group record into `group`: plain, or through the encrypted envelope. A negative
 // cipherLength, or one beyond the bytes that remain, is TpLoadFailed; a length the cipher cannot

@@ -238,8 +238,9 @@ TEST(StepGroupEnvelope, PlaintextShorterThanTheRecord) {
     EXPECT_THROW(ReadStepGroup(ar, read, true), CArchiveException);
 }
 
-// Counts inside the decrypted record are held to the plaintext's length.
-TEST(StepGroupEnvelope, CountsInsideAreCheckedAgainstThePlaintext) {
+// A count inside the decrypted record reads no further than the plaintext: the data ends there,
+// and nothing after the envelope is taken for the record.
+TEST(StepGroupEnvelope, CountsInsideEndAtThePlaintext) {
     TpStepGroup g;
     g.name = "n";
     ArchiveWriter plain;
@@ -250,7 +251,8 @@ TEST(StepGroupEnvelope, CountsInsideAreCheckedAgainstThePlaintext) {
     MemorySource source(w.bytes());
     ArchiveReader ar(source);
     TpStepGroup read;
-    EXPECT_THROW(ReadStepGroup(ar, read, true), TpLoadFailed);
+    EXPECT_THROW(ReadStepGroup(ar, read, true), CArchiveException);
+    EXPECT_EQ(ar.Remaining(), 5000u);
 }
 
 } // namespace

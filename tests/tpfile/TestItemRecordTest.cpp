@@ -2,6 +2,8 @@
 // the data ending inside those lists, the TestResult rule and the derivation of every type family.
 #include "PrgTestSupport.h"
 
+#include "testkit/AllocationProbe.h"
+
 #include "testkit/DocumentCompare.h"
 
 #include <gtest/gtest.h>
@@ -432,8 +434,10 @@ TEST(TestItemRecord, ReadingReplacesWhatTheRecordHeld) {
     EXPECT_EQ(testkit::DiffTestItem(read, empty), "");
 }
 
-// Counts of the record's arrays that no file can hold end the load as a failed one.
-TEST(TestItemRecord, ImpossibleArrayCountsFailTheLoad) {
+// A negative count of the record's arrays ends the load as a failed one; a count beyond the bytes
+// that remain reads until the data ends (the document then drops the record), allocating nothing
+// for the elements never read.
+TEST(TestItemRecord, ArrayCountsNegativeOrBeyondTheData) {
     CTestItemEntity item = prgtest::MakeItem("Item", 1);
     item.valuesA.push_back(Value("a", 1, 1));
     item.valuesB.push_back(Value("b", 1, 1));
@@ -446,12 +450,35 @@ TEST(TestItemRecord, ImpossibleArrayCountsFailTheLoad) {
                 f = &x;
         ASSERT_NE(f, nullptr) << run;
         const auto left = static_cast<std::int32_t>(bytes.size() - f->end);
-        for (std::int32_t bad : {-1, INT32_MIN, left + 1, INT32_MAX}) {
-            SCOPED_TRACE(std::string(run) + " = " + std::to_string(bad));
-            MemorySource source(prgtest::PatchLong(bytes, f->begin, bad));
+        struct Case {
+            std::int32_t count;
+            bool refused;
+        };
+        for (Case c : {Case{-1, true}, Case{INT32_MIN, true}, Case{left + 1, false},
+                       Case{INT32_MAX, false}}) {
+            SCOPED_TRACE(std::string(run) + " = " + std::to_string(c.count));
+            MemorySource source(prgtest::PatchLong(bytes, f->begin, c.count));
             ArchiveReader ar(source);
             CTestItemEntity read;
-            EXPECT_THROW(ar >> read, TpLoadFailed);
+            testkit::ResetLargestAllocation();
+            // Beyond the data, the bytes after the count are read as values until one is not
+            // a value (a typed value's error) or the data ends.
+            enum { kRefused, kEnded, kNotAValue, kOther } outcome = kOther;
+            try {
+                ar >> read;
+            } catch (const TpLoadFailed&) {
+                outcome = kRefused;
+            } catch (const CArchiveException&) {
+                outcome = kEnded;
+            } catch (int code) {
+                outcome = code == CVARIANT_TYPE_MISMATCH ? kNotAValue : kOther;
+            }
+            if (c.refused) {
+                EXPECT_EQ(outcome, kRefused);
+            } else {
+                EXPECT_TRUE(outcome == kEnded || outcome == kNotAValue) << outcome;
+                EXPECT_LT(testkit::LargestAllocation(), 4096u);
+            }
         }
     }
 }

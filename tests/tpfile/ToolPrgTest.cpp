@@ -112,6 +112,31 @@ TEST(ToolPrg, JsonEmptyArraysAreLists) {
     EXPECT_EQ(values[2]["value"], nlohmann::json::array({1, 2}));
 }
 
+// A table announcing billions of elements in a short file: the tool shows the count announced and
+// how many the file held, and lists only those.
+TEST(ToolPrg, TablesShowTheCountAnnouncedAndTheElementsRead) {
+    testkit::TempDir dir;
+    auto doc = Sample();
+    doc->valueTables[4].Reset(1);
+    doc->valueTables[4].Append(prgtest::Value("v", 1, 9));
+    testkit::PrgWriter writer;
+    std::string bytes = writer.Write(*doc);
+    bytes = prgtest::PatchLong(bytes.substr(0, writer.Field("valueTables[4][0]").end),
+                               writer.Field("valueTableCounts[4]").begin, INT32_MAX);
+    auto path = dir.Write("B.prg", bytes);
+    auto summary = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string()});
+    ASSERT_EQ(summary.exitCode, 0) << summary.err;
+    EXPECT_NE(summary.out.find("Value tables   0 0 0 0 2147483647 (1 read) 0"), std::string::npos)
+        << summary.out;
+    EXPECT_NE(summary.out.find("type 21 ("), std::string::npos) << summary.out;
+    auto json = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string(), "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    auto parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["valueTableCounts"][4], INT32_MAX);
+    ASSERT_EQ(parsed["valueTables"][4].size(), 1u);
+    EXPECT_EQ(parsed["valueTables"][4][0]["value"], 9);
+}
+
 TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
     testkit::TempDir dir;
     auto refused = Sample();
@@ -120,7 +145,7 @@ TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
     testkit::PrgWriter writer;
     const std::string bytes = writer.Write(*Sample());
     auto corruptPath = dir.Write(
-        "C.prg", prgtest::PatchLong(bytes, writer.Field("testItemLists[1].count").begin, -3));
+        "C.prg", prgtest::PatchLong(bytes, writer.Field("valueTableCounts[2]").begin, -3));
     struct Case {
         std::string path;
         const char* message;

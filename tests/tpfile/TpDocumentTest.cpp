@@ -1,8 +1,9 @@
 // The test program document: its layout and defaults, the tail fields by format version, the
-// refusal of encoded step groups, the end of data absorbed at its fixed points, and the counts no
-// honest file can hold.
+// refusal of encoded step groups, the end of data absorbed at its fixed points, and the counts
+// that refuse a document or are read until the data ends.
 #include "PrgTestSupport.h"
 
+#include "testkit/AllocationProbe.h"
 #include "testkit/DocumentCompare.h"
 #include "testkit/RecordingHost.h"
 #include "testkit/TempDir.h"
@@ -376,9 +377,11 @@ TEST(TpDocument, TailCutShortKeepsDefaults) {
     }
 }
 
-// The counts of the decided change: negative, or more elements than bytes remain, refuse the
-// document (FALSE, nothing shown); a count that fits does not.
-TEST(TpDocument, ImpossibleCountsRefuseTheDocument) {
+// Counts of arrays and tables (vector and value tables, a vector's values, a test item's values
+// and parameters, a step group's steps, items and values): a negative one refuses the document
+// (FALSE, nothing shown); one beyond the bytes that remain is read until the data ends, with
+// nothing allocated for the elements never read.
+TEST(TpDocument, NegativeArrayCountsRefuseAndLargeOnesReadToTheEnd) {
     auto doc = RichDocument();
     PrgWriter writer;
     const std::string bytes = writer.Write(*doc);
@@ -386,44 +389,114 @@ TEST(TpDocument, ImpossibleCountsRefuseTheDocument) {
         "vectorCounts[1]",
         "valueTableCounts[0]",
         "vectors[1][0].values.count",
-        "testItemLists[0].count",
-        "testItemLists[2].count",
         "testItemLists[1][1].valuesA.count",
         "testItemLists[1][1].valuesB.count",
         "testItemLists[1][1].params.count",
-        "stepGroupLists[0].count",
         "stepGroupLists[2][0].steps.count",
         "stepGroupLists[2][0].steps[0].items.count",
         "stepGroupLists[2][0].values.count",
     };
     for (const char* name : counts) {
         const testkit::PrgField& f = writer.Field(name);
-        // Bytes after the count; a table's count is checked when the table is made, after
-        // the other counts and the tables before it.
-        std::size_t from = f.end;
-        if (std::string(name) == "vectorCounts[1]")
-            from = writer.Field("vectors[1][0]").begin;
-        if (std::string(name) == "valueTableCounts[0]")
-            from = writer.Field("valueTables[0][0]").begin;
-        const auto left = static_cast<std::int32_t>(bytes.size() - from);
-        for (std::int32_t bad : {-1, -1000, INT32_MIN, left + 1, INT32_MAX}) {
+        for (std::int32_t bad : {-1, -1000, INT32_MIN}) {
             SCOPED_TRACE(std::string(name) + " = " + std::to_string(bad));
             testkit::ScopedHost scoped;
             auto read = NewDocument();
             EXPECT_EQ(prgtest::Read(*read, prgtest::PatchLong(bytes, f.begin, bad)), FALSE);
-            EXPECT_NE(read->LoadProblem().find("count"), std::string::npos) << read->LoadProblem();
+            EXPECT_NE(read->LoadProblem().find("negative"), std::string::npos)
+                << read->LoadProblem();
             EXPECT_TRUE(scoped.host.boxes.empty());
         }
-        // At the boundary: the file cut so that exactly `count` bytes follow. The count as
-        // written fits (the data just ends early); one more does not.
-        const std::int32_t count = prgtest::LongAt(bytes, f.begin);
-        const std::string cut = bytes.substr(0, from + static_cast<std::size_t>(count));
-        SCOPED_TRACE(std::string(name) + " = " + std::to_string(count) +
-                     " with as many bytes left");
-        auto fits = NewDocument();
-        EXPECT_EQ(prgtest::Read(*fits, cut), TRUE) << fits->LoadProblem();
-        auto beyond = NewDocument();
-        EXPECT_EQ(prgtest::Read(*beyond, prgtest::PatchLong(cut, f.begin, count + 1)), FALSE);
+        const auto left = static_cast<std::int32_t>(bytes.size() - f.end);
+        for (std::int32_t large : {left + 1, INT32_MAX}) {
+            SCOPED_TRACE(std::string(name) + " = " + std::to_string(large));
+            testkit::ScopedHost scoped;
+            auto read = NewDocument();
+            testkit::ResetLargestAllocation();
+            // The bytes after the count are read as its elements until the data ends (TRUE)
+            // or they hold no typed value (its error ends the load, as any such error does).
+            BOOL result = FALSE;
+            int code = 0;
+            try {
+                result = prgtest::Read(*read, prgtest::PatchLong(bytes, f.begin, large));
+            } catch (int thrown) {
+                code = thrown;
+            }
+            EXPECT_TRUE(result == TRUE || code == CVARIANT_TYPE_MISMATCH)
+                << result << " " << code << " " << read->LoadProblem();
+            EXPECT_LT(testkit::LargestAllocation(), bytes.size() * 64);
+            EXPECT_TRUE(scoped.host.boxes.empty());
+        }
+    }
+}
+
+// The cases of the rules, each cut right after the count: tables keep the count they announce
+// with default elements; a list keeps what was complete, nothing here.
+TEST(TpDocument, CountsFollowedByTheEndOfTheData) {
+    auto doc = NewDocument();
+    doc->vectors[1].Reset(2);
+    for (int k = 0; k < 2; ++k) {
+        CVector v;
+        v.name = "vec";
+        v.values = {Value("a", 1, k)};
+        v.valueCount = 1;
+        doc->vectors[1].Append(std::move(v));
+    }
+    doc->valueTables[3].Reset(1);
+    doc->valueTables[3].Append(Value("t", 1, 5));
+    for (int k = 0; k < 3; ++k)
+        doc->testItemLists[0].push_back(prgtest::MakeItem("item", 1));
+    PrgWriter writer;
+    const std::string bytes = writer.Write(*doc);
+    auto cutAfter = [&](const char* field) { return bytes.substr(0, writer.Field(field).end); };
+
+    auto vectorsOnly = NewDocument();
+    ASSERT_EQ(prgtest::Read(*vectorsOnly, cutAfter("vectorCounts[9]")), TRUE);
+    EXPECT_EQ(vectorsOnly->vectorCounts[1], 2);
+    ASSERT_EQ(vectorsOnly->vectors[1].size(), 2);
+    EXPECT_EQ(vectorsOnly->vectors[1].ReadCount(), 0);
+    EXPECT_EQ(vectorsOnly->vectors[1][1].name, "");
+    EXPECT_TRUE(vectorsOnly->vectors[1][1].values.empty());
+
+    auto noItems = NewDocument();
+    ASSERT_EQ(prgtest::Read(*noItems, cutAfter("testItemLists[0].count")), TRUE);
+    EXPECT_TRUE(noItems->testItemLists[0].empty());
+    EXPECT_EQ(noItems->valueTables[3].ReadCount(), 1);
+
+    // Billions announced: the tables answer defaults for all of them, holding none.
+    for (const char* count : {"vectorCounts[1]", "valueTableCounts[3]"}) {
+        SCOPED_TRACE(count);
+        const bool vectors = std::string(count).starts_with("vector");
+        const std::string huge =
+            prgtest::PatchLong(cutAfter(vectors ? "vectorCounts[9]" : "valueTableCounts[5]"),
+                               writer.Field(count).begin, INT32_MAX);
+        testkit::ResetLargestAllocation();
+        auto billions = NewDocument();
+        ASSERT_EQ(prgtest::Read(*billions, huge), TRUE) << billions->LoadProblem();
+        EXPECT_LT(testkit::LargestAllocation(), 4096u);
+        if (vectors) {
+            EXPECT_EQ(billions->vectors[1].size(), INT32_MAX);
+            EXPECT_EQ(billions->vectors[1].ReadCount(), 0);
+            EXPECT_EQ(billions->vectors[1][INT32_MAX - 1].name, "");
+        } else {
+            EXPECT_EQ(billions->vectors[1].ReadCount(), 2);
+            EXPECT_EQ(billions->valueTables[3].size(), INT32_MAX);
+            EXPECT_EQ(billions->valueTables[3].ReadCount(), 0);
+            EXPECT_EQ(billions->valueTables[3][INT32_MAX - 1].GetType(), 0);
+        }
+    }
+
+    // A negative list count is an empty list, and reading goes on after it.
+    auto empty = NewDocument();
+    auto patched = NewDocument();
+    const std::string once = writer.Write(*empty);
+    ASSERT_EQ(prgtest::Read(*empty, once), TRUE);
+    for (const char* list : {"testItemLists[1].count", "stepGroupLists[0].count"}) {
+        SCOPED_TRACE(list);
+        ASSERT_EQ(prgtest::Read(*patched, prgtest::PatchLong(once, writer.Field(list).begin, -5)),
+                  TRUE)
+            << patched->LoadProblem();
+        EXPECT_EQ(testkit::DiffDocument(*patched, *empty), "");
     }
 }
 

@@ -2,7 +2,8 @@
 // the writer's map of the fields, by the rules of the layout: a field holds the file's value when
 // all its bytes are present, else its default; tables keep their full count; a list keeps its
 // complete elements (a test item also when only its parameter lists are cut); the tail is read
-// only after everything before it; a count larger than the bytes after it refuses the document.
+// only after everything before it. A count larger than the bytes after it is read until the
+// data ends, like any other.
 #include "PrgTestSupport.h"
 
 #include "testkit/DocumentCompare.h"
@@ -105,41 +106,13 @@ std::unique_ptr<TpDocument> SmallDocument() {
     return d;
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Builds the expected document for a cut at L, or reports that the cut refuses it.
+// Builds the expected document for a cut at L.
 class Oracle {
 public:
     Oracle(const TpDocument& w, const PrgWriter& writer, const std::string& bytes)
         : w_(w), writer_(writer), bytes_(bytes) {}
 
-    bool Refused(std::size_t L) const {
-        for (const PrgField& f : writer_.Fields()) {
-            std::size_t checkpoint = f.end;
-            if (f.name.rfind("vectorCounts[", 0) == 0 ||
-                f.name.rfind("valueTableCounts[", 0) == 0) {
-                // A table's count is checked when the table is made, at its first element.
-                std::string table = f.name.rfind("vector", 0) == 0 ? "vectors" : "valueTables";
-                std::string index = f.name.substr(f.name.find('['));
-                const PrgField* first = Find(table + index + "[0]");
-                if (!first)
-                    continue;
-                checkpoint = first->begin;
-            } else if (!EndsWith(f.name, ".count")) {
-                continue;
-            }
-            if (checkpoint > L)
-                continue;
-            std::int32_t n = prgtest::LongAt(bytes_, f.begin);
-            if (n < 0 || static_cast<std::size_t>(n) > L - checkpoint)
-                return true;
-        }
-        return false;
-    }
-
-    // Expected document for a cut at L that is not refused. Items whose parameter lists are cut
+    // Expected document for a cut at L. Items whose parameter lists are cut
     // are listed in `derived` (list, index): their lists are derived, not the file's.
     std::unique_ptr<TpDocument> Expected(std::size_t L,
                                          std::vector<std::pair<int, int>>& derived) const {
@@ -274,16 +247,11 @@ TEST(TpTruncation, EveryByteOffsetGivesTheRuledResult) {
     PrgWriter writer;
     const std::string bytes = writer.Write(*written);
     Oracle oracle(*written, writer, bytes);
-    int refusals = 0, partial = 0;
+    int partial = 0;
     for (std::size_t L = 0; L <= bytes.size(); ++L) {
         SCOPED_TRACE("cut at " + std::to_string(L) + " of " + std::to_string(bytes.size()));
         auto doc = NewDocument();
         BOOL result = prgtest::Read(*doc, bytes.substr(0, L));
-        if (oracle.Refused(L)) {
-            ++refusals;
-            ASSERT_EQ(result, FALSE);
-            continue;
-        }
         ASSERT_EQ(result, TRUE) << doc->LoadProblem();
         std::vector<std::pair<int, int>> derived;
         auto expected = oracle.Expected(L, derived);
@@ -301,8 +269,7 @@ TEST(TpTruncation, EveryByteOffsetGivesTheRuledResult) {
         }
         ASSERT_EQ(testkit::DiffDocument(*doc, *expected), "");
     }
-    // The table covered each kind of outcome.
-    EXPECT_GT(refusals, 0);
+    // Some cuts fell inside an item's parameter lists.
     EXPECT_GT(partial, 0);
 }
 
