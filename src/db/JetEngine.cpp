@@ -1,6 +1,7 @@
 #include "db/JetEngine.h"
 
 #include "db/CDaoException.h"
+#include "db/Collation.h"
 #include "db/TextCodec.h"
 #include "platform/ForeignOutput.h"
 

@@ -1,8 +1,8 @@
 #include "db/Query.h"
 
 #include "db/CDaoException.h"
+#include "db/Collation.h"
 #include "db/JetFormat.h"
-#include "db/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "db/Statement.h"
 
 #include "db/CDaoException.h"
-#include "db/TextCodec.h"
+#include "db/Collation.h"
 
 #include <cctype>
 #include <limits>

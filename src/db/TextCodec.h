@@ -1,4 +1,4 @@
-// Text of database files as UTF-8, and the letter-case rules the statement evaluator compares by.
+// Text of database files as UTF-8.
 //
 // Decoding never depends on the environment (libmdb's MDBICONV and MDB_JET3_CHARSET are not
 // consulted): Jet 4 text is UCS-2LE or its compressed form, Jet 3 text is in the code page the
@@ -45,15 +45,5 @@ private:
 // Jet 3 code-page bytes. Replaces out's content.
 void DecodeJetText(ByteView bytes, jet::Version version, CodePageDecoder& codePage,
                    std::string& out);
-
-// Letter case folded the way text comparisons ignore it: ASCII, Latin-1, Latin Extended-A,
-// Greek and Cyrillic capitals become small letters; everything else stays.
-std::string FoldCase(std::string_view utf8);
-bool EqualNoCase(std::string_view a, std::string_view b);
-
-// Ordering of texts ignoring letter case, as the desktop engine sorts them: control characters,
-// then space, then punctuation, then digits, then letters, then the rest by code point.
-// Returns <0, 0 or >0.
-int CompareTextNoCase(std::string_view a, std::string_view b);
 
 } // namespace db

@@ -1,6 +1,6 @@
 // The test dates of a test program's log databases and its test sequences.
+#include "db/Collation.h"
 #include "db/Dao.h"
-#include "db/TextCodec.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
 #include "platform/FileSystem.h"

@@ -1,7 +1,7 @@
 // Loads, model, lamps, multi-UUT and released flag of the test program being selected.
 #include "db/CTestProgramDao.h"
+#include "db/Collation.h"
 #include "db/Dao.h"
-#include "db/TextCodec.h"
 #include "frame/Globals.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
