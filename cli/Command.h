@@ -42,6 +42,7 @@ Command ProgramCommand(CLI::App& app, const Options& options);
 Command VarsCommand(CLI::App& app, const Options& options);
 Command ItemsWithCommand(CLI::App& app, const Options& options);
 Command VectorsCommand(CLI::App& app, const Options& options);
+Command VectorCommand(CLI::App& app, const Options& options);
 Command LogsCommand(CLI::App& app, const Options& options);
 Command UnitCommand(CLI::App& app, const Options& options);
 Command ExportCommand(CLI::App& app, const Options& options);

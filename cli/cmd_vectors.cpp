@@ -6,8 +6,12 @@
 #include "QueryArgs.h"
 
 #include <atsreport/DataTypes.h>
+#include <atsreport/Selection.h>
 #include <atsreport/VectorQueries.h>
 
+#include <fmt/core.h>
+
+#include <algorithm>
 #include <memory>
 
 namespace cli {
@@ -15,6 +19,12 @@ namespace {
 
 struct VectorsArgs {
     std::string type;
+};
+
+struct VectorArgs {
+    std::string tp;
+    std::string type;
+    int index = 0;
 };
 
 // The vector type's index and its items; CliError when it is no vector type of the catalogue.
@@ -43,6 +53,70 @@ void RunVectors(const Options& options, const VectorsArgs& args) {
     PrintTable({"ID", "CALL NAME", "SHOW NAME", "TYPE", "TYPE NAME", "ARRAY SIZE"}, rows);
 }
 
+// A value as one table cell: text as it is, numbers as the JSON form has them (single-precision
+// values in their own shortest form), arrays as their elements, records as compact JSON.
+std::string CellText(const Json& value, bool floats) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_float() && floats)
+        return fmt::format("{}", value.get<float>());
+    if (value.is_array()) {
+        std::string out = "[";
+        for (const Json& element : value)
+            out += (out.size() > 1 ? ", " : "") + CellText(element, floats);
+        return out + "]";
+    }
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string ValueText(const CVariant& value) {
+    return CellText(Json(value)["value"], true);
+}
+
+// Positions beyond the shorter of the two lists pair with null (JSON) or blanks (table).
+void RunVector(const Options& options, const VectorArgs& args) {
+    InitLibrary(options, true);
+    auto [type, items] = VectorType(args.type);
+    // The catalogues are loaded; the selection reads the program file, as DllGetVectorData does.
+    if (!DllSetCurrentTP(CString(args.tp), 0))
+        throw CliError("test program \"" + args.tp +
+                       "\" could not be selected from its program file");
+    CVector vector;
+    if (!DllGetVectorData(vector, type, args.index))
+        throw CliError(fmt::format("{} stores no vector of type {} ({}) at index {}", args.tp,
+                                   DataTypeName(type), type, args.index));
+    std::vector<const CVectorItem*> byPosition;
+    for (const CVectorItem& item : *items)
+        byPosition.push_back(&item);
+    const std::size_t count = std::max(byPosition.size(), vector.values.size());
+    if (options.json) {
+        Json values = Json::array();
+        for (std::size_t i = 0; i < count; ++i)
+            values.push_back(
+                {{"item", i < byPosition.size() ? Json(*byPosition[i]) : Json(nullptr)},
+                 {"value", i < vector.values.size() ? Json(vector.values[i]) : Json(nullptr)}});
+        PrintJson({{"testProgram", args.tp},
+                   {"dataType", type},
+                   {"dataTypeName", DataTypeName(type)},
+                   {"index", args.index},
+                   {"name", vector.name},
+                   {"values", values}});
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        const CVectorItem* item = i < byPosition.size() ? byPosition[i] : nullptr;
+        const CVariant* value = i < vector.values.size() ? &vector.values[i] : nullptr;
+        rows.push_back({item ? item->callName.str() : "", item ? item->showName.str() : "",
+                        value ? DataTypeName(value->GetType()) : "",
+                        value ? ValueText(*value) : ""});
+    }
+    std::printf("%s, %s vector %d: %s\n\n", ValidUtf8(args.tp).c_str(),
+                ValidUtf8(DataTypeName(type)).c_str(), args.index,
+                ValidUtf8(vector.name.str()).c_str());
+    PrintTable({"ITEM", "SHOW NAME", "TYPE NAME", "VALUE"}, rows);
+}
+
 } // namespace
 
 Command VectorsCommand(CLI::App& app, const Options& options) {
@@ -51,6 +125,24 @@ Command VectorsCommand(CLI::App& app, const Options& options) {
     sub->add_option("TYPE", args->type, "Vector data type, by table name or index 20..29")
         ->required();
     return Command{sub, [&options, args] { RunVectors(options, *args); }};
+}
+
+Command VectorCommand(CLI::App& app, const Options& options) {
+    auto args = std::make_shared<VectorArgs>();
+    CLI::App* sub = app.add_subcommand(
+        "vector", "One vector stored in a test program's file, its values by the type's items");
+    sub->add_option("TP", args->tp, "Test program name (without .prg)")->required();
+    sub->add_option("TYPE", args->type, "Vector data type, by table name or index 20..29")
+        ->required();
+    sub->add_option("INDEX", args->index, "Which stored vector of that type, from 0")->required();
+    sub->footer(
+        "The test program is selected from its program file. --json prints {\"testProgram\", "
+        "\"dataType\",\n\"dataTypeName\", \"index\", \"name\", \"values\": [{\"item\", "
+        "\"value\"}]}: each stored value with the type's item\nat its position (null where "
+        "one of the two lists is shorter); an item as vectors prints it,\na value as prg "
+        "prints typed values.\nA test program, type or index that does not exist exits "
+        "with status 1.");
+    return Command{sub, [&options, args] { RunVector(options, *args); }};
 }
 
 } // namespace cli

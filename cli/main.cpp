@@ -19,6 +19,7 @@ constexpr CommandSetup kCommands[] = {
     VarsCommand,      // vars
     ItemsWithCommand, // items-with
     VectorsCommand,   // vectors
+    VectorCommand,    // vector
     DbCommand,        // db
     LogsCommand,      // logs
     UnitCommand,      // unit
@@ -95,6 +96,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "atsreport: %s\n", e.what());
+        return 1;
+    } catch (int code) {
+        // A damaged typed value in a program file: the library passes its code on to the host.
+        std::fflush(stdout);
+        std::fprintf(stderr, "atsreport: a typed value could not be read (error %d)\n", code);
         return 1;
     }
     return 0;

@@ -30,10 +30,8 @@ ask "... and its last test (it failed on the 4th and passed its retest on the 5t
   "${r[@]}" unit PSU-200 PSU2400159 --last Operator TestTime Result
 ask "The multi-UUT lamp panel program, read from its logs" "${r[@]}" program LP-8 --log
 ask "What a vector type holds" "${r[@]}" vectors TempProfile
-if [[ $("$tool" --help) == *$'\n  vector '* ]]; then
-  ask "One vector stored in a program file (PSU-200's second temperature profile)" \
-    "${r[@]}" vector PSU-200 TempProfile 1
-fi
+ask "One vector stored in a program file (PSU-200's second temperature profile)" \
+  "${r[@]}" vector PSU-200 TempProfile 1
 ask "Which programs are released (the password-protected user database)" \
   db demo-root/Data/Db/UserManage.mdb "Test Program" --password 1725
 ask "The same answers as JSON, for programs" "${r[@]}" --json unit PSU-200 PSU2400159 Operator Result
