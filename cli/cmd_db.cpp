@@ -46,35 +46,57 @@ void AppendCellText(std::string& out, std::string_view text) {
     out.append(text.substr(run));
 }
 
-// "YYYY-MM-DD HH:MM:SS" of a valid date, as Format("%Y-%m-%d %H:%M:%S") gives it, without
-// strftime's cost on every row of a long table.
-void AppendDateText(std::string& out, const COleDateTime& dt) {
-    auto digits = [&out](int value, int width) {
-        char buf[8];
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            buf[i] = static_cast<char>('0' + value % 10);
-        out.append(buf, static_cast<std::size_t>(width));
-    };
-    const int year = dt.GetYear();
-    if (year < 1000) { // strftime does not pad the year
-        out += dt.Format("%Y-%m-%d %H:%M:%S").view();
-        return;
+// "YYYY-MM-DD HH:MM:SS" of valid dates, as Format("%Y-%m-%d %H:%M:%S") gives it, without
+// strftime's cost on every row of a long table. Each component the library gives splits the
+// whole date, so the "YYYY-MM-DD" of the day last printed is kept and used again for a value
+// more than a second away from that day's ends (components round to the nearest second): a
+// date of that day costs three splits instead of six.
+class DateText {
+public:
+    void Append(std::string& out, const COleDateTime& dt) {
+        if (!(dt.m_dt >= from_ && dt.m_dt <= to_) && !NewDay(dt)) {
+            out += dt.Format("%Y-%m-%d %H:%M:%S").view(); // strftime does not pad the year
+            return;
+        }
+        Digits(13, dt.GetHour());
+        Digits(16, dt.GetMinute());
+        Digits(19, dt.GetSecond());
+        out.append(text_, sizeof text_ - 1);
     }
-    digits(year, 4);
-    out += '-';
-    digits(dt.GetMonth(), 2);
-    out += '-';
-    digits(dt.GetDay(), 2);
-    out += ' ';
-    digits(dt.GetHour(), 2);
-    out += ':';
-    digits(dt.GetMinute(), 2);
-    out += ':';
-    digits(dt.GetSecond(), 2);
-}
+
+private:
+    static constexpr double kSecond = 1.0 / 86400.0;
+
+    // Lays out the date of dt; false for a year below 1000, which is printed as strftime does.
+    bool NewDay(const COleDateTime& dt) {
+        from_ = 1; // empty until a day is known
+        to_ = 0;
+        const int year = dt.GetYear(), month = dt.GetMonth(), day = dt.GetDay();
+        if (year < 1000)
+            return false;
+        Digits(4, year);
+        Digits(7, month);
+        Digits(10, day);
+        // Before 1899-12-31 the day number runs backwards from the time of day: not kept.
+        const COleDateTime midnight(year, month, day, 0, 0, 0);
+        if (midnight.GetStatus() == COleDateTime::valid && midnight.m_dt >= 1) {
+            from_ = midnight.m_dt + kSecond;
+            to_ = midnight.m_dt + 1 - kSecond;
+        }
+        return true;
+    }
+    // The digits of value, zero-padded, ending before text_[end].
+    void Digits(std::size_t end, int value) {
+        for (std::size_t i = end; i > end - (end == 4 ? 4 : 2); value /= 10)
+            text_[--i] = static_cast<char>('0' + value % 10);
+    }
+
+    char text_[20] = "0000-00-00 00:00:00"; // the date last laid out
+    double from_ = 1, to_ = 0;              // the values whose date text_ holds; empty at first
+};
 
 // One cell of the table form, into `out` (whose storage is reused from row to row).
-void CellText(const COleVariant& v, std::string& out) {
+void CellText(const COleVariant& v, std::string& out, DateText& dates) {
     out.clear();
     char buf[16];
     switch (v.vt) {
@@ -100,7 +122,7 @@ void CellText(const COleVariant& v, std::string& out) {
     case VT_DATE: {
         COleDateTime dt(v.date);
         if (dt.GetStatus() == COleDateTime::valid) {
-            AppendDateText(out, dt);
+            dates.Append(out, dt);
             return;
         }
         break;
@@ -126,7 +148,7 @@ void ListTables(const Options& options, CDaoDatabase& db) {
 // One value as JSON text, written straight into the output: Integer/Long/Byte as integers,
 // Double/Single/Currency as numbers, Text/Memo as strings, Yes/No as true/false, Date/Time as
 // "YYYY-MM-DD HH:MM:SS" (outside the years 100..9999: the stored number), Null as null.
-void AppendJsonValue(std::string& out, const COleVariant& v) {
+void AppendJsonValue(std::string& out, const COleVariant& v, DateText& dates) {
     switch (v.vt) {
     case VT_NULL:
     case VT_EMPTY:
@@ -160,7 +182,7 @@ void AppendJsonValue(std::string& out, const COleVariant& v) {
             return;
         }
         out += '"';
-        AppendDateText(out, dt);
+        dates.Append(out, dt);
         out += '"';
         return;
     }
@@ -188,6 +210,7 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
     }
     OutBuffer out;
     COleVariant v;
+    DateText dates;
     if (options.json) {
         std::string& text = out.Text();
         text += "{\n  \"columns\": ";
@@ -201,7 +224,7 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
                 if (i > 0)
                     text += ", ";
                 rs.GetFieldValue(i, v);
-                AppendJsonValue(text, v);
+                AppendJsonValue(text, v, dates);
             }
             text += ']';
             out.Row();
@@ -216,7 +239,7 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
         for (; !rs.IsEOF(); rs.MoveNext()) {
             for (int i = 0; i < fields; ++i) {
                 rs.GetFieldValue(i, v);
-                CellText(v, cells[static_cast<std::size_t>(i)]);
+                CellText(v, cells[static_cast<std::size_t>(i)], dates);
             }
             table.Row(cells);
         }

@@ -140,6 +140,59 @@ TEST_F(Tool, LongTablesStream) {
     EXPECT_EQ(rows[2000], json::parse(R"([2000, "a much longer name"])"));
 }
 
+// Dates print as the library formats them, whatever order they come in: runs of one day, the
+// seconds around midnight that round into the next day, days before 1899-12-30, years below
+// 1000, the last second of 9999.
+TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
+    const double s = 1.0 / 86400.0;
+    const double values[] = {45352.0,
+                             45352.75,
+                             45352.0 + 0.4 * s,
+                             45352.0 + 0.6 * s,
+                             45352.0 + 1.6 * s,
+                             45353.0 - 1.6 * s,
+                             45353.0 - 0.6 * s, // 23:59:59.4
+                             45353.0 - 0.4 * s, // rounds into the next day
+                             45352.5,
+                             45353.0 + 0.2 * s,
+                             45400.25,
+                             45352.25,
+                             1.0,
+                             1.0 - 0.4 * s,
+                             0.5,
+                             0.0,
+                             -0.5,
+                             -1.25,
+                             -1.0 - 0.4 * s,
+                             COleDateTime(999, 12, 31, 23, 59, 59).m_dt,
+                             COleDateTime(999, 12, 31, 23, 59, 59).m_dt + 0.6 * s,
+                             COleDateTime(1000, 1, 1, 0, 0, 0).m_dt + 1.5 * s,
+                             COleDateTime(9999, 12, 31, 23, 59, 59).m_dt,
+                             COleDateTime(9999, 12, 31, 23, 59, 59).m_dt + 0.3 * s};
+    std::vector<dbtest::jet::Row> rows;
+    std::string table = "When\n", json = "";
+    for (double v : values) {
+        rows.push_back({JetDate{v}});
+        const COleDateTime date(v);
+        ASSERT_EQ(date.GetStatus(), COleDateTime::valid) << v;
+        const std::string text = date.Format("%Y-%m-%d %H:%M:%S").str();
+        table += text + "\n";
+        json += std::string(json.empty() ? "" : ",") + "\n    [\"" + text + "\"]";
+    }
+    const std::string path =
+        dbtest::WriteDb(dir_, {MakeTable("Dates", {{"When", ColType::DateTime}}, rows)}, {},
+                        "dates.mdb")
+            .string();
+    auto r = Run({"db", path, "Dates"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, table);
+    r = Run({"--json", "db", path, "Dates"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\n  \"columns\": [{\"name\":\"When\",\"type\":\"Date/Time\"}],\n  "
+                     "\"rows\": [" +
+                         json + "\n  ]\n}\n");
+}
+
 // A table damaged midway: the rows before the damage have been printed, the error follows on
 // standard error and the status says the output is incomplete.
 TEST_F(Tool, DamageMidwayEndsTheStreamWithAnError) {
