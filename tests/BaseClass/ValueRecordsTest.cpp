@@ -83,7 +83,8 @@ TEST(CHexByteString, CopiesAreIndependentAndAnEmptySourceEmpties) {
     EXPECT_EQ(BytesOf(b), (std::vector<BYTE>{1, 2, 3, 4}));
     b.Assign(CHexByteString());
     EXPECT_EQ(b.GetLength(), 0);
-    a = a;
+    const CHexByteString& self = a; // assigning a value to itself keeps it
+    a = self;
     EXPECT_EQ(BytesOf(a), (std::vector<BYTE>{1, 2, 3}));
 }
 

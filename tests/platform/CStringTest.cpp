@@ -19,10 +19,13 @@ TEST(CString, FormatIsPrintfStyle) {
         {fmt("%s (%s)|%s||", "Programs", "*.prg", "*.prg"), "Programs (*.prg)|*.prg||"},
         {fmt("%05.2f|%-4d|%x", 3.14159, 7, 255), "03.14|7   |ff"},
         {fmt("%s", ""), ""},
-        {fmt("%%"), "%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got.str(), c.want);
+    // A format without arguments is written at the call, where the compiler sees a literal.
+    CString percent("old content is replaced");
+    percent.Format("%%");
+    EXPECT_EQ(percent.str(), "%");
 
     // Longer than any fixed buffer a naive implementation might use.
     CString big;
