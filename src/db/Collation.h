@@ -1,5 +1,5 @@
 // How the statement evaluator compares database text: equality ignoring letter case, and the
-// order text sorts in.
+// order text columns sort in.
 //
 // Text is UTF-8 and may be invalid: a byte that starts no valid sequence compares as a value of
 // its own beyond Unicode, so texts of equal bytes are always equal and comparisons never fail.
@@ -15,9 +15,14 @@ namespace db {
 std::string FoldCase(std::string_view utf8);
 bool EqualNoCase(std::string_view a, std::string_view b);
 
-// Ordering of texts ignoring letter case, as the desktop engine sorts them: control characters,
-// then space, then punctuation, then digits, then letters, then the rest by code point.
-// Returns <0, 0 or >0.
-int CompareTextNoCase(std::string_view a, std::string_view b);
+// The order of the Jet 4 "General" sort order, which text columns sort by: letters ignore case
+// at first ('a' == 'A' < 'b'), then accents ('e' < 'é' < 'f'); '-', '\'' and control
+// characters do not weigh among the letters ("coop" < "co-op" < "cop"); punctuation
+// and symbols come before digits, digits before letters ('_' < '0' < 'a'). Texts that differ only
+// in letter case sort small letters first, at the first letter where they differ.
+// GeneralSortKey gives a key whose byte order (std::string::compare) is that order, for sorting
+// many texts; CompareGeneral returns <0, 0 or >0.
+std::string GeneralSortKey(std::string_view utf8);
+int CompareGeneral(std::string_view a, std::string_view b);
 
 } // namespace db

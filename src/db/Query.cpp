@@ -38,7 +38,7 @@ struct Item {
     RowId id;
     bool null = true;
     double number = 0;
-    std::string text;
+    std::string text; // text column: its General sort key; else its bytes
 };
 
 // Numbers in a total order (NaN after every number), so sorting stays well defined.
@@ -120,6 +120,9 @@ void Query::Collect() {
     std::vector<Item> items;
     std::unordered_set<std::string> seen; // DISTINCT: every row kept so far, as one key
     const std::size_t columns = table_->Columns().size();
+    const bool textOrder =
+        orderColumn_ >= 0 &&
+        KindOf(table_->Columns()[static_cast<std::size_t>(orderColumn_)].type) == Kind::Text;
     table_->Rewind();
     while (SeekMatch()) {
         if (st_.distinct) {
@@ -152,7 +155,9 @@ void Query::Collect() {
         if (orderColumn_ >= 0 && !table_->IsNull(orderColumn_)) {
             table_->Read(orderColumn_, value_);
             item.null = false;
-            if (value_.vt == VT_BSTR)
+            if (value_.vt == VT_BSTR && textOrder)
+                item.text = GeneralSortKey(value_.strVal.view());
+            else if (value_.vt == VT_BSTR)
                 item.text = value_.strVal.str();
             else if (value_.vt == (VT_ARRAY | VT_UI1))
                 item.text = value_.bytes;
@@ -162,16 +167,12 @@ void Query::Collect() {
         items.push_back(std::move(item));
     }
     if (st_.hasOrder) {
-        bool textual =
-            KindOf(table_->Columns()[static_cast<std::size_t>(orderColumn_)].type) == Kind::Text;
         bool desc = st_.descending;
         // Null is the smallest key: first ascending, last descending.
         std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
             int c;
             if (a.null || b.null)
                 c = static_cast<int>(b.null) - static_cast<int>(a.null);
-            else if (textual)
-                c = CompareTextNoCase(a.text, b.text);
             else if (!a.text.empty() || !b.text.empty())
                 c = a.text.compare(b.text);
             else

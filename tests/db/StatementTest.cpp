@@ -129,10 +129,11 @@ const SelectCase kSelects[] = {
     // Yes/No is -1 or 0
     {"SELECT * FROM [T] WHERE [Flag] = -1", "ID", {"1", "3", "5"}},
     {"SELECT * FROM [T] WHERE [Flag] <> -1", "ID", {"2", "4", "6", "7"}},
-    // ORDER BY: case-insensitive, stable, Nulls first ascending and last descending
-    {"SELECT * FROM [T] ORDER BY [Name]", "ID", {"4", "5", "1", "3", "2", "7", "6"}},
-    {"SELECT * FROM [T] ORDER BY [Name] ASC", "ID", {"4", "5", "1", "3", "2", "7", "6"}},
-    {"SELECT * FROM [T] ORDER BY [Name] DESC", "ID", {"6", "2", "7", "1", "3", "5", "4"}},
+    // ORDER BY: letter case decides last (small first), stable, Nulls first ascending and
+    // last descending
+    {"SELECT * FROM [T] ORDER BY [Name]", "ID", {"4", "5", "1", "3", "7", "2", "6"}},
+    {"SELECT * FROM [T] ORDER BY [Name] ASC", "ID", {"4", "5", "1", "3", "7", "2", "6"}},
+    {"SELECT * FROM [T] ORDER BY [Name] DESC", "ID", {"6", "2", "7", "3", "1", "5", "4"}},
     {"SELECT * FROM [T] ORDER BY [Num]", "ID", {"6", "2", "4", "3", "7", "1", "5"}},
     {"SELECT * FROM [T] ORDER BY [Num] DESC", "ID", {"1", "5", "3", "7", "2", "4", "6"}},
     {"SELECT * FROM [T] ORDER BY [Score]", "ID", {"2", "6", "4", "7", "1", "5", "3"}},
