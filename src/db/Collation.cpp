@@ -105,7 +105,6 @@ constexpr Weight B(std::uint16_t primary, std::uint16_t accent = 0) {
 // Weights of the blocks our text is written in: Latin, Greek, Cyrillic, punctuation and
 // symbols, and the full-width forms. Other code points sort after all of these, by code point
 // (which keeps CJK ideographs in the engine's relative order).
-// U+0000..U+052F
 // clang-format off
 constexpr Weight kLatinGreekCyrillic[] = {
     // U+0000
@@ -455,7 +454,9 @@ void AddCodePoint(KeyParts& k, char32_t cp) {
     } else if (w->kind == Kind::Combining) {
         if (k.weighed > 0) {
             k.PadAccents(k.weighed);
-            k.accents.back() = static_cast<char>(k.accents.back() + w->code);
+            // Saturates rather than wraps, so no accent byte becomes zero.
+            unsigned sum = static_cast<unsigned char>(k.accents.back()) + w->code;
+            k.accents.back() = static_cast<char>(std::min(sum, 0xFFu));
         }
         return;
     } else if (w->kind == Kind::Ignored) {
@@ -471,6 +472,7 @@ void AddCodePoint(KeyParts& k, char32_t cp) {
     k.cases += FoldCodePoint(cp) != cp ? kCapitalLetter : kSmallLetter;
     ++k.weighed;
 }
+
 } // namespace
 
 std::string FoldCase(std::string_view utf8) {
