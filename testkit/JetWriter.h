@@ -2,15 +2,15 @@
 // demo.
 //
 // A database is a list of tables; a table is a name, typed columns and rows of values. Values
-// must match their column's type (bool for Yes/No, an integer for Byte/Integer/Long, a double for
-// Single/Double, JetDate for Date/Time, text for Text and Memo); std::monostate is Null (Yes/No
-// cannot be Null and writes No). Text is UTF-8 here and stored as Jet 4's UCS-2, compressed
-// where allowed, or as Jet 3's one byte a character in the database's code page (a character the
-// code page lacks is refused). Throws std::invalid_argument for a table the format cannot hold (bad
-// column, value of the wrong type, text longer than its column): names have 1..64 characters and no
-// control characters, are unique ignoring case (MSysObjects is taken), a table has 1..255 columns,
-// a row must fit a page (4096 bytes in Jet 4, 2048 in Jet 3), a password has at most 20 characters,
-// and all text is valid UTF-8.
+// must match their column's type (bool for Yes/No, an integer for Byte/Integer/Long, an integer in
+// ten-thousandths for Currency, a double for Single/Double, JetDate for Date/Time, text for Text
+// and Memo); std::monostate is Null (Yes/No cannot be Null and writes No). Text is UTF-8 here and
+// stored as Jet 4's UCS-2, compressed where allowed, or as Jet 3's one byte a character in the
+// database's code page (a character the code page lacks is refused). Throws std::invalid_argument
+// for a table the format cannot hold (bad column, value of the wrong type, text longer than its
+// column): names have 1..64 characters and no control characters, are unique ignoring case
+// (MSysObjects is taken), a table has 1..255 columns, a row must fit a page (4096 bytes in Jet 4,
+// 2048 in Jet 3), a password has at most 20 characters, and all text is valid UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 namespace testkit::jet {
 
-enum class ColType { YesNo, Integer, Long, Double, DateTime, Text, Byte, Single, Memo };
+enum class ColType { YesNo, Integer, Long, Double, DateTime, Text, Byte, Single, Memo, Currency };
 
 struct Column {
     std::string name;

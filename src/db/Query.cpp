@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace db {
@@ -47,6 +48,23 @@ int CompareNumbers(double a, double b) {
     if (na || nb)
         return static_cast<int>(na) - static_cast<int>(nb);
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Exact: a double equals an integer only if it is that integer, so a literal beyond 2^53 does
+// not match its rounded neighbour.
+bool EqualsInteger(double d, std::int64_t n) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!(d >= -kTwoTo63 && d < kTwoTo63) || d != std::trunc(d))
+        return false;
+    return static_cast<std::int64_t>(d) == n;
+}
+
+// A currency holds ten-thousandths; a whole literal outside its range equals none.
+bool EqualsCurrency(std::int64_t cy, std::int64_t n) {
+    constexpr std::int64_t kScale = 10000;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min() / kScale;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / kScale;
+    return n >= kMin && n <= kMax && cy == n * kScale;
 }
 
 void AppendBytes(std::string& key, char tag, std::string_view bytes) {
@@ -101,10 +119,9 @@ bool Query::Matches() {
     if (lit.isText) {
         equal = EqualNoCase(value_.strVal.view(), lit.text);
     } else if (value_.vt == VT_CY) {
-        constexpr std::int64_t kScale = 10000;
-        equal = std::llabs(lit.number) <= INT64_MAX / kScale && value_.cyVal == lit.number * kScale;
+        equal = EqualsCurrency(value_.cyVal, lit.number);
     } else {
-        equal = value_.ToDouble() == static_cast<double>(lit.number);
+        equal = EqualsInteger(value_.ToDouble(), lit.number);
     }
     return equal != st_.notEqual;
 }

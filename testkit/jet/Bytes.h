@@ -29,10 +29,13 @@ inline void PutU32(std::span<char> buf, std::size_t at, std::uint32_t v) {
     }
 }
 
+inline void PutU64(std::span<char> buf, std::size_t at, std::uint64_t v) {
+    PutU32(buf, at, static_cast<std::uint32_t>(v));
+    PutU32(buf, at + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
 inline void PutF64(std::span<char> buf, std::size_t at, double v) {
-    auto bits = std::bit_cast<std::uint64_t>(v);
-    PutU32(buf, at, static_cast<std::uint32_t>(bits));
-    PutU32(buf, at + 4, static_cast<std::uint32_t>(bits >> 32));
+    PutU64(buf, at, std::bit_cast<std::uint64_t>(v));
 }
 
 inline void PutF32(std::span<char> buf, std::size_t at, float v) {

@@ -101,6 +101,7 @@ enum TypeCode : std::uint8_t {
     kTypeByte = 0x02,
     kTypeInteger = 0x03,
     kTypeLong = 0x04,
+    kTypeCurrency = 0x05,
     kTypeSingle = 0x06,
     kTypeDouble = 0x07,
     kTypeDateTime = 0x08,
@@ -116,6 +117,7 @@ inline constexpr std::uint16_t kByte = 1;
 inline constexpr std::uint16_t kInteger = 2;
 inline constexpr std::uint16_t kLong = 4;
 inline constexpr std::uint16_t kSingle = 4;
+inline constexpr std::uint16_t kCurrency = 8;
 inline constexpr std::uint16_t kDouble = 8;
 inline constexpr std::uint16_t kDateTime = 8;
 } // namespace fixed_size

@@ -21,6 +21,8 @@ std::uint16_t FixedSize(format::TypeCode type) {
         return fs::kInteger;
     case format::kTypeLong:
         return fs::kLong;
+    case format::kTypeCurrency:
+        return fs::kCurrency;
     case format::kTypeSingle:
         return fs::kSingle;
     case format::kTypeDouble:
@@ -63,9 +65,9 @@ std::u16string StoredName(const std::string& name, const char* what) {
 
 ColumnDef DefOf(const Column& column) {
     static constexpr format::TypeCode kCodes[] = {
-        format::kTypeYesNo,  format::kTypeInteger,  format::kTypeLong,
-        format::kTypeDouble, format::kTypeDateTime, format::kTypeText,
-        format::kTypeByte,   format::kTypeSingle,   format::kTypeMemo,
+        format::kTypeYesNo,    format::kTypeInteger,  format::kTypeLong, format::kTypeDouble,
+        format::kTypeDateTime, format::kTypeText,     format::kTypeByte, format::kTypeSingle,
+        format::kTypeMemo,     format::kTypeCurrency,
     };
     const auto index = static_cast<std::size_t>(column.type);
     if (index >= std::size(kCodes)) {

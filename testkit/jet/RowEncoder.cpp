@@ -65,6 +65,12 @@ void RowEncoder::PutFixed(const ColumnLayout& col, const Value& value) {
         }
         PutU32(bytes_, at, static_cast<std::uint32_t>(*integer));
         break;
+    case format::kTypeCurrency:
+        if (!integer) {
+            Fail(col, "Currency takes an integer in ten-thousandths");
+        }
+        PutU64(bytes_, at, static_cast<std::uint64_t>(*integer));
+        break;
     case format::kTypeSingle:
         if (!real) {
             Fail(col, "Single takes a double");

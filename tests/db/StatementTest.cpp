@@ -2,6 +2,8 @@
 // format.
 #include "Support.h"
 
+#include <limits>
+
 namespace {
 
 using dbtest::MakeTable;
@@ -62,6 +64,19 @@ Table TableSorts() {
                       {I(7), S("Ab")}});
 }
 
+// [Big]: numbers at the ends of the literals' range. A currency holds ten-thousandths, so its
+// smallest value is not a whole number and row 4 holds the smallest whole one; a double holds
+// -2^63 exactly, and 2^53 + 1 rounds to 2^53 as a double.
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+Table TableBig() {
+    return MakeTable(
+        "Big", {{"ID", ColType::Long}, {"Cash", ColType::Currency}, {"Real", ColType::Double}},
+        {{I(1), I(kInt64Min), -9223372036854775808.0},
+         {I(2), I(50000), 9007199254740992.0},
+         {I(3), kNull, kNull},
+         {I(4), I(-9223372036854770000), 5.0}});
+}
+
 using dbtest::jet::Version;
 
 // The three tables in a database of the given format.
@@ -70,7 +85,7 @@ protected:
     void Open(Version version) {
         dbtest::jet::Options options;
         options.version = version;
-        path_ = dbtest::WriteDb(dir_, {TableT(), TableDup(), TableSorts()}, options);
+        path_ = dbtest::WriteDb(dir_, {TableT(), TableDup(), TableSorts(), TableBig()}, options);
         db_.Open(CString(path_.string()));
     }
     testkit::TempDir dir_;
@@ -126,6 +141,16 @@ const SelectCase kSelects[] = {
     {"SELECT * FROM [T] WHERE [Score] = -1", "ID", {"6"}},
     {"SELECT * FROM [T] WHERE [Score] <> +0", "ID", {"1", "3", "4", "5", "6", "7"}},
     {"SELECT * FROM [T] WHERE [ID] = 2147483648", "ID", {}},
+    // the most negative literal compares without overflow; doubles compare exactly
+    {"SELECT * FROM [Big] WHERE [Cash] = -9223372036854775808", "ID", {}},
+    {"SELECT * FROM [Big] WHERE [Cash] <> -9223372036854775808", "ID", {"1", "2", "4"}},
+    {"SELECT * FROM [Big] WHERE [Cash] = 9223372036854775807", "ID", {}},
+    {"SELECT * FROM [Big] WHERE [Cash] = -922337203685477", "ID", {"4"}},
+    {"SELECT * FROM [Big] WHERE [Cash] = 5", "ID", {"2"}},
+    {"SELECT * FROM [Big] WHERE [Real] = -9223372036854775808", "ID", {"1"}},
+    {"SELECT * FROM [Big] WHERE [Real] = 9007199254740992", "ID", {"2"}},
+    {"SELECT * FROM [Big] WHERE [Real] = 9007199254740993", "ID", {}},
+    {"SELECT * FROM [Big] WHERE [ID] <> -9223372036854775808", "ID", {"1", "2", "3", "4"}},
     // Yes/No is -1 or 0
     {"SELECT * FROM [T] WHERE [Flag] = -1", "ID", {"1", "3", "5"}},
     {"SELECT * FROM [T] WHERE [Flag] <> -1", "ID", {"2", "4", "6", "7"}},
