@@ -26,6 +26,6 @@ void DllGetUserDefinedTINameList(CStringList& list) {
 }
 
 CList<CTIVar, CTIVar&>* DllGetVarList(CString testItemName) {
-    CTICatalogueEntry* e = FindCatalogueTestItem(testItemName);
+    CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, testItemName);
     return e ? &e->vars : nullptr;
 }

@@ -20,13 +20,13 @@ void DllGetVarDataTypeName(int index, CString& name) {
     if (const FixedType* t = FindFixedType(index))
         name = CString(t->name);
     else
-        name = FindVectorTableByType(index);
+        name = FindVectorTableByType(g_vectorCatalogue, index);
 }
 
 int DllGetVarDataTypeIndex(CString name) {
     if (const FixedType* t = FindFixedType(name.view()))
         return t->index;
-    return FindVectorTypeByTable(name);
+    return FindVectorTypeByTable(g_vectorCatalogue, name);
 }
 
 int DllIsArrayType(int index) {
@@ -46,7 +46,7 @@ int DllIsVectorDataType(int index) {
 }
 
 int DllIsVectorDataType(CString name) {
-    return datatype::IsVectorType(FindVectorTypeByTable(name)) ? 1 : 0;
+    return datatype::IsVectorType(FindVectorTypeByTable(g_vectorCatalogue, name)) ? 1 : 0;
 }
 
 int DllGetTestItemType(CString testItemName) {

@@ -29,7 +29,7 @@ int DllGetExclusiveVarsByTIList(CStringList* tiNames, CList<CTIVar, CTIVar&>& va
         return 1;
     std::vector<const CTIVarList*> lists;
     for (const CString& name : *tiNames) {
-        const CTICatalogueEntry* e = FindCatalogueTestItem(name);
+        const CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, name);
         if (!e)
             return 0;
         lists.push_back(&e->vars);
@@ -50,7 +50,7 @@ int DllGetInclusiveVarsByTIList(CStringList* tiNames, CList<CTIVar, CTIVar&>& va
     if (!tiNames)
         return 1;
     for (const CString& name : *tiNames) {
-        const CTICatalogueEntry* e = FindCatalogueTestItem(name);
+        const CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, name);
         if (!e)
             continue;
         for (const CTIVar& v : e->vars)
@@ -82,7 +82,7 @@ int DllIsTestSeqWithinGraphPic(CString tiName, int kind) {
     default:
         return 0;
     }
-    const CTICatalogueEntry* e = FindCatalogueTestItem(tiName);
+    const CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, tiName);
     if (!e)
         return 0;
     for (const CTIVar& v : e->vars)

@@ -10,7 +10,7 @@
 #include <memory>
 
 CList<CVectorItem, CVectorItem&>* DllGetVectorItemList(int dataType) {
-    const CString table = FindVectorTableByType(dataType);
+    const CString table = FindVectorTableByType(g_vectorCatalogue, dataType);
     for (CVectorCatalogueEntry& e : g_vectorCatalogue)
         if (e.vectorTableName == table)
             return &e.items;

@@ -3,8 +3,6 @@
 #include "db/COleVariant.h"
 #include "db/Catalogues.h"
 #include "db/ErrorPolicy.h"
-#include "frame/Globals.h"
-#include "frame/Paths.h"
 
 #include <string>
 #include <unordered_map>
@@ -40,8 +38,8 @@ CTIVar ReadVar(CDaoRecordset& rs, const char* category, COleVariant& value) {
 // this finds what a walk of the list would, without a walk per variable.
 class EntryIndex {
 public:
-    EntryIndex() {
-        for (CTICatalogueEntry& e : g_testItemCatalogue)
+    explicit EntryIndex(CTICatalogue& catalogue) : catalogue_(catalogue) {
+        for (CTICatalogueEntry& e : catalogue_)
             byName_.try_emplace(e.name.str(), &e);
     }
     // The entry of that name, appended with this file's number when it is new.
@@ -51,12 +49,13 @@ public:
             CTICatalogueEntry entry;
             entry.sourceFile = fileNo;
             entry.name = name;
-            it->second = &g_testItemCatalogue.GetAt(g_testItemCatalogue.AddTail(entry));
+            it->second = &catalogue_.GetAt(catalogue_.AddTail(entry));
         }
         return *it->second;
     }
 
 private:
+    CTICatalogue& catalogue_;
     std::unordered_map<std::string, CTICatalogueEntry*> byName_;
 };
 
@@ -71,10 +70,10 @@ void ReadItemVars(CDaoRecordset& rs, const char* category, int fileNo, EntryInde
     }
 }
 
-void LoadTestItemFile(int fileNo, EntryIndex& index) {
+void LoadTestItemFile(const CString& path, int fileNo, EntryIndex& index) {
     COleVariant value;
     CDaoDatabase database;
-    database.Open(frame::TestItemDbPath(fileNo), FALSE, FALSE, "");
+    database.Open(path, FALSE, FALSE, "");
 
     CDaoRecordset globals(&database);
     CString sql;
@@ -103,12 +102,12 @@ void LoadTestItemFile(int fileNo, EntryIndex& index) {
 
 } // namespace
 
-void LoadVectorCatalogue() {
+void LoadVectorCatalogue(const CString& vectorDbPath, CVectorCatalogue& catalogue) {
     // One unit: the first error ends the load; vectors appended before it stay.
-    db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [] {
+    db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [&] {
         COleVariant value;
         CDaoDatabase database;
-        database.Open(frame::VectorDbPath(), FALSE, FALSE, "");
+        database.Open(vectorDbPath, FALSE, FALSE, "");
         CDaoRecordset list(&database);
         list.Open(dbOpenDynaset, "SELECT * FROM [VectorList] ORDER BY [ID] ASC", 0);
         if (list.IsBOF() || list.IsEOF())
@@ -136,15 +135,17 @@ void LoadVectorCatalogue() {
                 entry.items.AddTail(item);
             }
             items.Close();
-            g_vectorCatalogue.AddTail(entry);
+            catalogue.AddTail(entry);
         }
     });
 }
 
-void LoadTestItemCatalogue() {
+void LoadTestItemCatalogue(const TestItemDbPaths& paths, CTICatalogue& catalogue) {
     // Each file is its own unit: an error skips the rest of that file only.
-    EntryIndex index;
-    for (int fileNo = 1; fileNo <= 6; ++fileNo)
+    EntryIndex index(catalogue);
+    for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo) {
+        const CString& path = paths[static_cast<std::size_t>(fileNo - 1)];
         db::RunWithPolicy(db::ErrorPolicy::ReportAndFail,
-                          [fileNo, &index] { LoadTestItemFile(fileNo, index); });
+                          [&path, fileNo, &index] { LoadTestItemFile(path, fileNo, index); });
+    }
 }

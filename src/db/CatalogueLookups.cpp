@@ -1,23 +1,22 @@
 #include "BaseClass/DataTypeTable.h"
 #include "db/Catalogues.h"
-#include "frame/Globals.h"
 
-CTICatalogueEntry* FindCatalogueTestItem(const CString& name) {
-    for (CTICatalogueEntry& e : g_testItemCatalogue)
+CTICatalogueEntry* FindCatalogueTestItem(CTICatalogue& catalogue, const CString& name) {
+    for (CTICatalogueEntry& e : catalogue)
         if (e.name == name)
             return &e;
     return nullptr;
 }
 
-int FindVectorTypeByTable(const CString& name) {
-    for (const CVectorCatalogueEntry& e : g_vectorCatalogue)
+int FindVectorTypeByTable(const CVectorCatalogue& catalogue, const CString& name) {
+    for (const CVectorCatalogueEntry& e : catalogue)
         if (e.vectorTableName == name)
             return e.dataType;
     return datatype::kNotFound;
 }
 
-CString FindVectorTableByType(int dataType) {
-    for (const CVectorCatalogueEntry& e : g_vectorCatalogue)
+CString FindVectorTableByType(const CVectorCatalogue& catalogue, int dataType) {
+    for (const CVectorCatalogueEntry& e : catalogue)
         if (e.dataType == dataType)
             return e.vectorTableName;
     return "*";

@@ -1,9 +1,12 @@
 // The two catalogues read at initialisation: test items with their variables, and vector types
-// with their items. Both live in globals until the library is unloaded; pointers into them that
-// the library hands out stay valid that long.
+// with their items. The frame keeps both in globals until the library is unloaded; pointers into
+// them that the library hands out stay valid that long. Loaders and lookups here take the
+// catalogue they fill or search, and the paths they read.
 #pragma once
 
 #include <atsreport/Records.h>
+
+#include <array>
 
 // One test item of the test-item catalogue.
 struct CTICatalogueEntry {
@@ -28,15 +31,19 @@ struct CVectorCatalogueEntry {
 using CTICatalogue = CList<CTICatalogueEntry, CTICatalogueEntry&>;
 using CVectorCatalogue = CList<CVectorCatalogueEntry, CVectorCatalogueEntry&>;
 
+// Lookups over a loaded catalogue.
 // The first entry of that exact name, or null.
-CTICatalogueEntry* FindCatalogueTestItem(const CString& name);
-
+CTICatalogueEntry* FindCatalogueTestItem(CTICatalogue& catalogue, const CString& name);
 // The data type of the first vector with exactly this table name, or -99.
-int FindVectorTypeByTable(const CString& name);
+int FindVectorTypeByTable(const CVectorCatalogue& catalogue, const CString& name);
 // The table name of the first vector of this data type, or "*".
-CString FindVectorTableByType(int dataType);
+CString FindVectorTableByType(const CVectorCatalogue& catalogue, int dataType);
 
-// Appends the vector catalogue from the vector database.
-void LoadVectorCatalogue();
-// Appends the test-item catalogue from the six catalogue databases.
-void LoadTestItemCatalogue();
+// The test-item catalogue's databases, file numbers 1..6 (see CTICatalogueEntry::sourceFile).
+inline constexpr int kTestItemFiles = 6;
+using TestItemDbPaths = std::array<CString, kTestItemFiles>;
+
+// Appends the vector catalogue read from the vector database at that path.
+void LoadVectorCatalogue(const CString& vectorDbPath, CVectorCatalogue& catalogue);
+// Appends the test-item catalogue read from the six databases, file number n at paths[n - 1].
+void LoadTestItemCatalogue(const TestItemDbPaths& paths, CTICatalogue& catalogue);

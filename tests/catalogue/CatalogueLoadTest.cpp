@@ -86,9 +86,9 @@ TEST_F(CatalogueLoad, OrderAcrossFilesAndTables) {
         << "by [ID] per file, [DataType] 97 left out, later files appended";
     EXPECT_EQ(Vars("a"), (Strings{"TC:a1", "TC:a2", "TR:a3"}));
     EXPECT_EQ(Vars("Shared"), (Strings{"TC:s1", "TR:s2", "TC:s3", "TR:s4"}));
-    EXPECT_EQ(FindCatalogueTestItem("Shared")->sourceFile, 2);
-    EXPECT_EQ(FindCatalogueTestItem("UserOnly")->sourceFile, 4);
-    EXPECT_EQ(FindCatalogueTestItem("GlobalTestItem")->sourceFile, 1);
+    EXPECT_EQ(FindCatalogueTestItem(g_testItemCatalogue, "Shared")->sourceFile, 2);
+    EXPECT_EQ(FindCatalogueTestItem(g_testItemCatalogue, "UserOnly")->sourceFile, 4);
+    EXPECT_EQ(FindCatalogueTestItem(g_testItemCatalogue, "GlobalTestItem")->sourceFile, 1);
     EXPECT_EQ(DllGetTestItemType("Shared"), 1);
     EXPECT_EQ(DllGetTestItemType("UserOnly"), 2);
 
@@ -96,7 +96,7 @@ TEST_F(CatalogueLoad, OrderAcrossFilesAndTables) {
     EXPECT_EQ(b1.showName, "Show b1");
     EXPECT_EQ(b1.id, 3);
     EXPECT_EQ(b1.dataType, 1);
-    EXPECT_EQ(FindCatalogueTestItem("B")->reserved, -1);
+    EXPECT_EQ(FindCatalogueTestItem(g_testItemCatalogue, "B")->reserved, -1);
     EXPECT_TRUE(host.host.boxes.size() == 3u) << "three files are missing";
 }
 
@@ -180,9 +180,9 @@ TEST_F(CatalogueLoad, VectorsInIdOrderWithSharedTypes) {
     ASSERT_EQ(third.items.GetCount(), 2);
     EXPECT_EQ(third.items.GetHead().callName, "c1") << "items by ascending [ID]";
     EXPECT_EQ(third.items.GetHead().arraySize, 4);
-    EXPECT_EQ(FindVectorTableByType(21), "TabA") << "the lower [ID] wins";
-    EXPECT_EQ(FindVectorTypeByTable("tabb"), 21);
-    EXPECT_EQ(FindVectorTypeByTable("TabB"), -99);
+    EXPECT_EQ(FindVectorTableByType(g_vectorCatalogue, 21), "TabA") << "the lower [ID] wins";
+    EXPECT_EQ(FindVectorTypeByTable(g_vectorCatalogue, "tabb"), 21);
+    EXPECT_EQ(FindVectorTypeByTable(g_vectorCatalogue, "TabB"), -99);
     EXPECT_EQ(DllGetVarDataTypeIndex("TabC"), 22);
 }
 

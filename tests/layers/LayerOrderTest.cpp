@@ -1,0 +1,194 @@
+// The layer order: no file includes a header of a layer listed after its own. Public headers
+// (include/atsreport) come first, so every layer may include them.
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// In order: each may include only its own and earlier ones.
+const char* const kLayers[] = {"include/atsreport", "src/platform", "src/BaseClass",
+                               "src/records",       "src/tpfile",   "src/db",
+                               "src/frame",         "src/api",      "cli"};
+constexpr int kLayerCount = static_cast<int>(std::size(kLayers));
+// Where the build looks for a quoted include after the including file's own folder.
+const char* const kIncludeDirs[] = {"src", "include", "cli", "."};
+
+struct Finding {
+    std::string file;    // relative to the root
+    std::string include; // as written
+    std::string problem;
+};
+
+struct Scan {
+    std::vector<Finding> findings;
+    int filesPerLayer[kLayerCount] = {};
+};
+
+std::string Relative(const fs::path& p, const fs::path& root) {
+    return fs::relative(p, root).generic_string();
+}
+
+// The layer a path under the root belongs to, or nullopt outside every layer.
+std::optional<int> LayerOf(const std::string& relative) {
+    for (int i = 0; i < kLayerCount; ++i) {
+        std::string dir = std::string(kLayers[i]) + "/";
+        if (relative.compare(0, dir.size(), dir) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The file an include names, as the compiler would find it; empty when not in the tree.
+std::optional<fs::path> Resolve(const fs::path& root, const fs::path& from, const std::string& name,
+                                bool quoted) {
+    std::vector<fs::path> bases;
+    if (quoted)
+        bases.push_back(from.parent_path());
+    for (const char* dir : kIncludeDirs)
+        bases.push_back(root / dir);
+    for (const fs::path& base : bases) {
+        fs::path candidate = (base / name).lexically_normal();
+        if (fs::is_regular_file(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool IsSource(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc";
+}
+
+Scan ScanTree(const fs::path& root) {
+    static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    Scan scan;
+    for (int layer = 0; layer < kLayerCount; ++layer) {
+        const fs::path dir = root / kLayers[layer];
+        if (!fs::is_directory(dir))
+            continue;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.is_regular_file() && IsSource(entry.path()))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            ++scan.filesPerLayer[layer];
+            const std::string rel = Relative(file, root);
+            std::ifstream in(file);
+            std::string line;
+            std::smatch m;
+            while (std::getline(in, line)) {
+                if (!std::regex_search(line, m, kInclude))
+                    continue;
+                const bool quoted = m[1] == "\"";
+                const std::string name = m[2];
+                std::optional<fs::path> target = Resolve(root, file, name, quoted);
+                if (!target) {
+                    // A quoted include must be ours; an angled one outside the tree is a system
+                    // or third-party header.
+                    if (quoted)
+                        scan.findings.push_back({rel, name, "does not resolve in the tree"});
+                    continue;
+                }
+                const std::string targetRel = Relative(*target, root);
+                std::optional<int> targetLayer = LayerOf(targetRel);
+                if (!targetLayer) {
+                    scan.findings.push_back({rel, name, targetRel + " is in no layer"});
+                } else if (*targetLayer > LayerOf(rel).value()) {
+                    scan.findings.push_back(
+                        {rel, name,
+                         std::string(kLayers[*targetLayer]) + " comes after " + kLayers[layer]});
+                }
+            }
+        }
+    }
+    return scan;
+}
+
+std::string Describe(const std::vector<Finding>& findings) {
+    std::string text;
+    for (const Finding& f : findings)
+        text += f.file + " includes \"" + f.include + "\": " + f.problem + "\n";
+    return text;
+}
+
+TEST(LayerOrder, NoFileIncludesALaterLayer) {
+    const fs::path root = ATSREPORT_SOURCE_DIR;
+    Scan scan = ScanTree(root);
+    EXPECT_TRUE(scan.findings.empty()) << Describe(scan.findings);
+    // A wrong root or a renamed folder would otherwise pass by scanning nothing.
+    for (int layer = 0; layer < kLayerCount; ++layer)
+        EXPECT_GT(scan.filesPerLayer[layer], 0) << kLayers[layer] << " has no files to check";
+}
+
+struct Case {
+    const char* file;    // the including file
+    const char* include; // the include line
+    const char* problem; // a piece of the finding, or null when the include is allowed
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.file << ": " << c.include;
+}
+
+class LayerScan : public ::testing::TestWithParam<Case> {};
+
+// Each case in a small tree of its own holding one header of every layer.
+TEST_P(LayerScan, FlagsOnlyLaterLayers) {
+    const Case& c = GetParam();
+    testkit::TempDir dir;
+    dir.Write("include/atsreport/Public.h", "");
+    dir.Write("src/platform/Plat.h", "");
+    dir.Write("src/tpfile/Doc.h", "");
+    dir.Write("src/db/Engine.h", "");
+    dir.Write("src/frame/Globals.h", "");
+    dir.Write("cli/Output.h", "");
+    dir.Write("testkit/Writer.h", "");
+    dir.Write(c.file, std::string(c.include) + "\n");
+    Scan scan = ScanTree(dir.path());
+    if (!c.problem) {
+        EXPECT_TRUE(scan.findings.empty()) << Describe(scan.findings);
+        return;
+    }
+    ASSERT_EQ(scan.findings.size(), 1u) << Describe(scan.findings);
+    const Finding& f = scan.findings[0];
+    EXPECT_EQ(f.file, c.file);
+    EXPECT_FALSE(f.include.empty());
+    EXPECT_NE(std::string(c.include).find(f.include), std::string::npos) << f.include;
+    EXPECT_NE(f.problem.find(c.problem), std::string::npos) << f.problem;
+}
+
+const Case kCases[] = {
+    // earlier layers, the own layer, public headers and system headers are allowed
+    {"src/db/Reader.cpp", "#include \"tpfile/Doc.h\"", nullptr},
+    {"src/db/Reader.cpp", "#include \"Engine.h\"", nullptr},
+    {"src/platform/Impl.cpp", "#include <atsreport/Public.h>", nullptr},
+    {"src/platform/Impl.cpp", "#include <vector>", nullptr},
+    {"cli/export/Rows.cpp", "#include \"frame/Globals.h\"", nullptr},
+    {"cli/export/Rows.cpp", "#  include \"Output.h\"", nullptr},
+    // later layers, however they are named
+    {"src/db/Reader.cpp", "#include \"frame/Globals.h\"", "src/frame comes after src/db"},
+    {"src/db/Reader.h", "  #include \"../frame/Globals.h\"", "src/frame comes after src/db"},
+    {"src/platform/Impl.cpp", "#include <db/Engine.h>", "src/db comes after src/platform"},
+    {"include/atsreport/Api.h", "#include \"platform/Plat.h\"",
+     "src/platform comes after include/atsreport"},
+    {"src/frame/Paths.cpp", "#include \"Output.h\"", "cli comes after src/frame"},
+    // outside every layer, or nowhere
+    {"src/tpfile/Doc.cpp", "#include \"testkit/Writer.h\"", "is in no layer"},
+    {"src/tpfile/Doc.cpp", "#include \"Missing.h\"", "does not resolve"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Includes, LayerScan, ::testing::ValuesIn(kCases));
+
+} // namespace
