@@ -3,17 +3,14 @@
 #include "db/CDaoException.h"
 #include "db/Collation.h"
 #include "db/TextCodec.h"
+#include "platform/FileBytes.h"
 #include "platform/ForeignOutput.h"
 
 #include <mdbtools.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace db {
 
@@ -72,22 +69,6 @@ std::int64_t WholeNumber(const COleVariant& v) {
     return std::isfinite(d) && std::fabs(d) < 9.0e18 ? static_cast<std::int64_t>(d) : 0;
 }
 
-// Reads up to `length` bytes from the start of a descriptor.
-std::string ReadPrefix(int fd, std::size_t length) {
-    std::string out(length, '\0');
-    std::size_t got = 0;
-    while (got < length) {
-        ssize_t n = pread(fd, out.data() + got, length - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    return out;
-}
-
 // Checks the header; returns it.
 JetHeader CheckHeader(std::string_view firstBytes, std::uint64_t fileSize, const CString& display) {
     JetHeader header;
@@ -129,34 +110,24 @@ const TableEntry* JetFile::FindTable(std::string_view name) const {
 
 std::shared_ptr<JetFile> JetFile::OpenPath(const std::string& osPath, const CString& display,
                                            const std::string& password) {
-    int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    platform::ReadOnlyFile source;
+    if (!source.Open(osPath)) {
+        if (source.Failure() == platform::ReadOnlyFile::Error::NotFound)
             throw CDaoException::FileNotFound(display);
-        throw CDaoException::CannotOpen(display, std::strerror(errno));
+        throw CDaoException::CannotOpen(display, source.FailureText().c_str());
     }
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        throw CDaoException::CannotOpen(display, std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        throw CDaoException::CannotOpen(display, "it is not a regular file");
 
     auto impl = std::make_unique<Impl>();
     impl->display = display;
-    impl->fileSize = static_cast<std::uint64_t>(st.st_size);
-    std::string prefix = ReadPrefix(fd, jet::kHeaderBytesNeeded);
+    impl->fileSize = source.Size();
+    std::string prefix(jet::kHeaderBytesNeeded, '\0');
+    prefix.resize(source.ReadAt(0, prefix.data(), prefix.size()).bytes);
     impl->header = CheckHeader(prefix, impl->fileSize, display);
 
     // libmdb opens by name and searches MDBPATH for a name that does not exist: give it the
-    // descriptor we checked, by its /proc name, so it reads exactly this file, read-only.
+    // file we checked by a name that pins it, so it reads exactly this file, read-only.
     const LibmdbCall quiet;
-    std::string procName = "/proc/self/fd/" + std::to_string(fd);
-    struct stat procSt;
-    const std::string& name = stat(procName.c_str(), &procSt) == 0 ? procName : osPath;
+    const std::string name = source.PinnedName();
     impl->mdb = mdb_open(name.c_str(), MDB_NOFLAGS);
     if (!impl->mdb)
         throw CDaoException::NotADatabase(display, "the file cannot be read as a database");

@@ -2,8 +2,9 @@
 //
 // libmdb reads pages, table definitions and usage maps; this layer checks what libmdb would
 // trust blindly and decodes values itself from the row bytes libmdb locates:
-// - the file is opened read-only through a descriptor we opened after checking it is a regular
-//   file, so libmdb never searches its MDBPATH folders;
+// - the file is opened read-only through the platform (ReadOnlyFile), which checks it is a
+//   regular file; libmdb gets a name pinned to that open file, so it never searches its MDBPATH
+//   folders;
 // - the header and password are read here (JetHeader), not by libmdb; the password is checked
 //   once the catalogue has shown the file to be a database;
 // - the catalogue is read through the same row path as any table, so libmdb's catalogue reader,

@@ -11,16 +11,75 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
 
-// Closes the descriptor on every path.
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0)
-            close(fd);
+ReadOnlyFile::~ReadOnlyFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool ReadOnlyFile::Open(const std::string& osPath) {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
     }
-};
+    size_ = 0;
+    path_ = osPath;
+    error_ = Error::None;
+    errno_ = 0;
+    int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        errno_ = errno;
+        error_ = errno_ == ENOENT || errno_ == ENOTDIR ? Error::NotFound : Error::Other;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        errno_ = errno;
+        error_ = Error::Other;
+    } else if (!S_ISREG(st.st_mode)) {
+        error_ = Error::NotRegular;
+    }
+    if (error_ != Error::None) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+std::string ReadOnlyFile::FailureText() const {
+    if (error_ == Error::NotRegular)
+        return "it is not a regular file";
+    return std::strerror(errno_);
+}
+
+ReadOnlyFile::Read ReadOnlyFile::ReadAt(std::uint64_t offset, void* out, std::size_t n) const {
+    auto* to = static_cast<std::uint8_t*>(out);
+    Read result;
+    result.refused = fd_ < 0;
+    while (result.bytes < n && !result.refused) {
+        ssize_t r = pread(fd_, to + result.bytes, n - result.bytes,
+                          static_cast<off_t>(offset + result.bytes));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0)
+            break;
+        if (r < 0)
+            result.refused = true;
+        else
+            result.bytes += static_cast<std::size_t>(r);
+    }
+    return result;
+}
+
+std::string ReadOnlyFile::PinnedName() const {
+    std::string name = "/proc/self/fd/" + std::to_string(fd_);
+    struct stat st;
+    return fd_ >= 0 && stat(name.c_str(), &st) == 0 ? name : path_;
+}
+
+namespace {
 
 // Reads the whole file into storage that resize(capacity) makes at least capacity bytes long,
 // keeping the bytes read so far, and returns how many bytes the file delivered. One read
@@ -29,13 +88,10 @@ struct Fd {
 // storage then grows only by what the file actually delivers.
 template <class Resize>
 std::optional<std::size_t> ReadAll(std::string_view composedPath, Resize resize) {
-    Fd f{open(MapToOsPath(composedPath).c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0)
+    ReadOnlyFile file;
+    if (!file.Open(MapToOsPath(composedPath)))
         return std::nullopt;
-    struct stat st;
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t capacity = static_cast<std::size_t>(file.Size()) + 1;
     std::uint8_t* data = resize(capacity);
     std::size_t have = 0;
     for (;;) {
@@ -43,14 +99,12 @@ std::optional<std::size_t> ReadAll(std::string_view composedPath, Resize resize)
             capacity *= 2;
             data = resize(capacity);
         }
-        ssize_t n = read(f.fd, data + have, capacity - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        ReadOnlyFile::Read r = file.ReadAt(have, data + have, capacity - have);
+        if (r.refused)
             return std::nullopt;
-        if (n == 0)
+        if (r.bytes == 0)
             break;
-        have += static_cast<std::size_t>(n);
+        have += r.bytes;
     }
     return have;
 }
@@ -88,46 +142,26 @@ bool ReadWholeFile(std::string_view composedPath, std::vector<std::uint8_t>& out
     return have.has_value();
 }
 
-FileChunks::~FileChunks() {
-    if (fd_ >= 0)
-        close(fd_);
-}
+FileChunks::~FileChunks() = default;
 
 bool FileChunks::Open(std::string_view composedPath) {
-    int fd = open(MapToOsPath(composedPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    fd_ = fd;
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    return true;
+    return file_.Open(MapToOsPath(composedPath));
 }
 
 std::size_t FileChunks::Fetch(std::uint8_t* out, std::size_t n) {
-    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - fetched_));
-    for (;;) {
-        if (n == 0 || failed_)
-            return 0;
-        ssize_t got = read(fd_, out, n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            failed_ = true;
-            return 0;
-        }
-        fetched_ += static_cast<std::uint64_t>(got);
-        return static_cast<std::size_t>(got);
-    }
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, file_.Size() - fetched_));
+    if (n == 0 || failed_)
+        return 0;
+    ReadOnlyFile::Read r = file_.ReadAt(fetched_, out, n);
+    failed_ = r.refused;
+    fetched_ += r.bytes;
+    return r.bytes;
 }
 
 std::size_t FileChunks::Read(void* out, std::size_t n) {
     auto* to = static_cast<std::uint8_t*>(out);
     std::size_t done = 0;
-    while (done < n && fd_ >= 0) {
+    while (done < n && file_.IsOpen()) {
         if (cur_ == end_) {
             if (n - done >= kChunk) { // a long run goes straight to the caller
                 std::size_t got = Fetch(to + done, n - done);
