@@ -1,15 +1,10 @@
 #include "db/TextCodec.h"
 
-#include <cerrno>
-#include <iconv.h>
-#include <vector>
-
 namespace db {
 
 using platform::PutUtf8;
 namespace {
 
-constexpr char32_t kReplacement = platform::kReplacementChar;
 // Windows-1252 0x80..0x9F; the other bytes are Latin-1. Undefined bytes give U+FFFD.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -67,57 +62,28 @@ void Ucs2ToUtf8(ByteView bytes, std::string& out) {
     platform::AppendUtf16Le(out, bytes.data(), bytes.size() / 2);
 }
 
-struct CodePageDecoder::Iconv {
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    ~Iconv() {
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-    }
-};
-
 CodePageDecoder::CodePageDecoder(int codePage) : codePage_(codePage) {
-    if (const char* name = IconvNameOf(codePage)) {
-        auto conv = std::make_unique<Iconv>();
-        conv->cd = iconv_open("UTF-8", name);
-        if (conv->cd != reinterpret_cast<iconv_t>(-1))
-            iconv_ = std::move(conv);
-    }
-    if (!iconv_)
+    if (const char* name = IconvNameOf(codePage))
+        iconv_ = platform::CharsetToUtf8(name);
+    if (!iconv_.Active())
         codePage_ = 1252;
 }
 
 CodePageDecoder::~CodePageDecoder() = default;
 
 void CodePageDecoder::Decode(ByteView bytes, std::string& out) {
-    if (!iconv_) {
-        std::size_t base = out.size();
-        out.resize(base + bytes.size() * 3);
-        char* o = out.data() + base;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            std::uint8_t b = bytes.data()[i];
-            o = PutUtf8(o, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
-        }
-        out.resize(static_cast<std::size_t>(o - out.data()));
+    if (iconv_.Active()) {
+        iconv_.Append(bytes.Chars(), out);
         return;
     }
-    iconv(iconv_->cd, nullptr, nullptr, nullptr, nullptr);
-    std::vector<char> in(bytes.data(), bytes.data() + bytes.size());
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    std::vector<char> buf(4 * inLeft + 4);
-    while (inLeft > 0) {
-        char* outPtr = buf.data();
-        std::size_t outLeft = buf.size();
-        std::size_t rc = iconv(iconv_->cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buf.data(), static_cast<std::size_t>(outPtr - buf.data()));
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // An invalid or incomplete sequence: one byte becomes U+FFFD and decoding goes on.
-            AppendUtf8(out, kReplacement);
-            ++inPtr;
-            --inLeft;
-            iconv(iconv_->cd, nullptr, nullptr, nullptr, nullptr);
-        }
+    std::size_t base = out.size();
+    out.resize(base + bytes.size() * 3);
+    char* o = out.data() + base;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t b = bytes.data()[i];
+        o = PutUtf8(o, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 void DecodeJetText(ByteView bytes, jet::Version version, CodePageDecoder& codePage,

@@ -7,9 +7,9 @@
 
 #include "db/ByteView.h"
 #include "db/JetFormat.h"
+#include "platform/Charset.h"
 #include "platform/Utf8.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,9 +36,8 @@ public:
     int CodePage() const { return codePage_; }
 
 private:
-    struct Iconv;
     int codePage_;
-    std::unique_ptr<Iconv> iconv_; // null: the built-in 1252 table
+    platform::CharsetToUtf8 iconv_; // inactive: the built-in 1252 table
 };
 
 // A text value as stored in a row (or a whole long value): Jet 4 plain or compressed UCS-2,

@@ -3,6 +3,7 @@
 #include "db/Catalogues.h"
 #include "frame/Globals.h"
 #include "frame/Paths.h"
+#include "platform/Charset.h"
 
 void DllInitDataBaseInfo(CString root) {
     frame::SetDataRoot(root);
@@ -16,4 +17,8 @@ void DllInitDataBaseInfo(CString root) {
 
 void DllInitATSId(int id) {
     g_atsId = id;
+}
+
+BOOL DllSetCodePage(CString codePage) {
+    return platform::SetStationCodePage(codePage.view()) ? TRUE : FALSE;
 }

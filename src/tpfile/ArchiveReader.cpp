@@ -1,15 +1,12 @@
 #include "tpfile/ArchiveReader.h"
 
+#include "platform/Charset.h"
 #include "platform/FileBytes.h"
 #include "platform/Utf8.h"
 
-#include <atsreport/Library.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 const char* CArchiveException::what() const noexcept {
     return m_cause == endOfFile ? "end of archive data" : "archive error";
@@ -194,7 +191,7 @@ CString ArchiveReader::ReadNarrowChars(std::uint32_t count) {
     Expect(count, 1);
     std::string s(count, '\0');
     ReadExact(s.data(), count);
-    return CString(archive_text::FromStationCodePage(std::move(s)));
+    return CString(platform::FromStationCodePage(std::move(s)));
 }
 
 CString ArchiveReader::ReadWideChars(std::uint32_t count) {
@@ -205,26 +202,6 @@ CString ArchiveReader::ReadWideChars(std::uint32_t count) {
 }
 
 namespace archive_text {
-namespace {
-
-// The stations' code page: a converter to UTF-8, or none for pass-through.
-struct CodePage {
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    ~CodePage() { Reset(); }
-    void Reset() {
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-        cd = reinterpret_cast<iconv_t>(-1);
-    }
-    bool active() const { return cd != reinterpret_cast<iconv_t>(-1); }
-};
-
-CodePage& StationCodePage() {
-    static CodePage page;
-    return page;
-}
-
-} // namespace
 
 std::string Utf16ToUtf8(std::span<const std::uint8_t> units) {
     std::string out;
@@ -232,43 +209,4 @@ std::string Utf16ToUtf8(std::span<const std::uint8_t> units) {
     return out;
 }
 
-std::string FromStationCodePage(std::string bytes) {
-    CodePage& page = StationCodePage();
-    if (!page.active() || bytes.empty())
-        return bytes;
-    iconv(page.cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char* in = bytes.data();
-    std::size_t inLeft = bytes.size();
-    std::array<char, 1024> chunk;
-    while (inLeft > 0) {
-        char* dst = chunk.data();
-        std::size_t dstLeft = chunk.size();
-        std::size_t r = iconv(page.cd, &in, &inLeft, &dst, &dstLeft);
-        out.append(chunk.data(), chunk.size() - dstLeft);
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // A byte the code page does not define, or a sequence cut off at the end.
-            platform::AppendUtf8(out, platform::kReplacementChar);
-            ++in;
-            --inLeft;
-            iconv(page.cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
-}
-
 } // namespace archive_text
-
-BOOL DllSetCodePage(CString codePage) {
-    auto& page = archive_text::StationCodePage();
-    if (codePage.IsEmpty()) {
-        page.Reset();
-        return TRUE;
-    }
-    iconv_t cd = iconv_open("UTF-8", codePage.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return FALSE;
-    page.Reset();
-    page.cd = cd;
-    return TRUE;
-}

@@ -11,8 +11,8 @@
 // anything is allocated for it. Expect() fails exactly as reading the elements would have failed,
 // without allocating, so a four-byte count of 2^31 never becomes a 2^31-byte buffer.
 //
-// 8-bit text passes through unchanged unless DllSetCodePage named the stations' code page; 16-bit
-// text always becomes UTF-8.
+// 8-bit text passes through unchanged unless the host named the stations' code page
+// (platform::SetStationCodePage); 16-bit text always becomes UTF-8.
 #pragma once
 
 #include "platform/FileBytes.h"
@@ -189,6 +189,4 @@ private:
 namespace archive_text {
 // The conversions ReadString applies; exposed for tests of malformed input.
 std::string Utf16ToUtf8(std::span<const std::uint8_t> littleEndianUnits);
-// Converts 8-bit text from the configured code page; returns it unchanged when none is set.
-std::string FromStationCodePage(std::string bytes);
 } // namespace archive_text

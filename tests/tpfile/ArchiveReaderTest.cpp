@@ -1,6 +1,7 @@
 // The archive primitives: encodings byte by byte, unaligned reads, the end of data, and refusal
 // of lengths the data cannot hold.
 #include "tpfile/ArchiveReader.h"
+#include "platform/Charset.h"
 #include "tpfile/CByteArrayFile.h"
 
 #include "testkit/AllocationProbe.h"
@@ -402,9 +403,9 @@ TEST_F(CodePageText, EightBitTextPassesThroughUnlessACodePageIsNamed) {
 TEST_F(CodePageText, UnknownNameKeepsTheSettingAndEmptyRestoresPassThrough) {
     ASSERT_EQ(DllSetCodePage("CP1252"), TRUE);
     EXPECT_EQ(DllSetCodePage("NO-SUCH-CODEPAGE"), FALSE);
-    EXPECT_EQ(archive_text::FromStationCodePage(Bytes({0x80})), "\xE2\x82\xAC");
+    EXPECT_EQ(platform::FromStationCodePage(Bytes({0x80})), "\xE2\x82\xAC");
     EXPECT_EQ(DllSetCodePage(""), TRUE);
-    EXPECT_EQ(archive_text::FromStationCodePage(Bytes({0x80})), Bytes({0x80}));
+    EXPECT_EQ(platform::FromStationCodePage(Bytes({0x80})), Bytes({0x80}));
 }
 
 } // namespace
