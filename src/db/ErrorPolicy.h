@@ -24,13 +24,14 @@
 #pragma once
 
 #include "db/CDaoException.h"
+#include "platform/Captions.h"
 
 namespace db {
 
 enum class ErrorPolicy { ReportAndFail, Swallow, ReportWithCaption, PassOn };
 
 // The caption of the ReportWithCaption box.
-inline constexpr const char* kErrorCaption = "ZA Zizive";
+using platform::kErrorCaption;
 
 // Shows the error as the policy says (nothing for Swallow). PassOn rethrows it.
 void HandleDatabaseError(ErrorPolicy policy, const CDaoException& error);

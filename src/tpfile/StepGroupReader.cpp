@@ -11,13 +11,6 @@ using namespace tplayout;
 
 namespace {
 
-TpIndexPair ReadPair(ArchiveReader& ar) {
-    TpIndexPair pair;
-    pair.first = ar.ReadLong();
-    pair.second = ar.ReadLong();
-    return pair;
-}
-
 void ReadStep(ArchiveReader& ar, TpStep& step) {
     step.stepValue = ar.ReadLong();
     step.name = ar.ReadString();
@@ -28,7 +21,7 @@ void ReadStep(ArchiveReader& ar, TpStep& step) {
     for (int i = 0; i < k; ++i)
         step.itemNames.push_back(ar.ReadString());
     for (int i = 0; i < k; ++i)
-        step.links.push_back(ReadPair(ar));
+        ReadAppended(ar, step.links);
 }
 
 void ReadPlainStepGroup(ArchiveReader& ar, TpStepGroup& group) {

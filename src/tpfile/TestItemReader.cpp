@@ -22,20 +22,12 @@ void ReadValues(ArchiveReader& ar, std::vector<CVariant>& values, const char* wh
         ar >> values.emplace_back();
 }
 
-TpIndexPair ReadPair(ArchiveReader& ar) {
-    TpIndexPair pair;
-    pair.first = ar.ReadLong();
-    pair.second = ar.ReadLong();
-    return pair;
-}
-
 void ReadParams(ArchiveReader& ar, std::vector<TpItemParam>& params) {
     int n = ReadElementCount(ar, "test item parameters");
     params.clear();
     for (int i = 0; i < n; ++i) {
         TpItemParam& p = params.emplace_back();
-        p.linkA = ReadPair(ar);
-        p.linkB = ReadPair(ar);
+        ar >> p.linkA >> p.linkB;
         ar >> p.value;
     }
 }

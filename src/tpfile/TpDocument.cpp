@@ -1,5 +1,7 @@
 #include "tpfile/TpDocument.h"
 
+#include "platform/Captions.h"
+
 #include <atsreport/HostServices.h>
 
 #include <algorithm>
@@ -32,13 +34,23 @@ std::string_view BaseName(std::string_view path) {
 
 } // namespace
 
-int ReadElementCount(ArchiveReader& ar, const char* what) {
-    std::uint64_t at = ar.Position();
-    std::int32_t n = ar.ReadLong();
+void CheckElementCount(std::int32_t n, const std::string& what, std::uint64_t at) {
     if (n < 0)
         throw TpLoadFailed("the count " + std::to_string(n) + " of " + what + " at byte " +
                            std::to_string(at) + " is negative");
+}
+
+int ReadElementCount(ArchiveReader& ar, const char* what) {
+    std::uint64_t at = ar.Position();
+    std::int32_t n = ar.ReadLong();
+    CheckElementCount(n, what, at);
     return n;
+}
+
+ArchiveReader& operator>>(ArchiveReader& ar, TpIndexPair& pair) {
+    pair.first = ar.ReadLong();
+    pair.second = ar.ReadLong();
+    return ar;
 }
 
 int ReadListCount(ArchiveReader& ar) {
@@ -130,7 +142,7 @@ bool TpDocument::ReadHeader(ArchiveReader& ar, std::string_view name) {
         CString text;
         text.Format("File format illegal - %.*s\nYou cannot open this test program",
                     static_cast<int>(name.size()), name.data());
-        GetHostServices().MessageBox(text, "ZA Zizive", MB_OK | MB_ICONEXCLAMATION);
+        GetHostServices().MessageBox(text, platform::kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
         loadProblem_ = "the step group records are encoded (recordEncoding " +
                        std::to_string(recordEncoding) + "), which is refused";
         return false;
@@ -162,21 +174,32 @@ namespace {
 // One table of the document: made whole with its count, then its elements read in place; the
 // element the data ends in and those after it stay default ones. A count beyond the bytes that
 // remain costs nothing: only the elements read are stored.
-template <class T>
-void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& what) {
-    if (n < 0)
-        throw TpLoadFailed("the count " + std::to_string(n) + " of " + what + " is negative");
+template <class T> void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n) {
     table.Reset(n);
     if constexpr (std::is_same_v<T, CVariant>)
         table.Reserve(ValuesThatFit(ar, static_cast<std::uint64_t>(n)));
-    for (int k = 0; k < n; ++k) {
-        T& element = table.AppendNew();
-        try {
-            ar >> element;
-        } catch (...) {
-            table.DropLast();
-            throw;
-        }
+    for (int k = 0; k < n; ++k)
+        ReadAppended(ar, table);
+}
+
+// The tables' counts come as one run before the tables: each is kept with where it was read.
+template <std::size_t N>
+std::array<std::uint64_t, N> ReadCounts(ArchiveReader& ar, std::array<int, N>& counts) {
+    std::array<std::uint64_t, N> at{};
+    for (std::size_t i = 0; i < N; ++i) {
+        at[i] = ar.Position();
+        counts[i] = ar.ReadLong();
+    }
+    return at;
+}
+
+template <class T, std::size_t N>
+void ReadTableRun(ArchiveReader& ar, std::array<TpTable<T>, N>& tables,
+                  const std::array<int, N>& counts, const std::array<std::uint64_t, N>& at,
+                  const char* what) {
+    for (std::size_t i = 0; i < N; ++i) {
+        CheckElementCount(counts[i], what + std::to_string(i), at[i]);
+        ReadTable(ar, tables[i], counts[i]);
     }
 }
 } // namespace
@@ -184,14 +207,10 @@ void ReadTable(ArchiveReader& ar, TpTable<T>& table, int n, const std::string& w
 // Fields 22 to 25. A table takes its full count before its elements are read, so an element the
 // data does not reach stays a default one.
 void TpDocument::ReadTables(ArchiveReader& ar) {
-    for (int& n : vectorCounts)
-        n = ar.ReadLong();
-    for (std::size_t i = 0; i < vectors.size(); ++i)
-        ReadTable(ar, vectors[i], vectorCounts[i], "vector table " + std::to_string(i));
-    for (int& n : valueTableCounts)
-        n = ar.ReadLong();
-    for (std::size_t i = 0; i < valueTables.size(); ++i)
-        ReadTable(ar, valueTables[i], valueTableCounts[i], "value table " + std::to_string(i));
+    auto vectorAt = ReadCounts(ar, vectorCounts);
+    ReadTableRun(ar, vectors, vectorCounts, vectorAt, "vector table ");
+    auto valueAt = ReadCounts(ar, valueTableCounts);
+    ReadTableRun(ar, valueTables, valueTableCounts, valueAt, "value table ");
 }
 
 // Fields 26 to 31. A list is emptied once its count is read; the element the data ends in is
@@ -200,16 +219,8 @@ void TpDocument::ReadLists(ArchiveReader& ar) {
     for (auto& list : testItemLists) {
         int n = ReadListCount(ar);
         list.clear();
-        for (int k = 0; k < n; ++k) {
-            // Read in place; the item the data ends in is not kept.
-            CTestItemEntity& item = list.emplace_back();
-            try {
-                ar >> item;
-            } catch (...) {
-                list.pop_back();
-                throw;
-            }
-        }
+        for (int k = 0; k < n; ++k)
+            ReadAppended(ar, list); // the item the data ends in is not kept
     }
     for (auto& list : stepGroupLists) {
         int n = ReadListCount(ar);

@@ -52,10 +52,10 @@ public:
     void Append(T&& element) { read_.push_back(std::move(element)); }
     // Room for n elements to be read, made once.
     void Reserve(std::size_t n) { read_.reserve(n); }
-    // Reading in place: a new element to read into, dropped again when its data ends. Storage
-    // grows with the elements read, never with the count announced.
-    T& AppendNew() { return read_.emplace_back(); }
-    void DropLast() { read_.pop_back(); }
+    // Reading in place (ReadAppended): a new element to read into, dropped again when its data
+    // ends. Storage grows with the elements read, never with the count announced.
+    T& emplace_back() { return read_.emplace_back(); }
+    void pop_back() { read_.pop_back(); }
 
     class const_iterator {
     public:
@@ -188,6 +188,8 @@ private:
 // `what` names the array in the failure. A count beyond the bytes that remain is kept: the
 // elements are read until the data ends, and storage grows only with the elements read.
 int ReadElementCount(ArchiveReader& ar, const char* what);
+// The refusal of such a count read at byte `at`: TpLoadFailed when n is negative.
+void CheckElementCount(std::int32_t n, const std::string& what, std::uint64_t at);
 // A LONG count of one of the document's lists (test items, step groups): negative is empty.
 int ReadListCount(ArchiveReader& ar);
 
@@ -196,6 +198,20 @@ int ReadListCount(ArchiveReader& ar);
 // take ends the load with its error.
 void ReadStepGroup(ArchiveReader& ar, TpStepGroup& group, bool enveloped);
 
+// Appends a new element to a container (emplace_back, pop_back) and reads it in place, so
+// nothing is copied; when the read throws, the element the data ended in is removed again.
+template <class Container> void ReadAppended(ArchiveReader& ar, Container& elements) {
+    auto& element = elements.emplace_back();
+    try {
+        ar >> element;
+    } catch (...) {
+        elements.pop_back();
+        throw;
+    }
+}
+
+// A pair of indexes: two LONGs.
+ArchiveReader& operator>>(ArchiveReader& ar, TpIndexPair& pair);
 // One test item record into an existing record (normally a new one).
 ArchiveReader& operator>>(ArchiveReader& ar, CTestItemEntity& item);
 // One stored vector.
