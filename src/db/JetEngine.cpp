@@ -45,8 +45,26 @@ struct LibmdbCall {
     }
 };
 
-std::size_t RowCountOffset(jet::Version v) {
-    return v == jet::Version::Jet3 ? jet::kRowCountOffsetJet3 : jet::kRowCountOffsetJet4;
+// Whether a page number names a page of the file other than the header.
+bool PageInFile(std::uint32_t page, std::uint64_t fileSize, std::size_t pageSize) {
+    return page != 0 && page < fileSize / pageSize;
+}
+
+// Where a row of a data page lies, from the page's row table (the entry's flags too). Row 0 ends
+// at the page's end, every other row where the one before it starts.
+struct RowBounds {
+    std::size_t start = 0, end = 0;
+    bool deleted = false;
+};
+RowBounds RowBoundsOf(ByteView page, const jet::Format& format, std::uint16_t row) {
+    const std::size_t table = format.rowCountOffset + jet::kRowCountWidth;
+    std::uint16_t raw = page.U16(table + jet::kRowOffsetWidth * row);
+    RowBounds b;
+    b.start = raw & jet::kRowOffsetMask;
+    b.deleted = (raw & jet::kRowDeletedFlag) != 0;
+    b.end = row == 0 ? format.pageSize
+                     : page.U16(table + jet::kRowOffsetWidth * (row - 1u)) & jet::kRowOffsetMask;
+    return b;
 }
 
 // libmdb decodes names (columns) with the iconv descriptors of its handle, which it opens from
@@ -54,7 +72,7 @@ std::size_t RowCountOffset(jet::Version v) {
 void UseUtf8Names(MdbHandle* mdb, const JetHeader& header) {
     mdb_iconv_close(mdb);
     const char* stored = "UCS-2LE";
-    if (header.version == jet::Version::Jet3) {
+    if (header.format->version == jet::Version::Jet3) {
         stored = IconvCodePageName(header.codePage);
         if (!stored)
             stored = "CP1252";
@@ -78,7 +96,7 @@ JetHeader CheckHeader(std::string_view firstBytes, std::uint64_t fileSize, const
         throw CDaoException::NotADatabase(display, e.what());
     }
     // Page 2 holds the catalogue's definition; a file without it is no database.
-    if (fileSize < header.pageSize * (jet::kCataloguePage + 1))
+    if (!PageInFile(jet::kCataloguePage, fileSize, header.format->pageSize))
         throw CDaoException::NotADatabase(display, "the file is too short to hold a catalogue");
     return header;
 }
@@ -190,7 +208,7 @@ void JetFile::ReadCatalogueRows(const std::shared_ptr<JetFile>& self) {
             continue;
         TableEntry entry;
         catalogue.Read(id, v);
-        entry.tdefPage = static_cast<std::uint32_t>(WholeNumber(v)) & 0xFFFFFFu;
+        entry.tdefPage = static_cast<std::uint32_t>(WholeNumber(v)) & jet::kPageNumberMask;
         catalogue.Read(flags, v);
         entry.flags = static_cast<std::uint32_t>(WholeNumber(v));
         catalogue.Read(name, v);
@@ -207,11 +225,11 @@ struct JetTable::Impl {
     MdbTableDef* table = nullptr;
     std::string name;
     std::vector<ColumnInfo> columns;
-    std::vector<MdbField> fields;   // the current row, cracked by libmdb
-    std::vector<int> columnNumbers; // each column's bit in a row's null mask
-    int rowColumns = 0;             // columns the current row was written with
+    std::vector<MdbField> fields;        // the current row, cracked by libmdb
+    std::vector<int> columnNumbers;      // each column's bit in a row's null mask
+    int rowColumns = 0;                  // columns the current row was written with
+    const jet::Format* format = nullptr; // the file's
     std::size_t pageSize = 0;
-    std::size_t rowCountOffset = 0;
     std::uint32_t page = 0; // page in mdb->pg_buf that the walk is on; 0 before the first
     std::uint16_t pageRows = 0;
     std::uint16_t nextRow = 0;
@@ -233,6 +251,9 @@ struct JetTable::Impl {
         throw CDaoException::Damaged(file->Display(), "table '" + name + "': " + what);
     }
     ByteView PageView() const { return ByteView(mdb->pg_buf, pageSize); }
+    bool PageInFile(std::uint32_t pg) const {
+        return db::PageInFile(pg, file->FileSize(), pageSize);
+    }
 
     void CheckDefinition(std::uint32_t tdefPage);
     bool LoadRow(std::uint16_t row);
@@ -251,8 +272,8 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     t.file = std::move(file);
     t.name = entry.name;
     const JetHeader& header = t.file->Header();
-    t.pageSize = header.pageSize;
-    t.rowCountOffset = RowCountOffset(header.version);
+    t.format = header.format;
+    t.pageSize = header.format->pageSize;
     t.mdb = mdb_clone_handle(t.file->impl_->mdb);
     UseUtf8Names(t.mdb, header);
     t.CheckDefinition(entry.tdefPage);
@@ -269,11 +290,10 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
         t.Damaged("its usage map is empty");
     // libmdb's page walk stops quietly at a page it cannot read, so a file cut short would read
     // as a shorter table: every page the map names must lie inside the file.
-    const std::uint64_t pages = t.file->FileSize() / t.pageSize;
     for (gint32 pg = mdb_map_find_next(t.mdb, t.table->usage_map, t.table->map_sz, 0); pg > 0;
          pg = mdb_map_find_next(t.mdb, t.table->usage_map, t.table->map_sz,
                                 static_cast<guint32>(pg)))
-        if (static_cast<std::uint64_t>(pg) >= pages)
+        if (!t.PageInFile(static_cast<std::uint32_t>(pg)))
             t.Damaged("its rows go on beyond the end of the file (page " + std::to_string(pg) +
                       ")");
     if (!mdb_read_columns(t.table))
@@ -291,14 +311,12 @@ JetTable::~JetTable() = default;
 
 // libmdb allocates from the definition's counts without bounds; refuse absurd ones first.
 void JetTable::Impl::CheckDefinition(std::uint32_t tdefPage) {
-    std::uint64_t pages = file->FileSize() / pageSize;
-    if (tdefPage == 0 || tdefPage >= pages || !mdb_read_pg(mdb, tdefPage))
+    if (!PageInFile(tdefPage) || !mdb_read_pg(mdb, tdefPage))
         Damaged("its definition lies outside the file");
     ByteView def = PageView();
     if (def.U8(0) != jet::kTdefPageType)
         Damaged("its definition page is not a table definition");
-    const jet::TdefLayout& layout =
-        file->Header().version == jet::Version::Jet3 ? jet::kTdefJet3 : jet::kTdefJet4;
+    const jet::TdefLayout& layout = format->tdef;
     if (def.U16(layout.numColumns) > jet::kMaxColumns)
         Damaged("it claims more columns than a table can have");
     if (def.U32(layout.numRealIndexes) > jet::kMaxRealIndexes)
@@ -341,10 +359,9 @@ bool JetTable::Next() {
                 return false;
             }
             t.page = static_cast<std::uint32_t>(pg);
-            // The row table cannot run past the page (and libmdb reads at most 1000 entries).
-            std::size_t fit = (t.pageSize - t.rowCountOffset - 2) / 2;
-            t.pageRows = static_cast<std::uint16_t>(
-                std::min<std::size_t>({t.PageView().U16(t.rowCountOffset), fit, 1000}));
+            // At most the row cap, which every page has room for (see JetFormat.h).
+            t.pageRows = static_cast<std::uint16_t>(std::min<std::size_t>(
+                t.PageView().U16(t.format->rowCountOffset), jet::kMaxRowsPerPage));
             t.nextRow = 0;
         }
         // A Seek in between may have loaded another page into the buffer.
@@ -375,15 +392,10 @@ void JetTable::Seek(RowId id) {
 
 // Locates and cracks one row of the page in mdb->pg_buf; false for a deleted or empty slot.
 bool JetTable::Impl::LoadRow(std::uint16_t row) {
-    ByteView pg = PageView();
-    std::uint16_t raw = pg.U16(rowCountOffset + 2 + 2 * std::size_t{row});
-    if (raw & jet::kRowDeletedFlag)
-        return false;
-    std::size_t start = raw & jet::kRowOffsetMask;
-    std::size_t end =
-        row == 0 ? pageSize : pg.U16(rowCountOffset + 2 * std::size_t{row}) & jet::kRowOffsetMask;
-    if (start >= end || end > pageSize)
+    const RowBounds b = RowBoundsOf(PageView(), *format, row);
+    if (b.deleted || b.start >= b.end || b.end > pageSize)
         return false; // libmdb skips such slots too
+    const std::size_t start = b.start, end = b.end;
     rowColumns = mdb_crack_row(table, static_cast<int>(start), end - start, fields.data());
     if (rowColumns < 0)
         Damaged("row " + std::to_string(row) + " of page " + std::to_string(page) +
@@ -460,12 +472,12 @@ void JetTable::Impl::Decode(int column, ByteView v, COleVariant& out) {
         out.SetDate(v.F64(0));
         return;
     case jet::ColumnType::Text:
-        DecodeJetText(v, header.version, *file->impl_->codePage, text);
+        DecodeJetText(v, header.format->version, *file->impl_->codePage, text);
         out.SetText(text);
         return;
     case jet::ColumnType::Memo:
         ReadLongValue(v);
-        DecodeJetText(ByteView(scratch), header.version, *file->impl_->codePage, text);
+        DecodeJetText(ByteView(scratch), header.format->version, *file->impl_->codePage, text);
         out.SetText(text);
         return;
     case jet::ColumnType::Ole:
@@ -498,20 +510,17 @@ void JetTable::Impl::Decode(int column, ByteView v, COleVariant& out) {
 // stays valid until the next long value row is read.
 ByteView JetTable::Impl::LongValueRow(std::uint32_t pointer) {
     const LibmdbCall quiet;
-    std::uint32_t pg = pointer >> 8;
-    std::uint16_t row = pointer & 0xFF;
-    if (pg == 0 || pg >= file->FileSize() / pageSize ||
-        mdb_read_alt_pg(mdb, pg) != static_cast<ssize_t>(pageSize))
+    std::uint32_t pg = pointer >> jet::kRowPointerPageShift;
+    auto row = static_cast<std::uint16_t>(pointer & jet::kRowPointerRowMask);
+    if (!PageInFile(pg) || mdb_read_alt_pg(mdb, pg) != static_cast<ssize_t>(pageSize))
         throw DamagedData("a long value points outside the file");
     ByteView p(mdb->alt_pg_buf, pageSize);
-    if (p.U8(0) != jet::kDataPageType || row >= p.U16(rowCountOffset))
+    if (p.U8(0) != jet::kDataPageType || row >= p.U16(format->rowCountOffset))
         throw DamagedData("a long value points to no row");
-    std::size_t start = p.U16(rowCountOffset + 2 + 2 * std::size_t{row}) & jet::kRowOffsetMask;
-    std::size_t end =
-        row == 0 ? pageSize : p.U16(rowCountOffset + 2 * std::size_t{row}) & jet::kRowOffsetMask;
-    if (start > end)
+    const RowBounds b = RowBoundsOf(p, *format, row);
+    if (b.start > b.end)
         throw DamagedData("a long value row has a negative length");
-    return p.Sub(start, end - start);
+    return p.Sub(b.start, b.end - b.start);
 }
 
 // The whole content of a Memo or OLE field into scratch. Its stated length is capped by the

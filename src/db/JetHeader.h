@@ -20,8 +20,7 @@ struct NotADatabase : std::runtime_error {
 };
 
 struct JetHeader {
-    jet::Version version = jet::Version::Jet4;
-    std::size_t pageSize = jet::kPageSizeJet4;
+    const jet::Format* format = &jet::kJet4; // the version's constants, never null
     int codePage = 1252;
     std::string password; // UTF-8; empty when the database has none
 };

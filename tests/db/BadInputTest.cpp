@@ -250,9 +250,9 @@ TEST(Damage, AbsurdCountsInATableDefinition) {
         std::string bytes;
     };
     for (const Patch& p :
-         {Patch{db::jet::kTdefJet4.numColumns, std::string("\xFF\xFF", 2)},
-          Patch{db::jet::kTdefJet4.numRealIndexes, std::string("\xFF\xFF\xFF\x7F", 4)},
-          Patch{db::jet::kTdefJet4.numRealIndexes, std::string("\xFF\xFF\xFF\xFF", 4)}}) {
+         {Patch{db::jet::kJet4.tdef.numColumns, std::string("\xFF\xFF", 2)},
+          Patch{db::jet::kJet4.tdef.numRealIndexes, std::string("\xFF\xFF\xFF\x7F", 4)},
+          Patch{db::jet::kJet4.tdef.numRealIndexes, std::string("\xFF\xFF\xFF\xFF", 4)}}) {
         std::string bytes = sample;
         bytes.replace(tdef * 4096 + p.offset, p.bytes.size(), p.bytes);
         CDaoDatabase db;
@@ -279,7 +279,7 @@ TEST(Damage, EmptyUsageMap) {
     db::ByteView view(bytes);
     std::uint32_t map = view.U32(tdef * 4096 + 55); // the owned-pages map's row pointer
     std::size_t page = map >> 8, row = map & 0xFF;
-    std::size_t offsets = page * 4096 + db::jet::kRowCountOffsetJet4 + 2;
+    std::size_t offsets = page * 4096 + db::jet::kJet4.rowCountOffset + db::jet::kRowCountWidth;
     std::uint16_t end = row == 0 ? 4096 : view.U16(offsets + 2 * (row - 1)) & 0x1FFF;
     bytes[offsets + 2 * row] = static_cast<char>(end & 0xFF); // the row now starts where it ends
     bytes[offsets + 2 * row + 1] = static_cast<char>(end >> 8);

@@ -99,12 +99,12 @@ TEST(RealPassword, AccessFileWithPassword) {
 std::string WithJet3Password(std::string file, const std::string& password) {
     auto* header = reinterpret_cast<std::uint8_t*>(file.data());
     db::Rc4Xor(db::jet::kHeaderMaskKey.data(), 4, header + db::jet::kMaskedStart,
-               db::jet::kMaskedLengthJet3);
-    for (std::size_t i = 0; i < db::jet::kPasswordLengthJet3; ++i)
+               db::jet::kJet3.maskedLength);
+    for (std::size_t i = 0; i < db::jet::kJet3.passwordLength; ++i)
         header[db::jet::kPasswordOffset + i] =
             i < password.size() ? static_cast<std::uint8_t>(password[i]) : 0;
     db::Rc4Xor(db::jet::kHeaderMaskKey.data(), 4, header + db::jet::kMaskedStart,
-               db::jet::kMaskedLengthJet3);
+               db::jet::kJet3.maskedLength);
     return file;
 }
 
