@@ -55,22 +55,22 @@ void RunVectors(const Options& options, const VectorsArgs& args) {
 
 // A value as one table cell: text as it is, numbers as the JSON form has them (single-precision
 // values in their own shortest form), arrays as their elements, records as compact JSON.
-std::string CellText(const Json& value, bool floats) {
+std::string CellText(const Json& value) {
     if (value.is_string())
         return value.get<std::string>();
-    if (value.is_number_float() && floats)
+    if (value.is_number_float())
         return fmt::format("{}", value.get<float>());
     if (value.is_array()) {
         std::string out = "[";
         for (const Json& element : value)
-            out += (out.size() > 1 ? ", " : "") + CellText(element, floats);
+            out += (out.size() > 1 ? ", " : "") + CellText(element);
         return out + "]";
     }
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string ValueText(const CVariant& value) {
-    return CellText(Json(value)["value"], true);
+    return CellText(Json(value)["value"]);
 }
 
 // Positions beyond the shorter of the two lists pair with null (JSON) or blanks (table).
