@@ -47,7 +47,10 @@ class Passwords : public ::testing::TestWithParam<std::tuple<PasswordCase, dbtes
 };
 
 TEST_P(Passwords, CheckedAtOpen) {
-    const auto& [c, version] = GetParam();
+    // Named apart, not bound: the lambda below captures the case, which clang 14 refuses for a
+    // structured binding.
+    const auto& c = std::get<0>(GetParam());
+    const auto version = std::get<1>(GetParam());
     testkit::TempDir dir;
     dbtest::jet::Options options;
     options.version = version;

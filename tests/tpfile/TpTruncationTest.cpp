@@ -109,8 +109,7 @@ std::unique_ptr<TpDocument> SmallDocument() {
 // Builds the expected document for a cut at L.
 class Oracle {
 public:
-    Oracle(const TpDocument& w, const PrgWriter& writer, const std::string& bytes)
-        : w_(w), writer_(writer), bytes_(bytes) {}
+    Oracle(const TpDocument& w, const PrgWriter& writer) : w_(w), writer_(writer) {}
 
     // Expected document for a cut at L. Items whose parameter lists are cut
     // are listed in `derived` (list, index): their lists are derived, not the file's.
@@ -239,14 +238,13 @@ private:
 
     const TpDocument& w_;
     const PrgWriter& writer_;
-    const std::string& bytes_;
 };
 
 TEST(TpTruncation, EveryByteOffsetGivesTheRuledResult) {
     auto written = SmallDocument();
     PrgWriter writer;
     const std::string bytes = writer.Write(*written);
-    Oracle oracle(*written, writer, bytes);
+    Oracle oracle(*written, writer);
     int partial = 0;
     for (std::size_t L = 0; L <= bytes.size(); ++L) {
         SCOPED_TRACE("cut at " + std::to_string(L) + " of " + std::to_string(bytes.size()));
