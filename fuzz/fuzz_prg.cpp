@@ -43,11 +43,18 @@ void LoadDocument(std::span<const std::uint8_t> bytes) {
                 CTestItemEntity copy(item);
                 (void)copy;
             }
-        for (const auto& table : doc.vectors)
-            for (const CVector& v : table) {
+        // Only the elements read: an announced count may reach 2^31 in a short file, and every
+        // index past those read is the same default element.
+        for (const auto& table : doc.vectors) {
+            for (int i = 0; i < table.ReadCount(); ++i) {
                 CVector copy;
-                copy = v;
+                copy = table[i];
             }
+            if (table.size() > table.ReadCount()) {
+                CVector copy;
+                copy = table[table.size() - 1];
+            }
+        }
     } catch (int) {
     }
 }
