@@ -61,14 +61,30 @@ bool HasStateByte(int t) {
 
 ArchiveReader& operator>>(ArchiveReader& ar, CHexByteString& s) {
     std::int32_t n = ar.ReadLong();
-    s.Clear();
-    if (n <= 0)
+    if (n <= 0) {
+        s.Clear();
         return ar;
-    ar.Expect(static_cast<std::uint64_t>(n), 1);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(n));
-    std::size_t got = ar.ReadBytes(bytes.data(), bytes.size());
-    s.SetBytes(bytes.data(), static_cast<int>(got)); // the bytes that were there stay
-    if (got < bytes.size())
+    }
+    // Documents hold many short byte strings: they pass through one reused buffer rather than
+    // a fresh one each (SetBytes makes the string's own buffer anyway).
+    constexpr std::size_t kReused = 4096;
+    static thread_local std::array<BYTE, kReused> shortBytes;
+    std::vector<BYTE> longBytes;
+    std::size_t got = 0;
+    BYTE* bytes = shortBytes.data();
+    try {
+        ar.Expect(static_cast<std::uint64_t>(n), 1);
+        if (static_cast<std::size_t>(n) > kReused) {
+            longBytes.resize(static_cast<std::size_t>(n));
+            bytes = longBytes.data();
+        }
+        got = ar.ReadBytes(bytes, static_cast<std::size_t>(n));
+    } catch (...) {
+        s.Clear(); // a string that could not be read is empty, not what it held
+        throw;
+    }
+    s.SetBytes(bytes, static_cast<int>(got)); // the bytes that were there stay
+    if (got < static_cast<std::size_t>(n))
         ar.EndOfData();
     return ar;
 }
@@ -103,18 +119,22 @@ ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v) {
     v.ClearValue();
     {
         // A document repeats a few names over millions of values ("TestResult", "Var1"): the
-        // names read last are kept so that equal ones share one allocation. Long names are
-        // rare and not kept, so the cache stays small.
-        constexpr std::size_t kSlots = 64, kLongest = 48;
-        static thread_local std::array<CVariant::Name, kSlots> recent;
+        // names read last are kept so that equal ones share one allocation. Two names a set,
+        // the one used last first, so that two frequent names whose hashes meet do not evict
+        // each other on every value. Long names are rare and not kept, so the cache stays small.
+        constexpr std::size_t kSets = 64, kLongest = 48;
+        static thread_local std::array<std::array<CVariant::Name, 2>, kSets> recent;
         CString text = ar.ReadString();
         if (text.IsEmpty() || text.GetLength() > static_cast<int>(kLongest)) {
             v.name_.Set(text);
         } else {
-            CVariant::Name& slot = recent[std::hash<std::string_view>{}(text.view()) % kSlots];
-            if (slot.Get() != text)
-                slot.Set(text);
-            v.name_ = slot;
+            auto& set = recent[std::hash<std::string_view>{}(text.view()) % kSets];
+            if (set[0].Get() != text) {
+                std::swap(set[0], set[1]);
+                if (set[0].Get() != text)
+                    set[0].Set(text);
+            }
+            v.name_ = set[0];
         }
     }
     v.type_ = ar.ReadByte();
