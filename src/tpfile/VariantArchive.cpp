@@ -3,6 +3,7 @@
 #include "BaseClass/DataTypeTable.h"
 #include "BaseClass/VariantError.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -119,21 +120,25 @@ ArchiveReader& operator>>(ArchiveReader& ar, CVariant& v) {
     v.ClearValue();
     {
         // A document repeats a few names over millions of values ("TestResult", "Var1"): the
-        // names read last are kept so that equal ones share one allocation. Two names a set,
-        // the one used last first, so that two frequent names whose hashes meet do not evict
-        // each other on every value. Long names are rare and not kept, so the cache stays small.
-        constexpr std::size_t kSets = 64, kLongest = 48;
-        static thread_local std::array<std::array<CVariant::Name, 2>, kSets> recent;
+        // names read last are kept so that equal ones share one allocation. A few names a set,
+        // the one used last first, so that frequent names whose hashes meet do not evict each
+        // other on every value. Long names are rare and not kept, so the cache stays small.
+        constexpr std::size_t kSets = 128, kWays = 4, kLongest = 48;
+        static thread_local std::array<std::array<CVariant::Name, kWays>, kSets> recent;
         CString text = ar.ReadString();
         if (text.IsEmpty() || text.GetLength() > static_cast<int>(kLongest)) {
             v.name_.Set(text);
         } else {
             auto& set = recent[std::hash<std::string_view>{}(text.view()) % kSets];
-            if (set[0].Get() != text) {
-                std::swap(set[0], set[1]);
-                if (set[0].Get() != text)
-                    set[0].Set(text);
+            std::size_t way = 0;
+            while (way < kWays && set[way].Get() != text)
+                ++way;
+            if (way == kWays) {
+                way = kWays - 1; // the one used longest ago makes room
+                set[way].Set(text);
             }
+            std::rotate(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(way),
+                        set.begin() + static_cast<std::ptrdiff_t>(way) + 1);
             v.name_ = set[0];
         }
     }
