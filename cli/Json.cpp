@@ -1,6 +1,7 @@
 #include "Json.h"
 
 #include "BaseClass/DataTypeTable.h"
+#include "RowStream.h"
 #include "db/JetFormat.h"
 
 #include <atsreport/DataTypes.h>
@@ -177,59 +178,153 @@ void to_json(Json& j, const TpStepGroup& g) {
     j = {{"name", g.name}, {"steps", g.steps}, {"values", g.values}};
 }
 
-// The elements of a table the file held; the counts say how many it announced (the rest are
-// defaults, and a damaged count may announce billions).
-template <class T> Json ReadElements(const TpTable<T>& table) {
-    Json list = Json::array();
-    for (int k = 0; k < table.ReadCount(); ++k)
-        list.push_back(Json(table[k]));
-    return list;
+namespace {
+
+// The elements of a list, or those of a table that the file held: the table's count says how many
+// it announced (the rest are defaults, and a damaged count may announce billions).
+template <class T> std::size_t ElementCount(const TpTable<T>& table) {
+    return static_cast<std::size_t>(table.ReadCount());
+}
+template <class T> std::size_t ElementCount(const std::vector<T>& list) {
+    return list.size();
+}
+template <class T> const T& ElementAt(const TpTable<T>& table, std::size_t k) {
+    return table[static_cast<int>(k)];
+}
+template <class T> const T& ElementAt(const std::vector<T>& list, std::size_t k) {
+    return list[k];
 }
 
-void to_json(Json& j, const TpDocument& d) {
-    Json vectors = Json::array(), tables = Json::array();
-    for (const auto& table : d.vectors)
-        vectors.push_back(ReadElements(table));
-    for (const auto& table : d.valueTables)
-        tables.push_back(ReadElements(table));
-    j = {{"fileName", d.fileName},
-         {"filePath", d.filePath},
-         {"headerTexts", d.headerTexts},
-         {"headerText7", d.headerText7},
-         {"created", d.created},
-         {"headerText8", d.headerText8},
-         {"version1", d.version1},
-         {"version2", d.version2},
-         {"version3", d.version3},
-         {"formatVersion", d.formatVersion},
-         {"profileFile", d.profileFile},
-         {"headerValue", d.headerValue},
-         {"uutMode", d.uutMode},
-         {"uutBytes", d.uutBytes},
-         {"uutHeaderMark", d.uutHeaderMark},
-         {"extraFlag", d.extraFlag},
-         {"recordEncoding", d.recordEncoding},
-         {"uutCount", d.uutCount},
-         {"extraByte", d.extraByte},
-         {"extraText", d.extraText},
-         {"extraBytes", d.extraBytes},
-         {"modelName", d.modelName},
-         {"loadCount", d.loadCount},
-         {"loadNames", d.loadNames},
-         {"loadSettingsA", d.loadSettingsA},
-         {"loadSettingsB", d.loadSettingsB},
-         {"vectorCounts", d.vectorCounts},
-         {"vectors", vectors},
-         {"valueTableCounts", d.valueTableCounts},
-         {"valueTables", tables},
-         {"testItemLists", d.testItemLists},
-         {"stepGroupLists", d.stepGroupLists},
-         {"versionText", d.versionText},
-         {"stationKind", d.stationKind},
-         {"stationText", d.stationText},
-         {"optionByte", d.optionByte},
-         {"lampCount", d.lampCount},
-         {"tailValue", d.tailValue}};
+// Writes JSON laid out as PrintJson lays it out (two spaces a level), one value at a time.
+class JsonWriter {
+public:
+    explicit JsonWriter(cli::OutBuffer& out) : out_(out) {}
+    void Open(char bracket) {
+        out_.Text() += bracket;
+        open_.push_back({bracket == '{' ? '}' : ']', true});
+    }
+    void Close() {
+        const Level level = open_.back();
+        open_.pop_back();
+        std::string& text = out_.Text();
+        if (!level.empty) {
+            text += '\n';
+            text.append(2 * open_.size(), ' ');
+        }
+        text += level.close;
+    }
+    void Key(std::string_view key) {
+        Next();
+        cli::AppendJsonString(out_.Text(), key);
+        out_.Text() += ": ";
+    }
+    void Element() { Next(); }
+    // A value printed whole at the current level: its own lines indented by that level.
+    void Value(const Json& value) {
+        dumped_ = value.dump(2, ' ', false, Json::error_handler_t::replace);
+        std::string& text = out_.Text();
+        const std::string_view all = dumped_;
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = all.find('\n', from)) != std::string_view::npos; from = nl + 1) {
+            text.append(all.substr(from, nl + 1 - from));
+            text.append(2 * open_.size(), ' ');
+        }
+        text.append(all.substr(from));
+        out_.Row();
+    }
+
+private:
+    struct Level {
+        char close;
+        bool empty;
+    };
+    void Next() {
+        Level& level = open_.back();
+        out_.Text() += level.empty ? "\n" : ",\n";
+        level.empty = false;
+        out_.Text().append(2 * open_.size(), ' ');
+    }
+    cli::OutBuffer& out_;
+    std::vector<Level> open_;
+    std::string dumped_;
+};
+
+struct StreamFields {
+    JsonWriter& w;
+    template <class T> void Value(const char* key, const T& value) {
+        w.Key(key);
+        w.Value(Json(value));
+    }
+    template <class Lists> void Nested(const char* key, const Lists& lists) {
+        w.Key(key);
+        w.Open('[');
+        for (const auto& list : lists) {
+            w.Element();
+            w.Open('[');
+            for (std::size_t k = 0; k < ElementCount(list); ++k) {
+                w.Element();
+                w.Value(Json(ElementAt(list, k)));
+            }
+            w.Close();
+        }
+        w.Close();
+    }
+};
+
+// The document's fields in their order; the lists of lists are written one record at a time.
+void DocumentFields(const TpDocument& d, StreamFields& f) {
+    f.Value("fileName", d.fileName);
+    f.Value("filePath", d.filePath);
+    f.Value("headerTexts", d.headerTexts);
+    f.Value("headerText7", d.headerText7);
+    f.Value("created", d.created);
+    f.Value("headerText8", d.headerText8);
+    f.Value("version1", d.version1);
+    f.Value("version2", d.version2);
+    f.Value("version3", d.version3);
+    f.Value("formatVersion", d.formatVersion);
+    f.Value("profileFile", d.profileFile);
+    f.Value("headerValue", d.headerValue);
+    f.Value("uutMode", d.uutMode);
+    f.Value("uutBytes", d.uutBytes);
+    f.Value("uutHeaderMark", d.uutHeaderMark);
+    f.Value("extraFlag", d.extraFlag);
+    f.Value("recordEncoding", d.recordEncoding);
+    f.Value("uutCount", d.uutCount);
+    f.Value("extraByte", d.extraByte);
+    f.Value("extraText", d.extraText);
+    f.Value("extraBytes", d.extraBytes);
+    f.Value("modelName", d.modelName);
+    f.Value("loadCount", d.loadCount);
+    f.Value("loadNames", d.loadNames);
+    f.Value("loadSettingsA", d.loadSettingsA);
+    f.Value("loadSettingsB", d.loadSettingsB);
+    f.Value("vectorCounts", d.vectorCounts);
+    f.Nested("vectors", d.vectors);
+    f.Value("valueTableCounts", d.valueTableCounts);
+    f.Nested("valueTables", d.valueTables);
+    f.Nested("testItemLists", d.testItemLists);
+    f.Nested("stepGroupLists", d.stepGroupLists);
+    f.Value("versionText", d.versionText);
+    f.Value("stationKind", d.stationKind);
+    f.Value("stationText", d.stationText);
+    f.Value("optionByte", d.optionByte);
+    f.Value("lampCount", d.lampCount);
+    f.Value("tailValue", d.tailValue);
+}
+
+} // namespace
+
+void cli::WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document) {
+    JsonWriter writer(out);
+    writer.Open('{');
+    writer.Key("file");
+    writer.Value(Json(file));
+    StreamFields fields{writer};
+    DocumentFields(document, fields);
+    writer.Close();
+    out.Text() += '\n';
+    out.Flush();
 }
 
 void to_json(Json& j, const TestDateEntry& d) {

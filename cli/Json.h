@@ -34,13 +34,18 @@ void to_json(cli::Json& j, const CVector& vector);
 void to_json(cli::Json& j, const CTestItemEntity& item);
 void to_json(cli::Json& j, const TpStep& step);
 void to_json(cli::Json& j, const TpStepGroup& group);
-void to_json(cli::Json& j, const TpDocument& document);
 void to_json(cli::Json& j, const TestDateEntry& entry);
 // The selected test program's values as the context holds them.
 void to_json(cli::Json& j, const TpContext& context);
 void to_json(cli::Json& j, const CDaoFieldInfo& field); // name and column type name
 
 namespace cli {
+
+class OutBuffer;
+
+// `{"file": file}` and the document's fields, byte for byte as PrintJson prints them, written
+// while walking the document so that only one record's tree exists at a time.
+void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document);
 
 // Any range of records (the library's lists and tables included) as a JSON array.
 template <class Range> Json JsonList(const Range& range) {

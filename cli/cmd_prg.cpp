@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Json.h"
 #include "Output.h"
+#include "RowStream.h"
 
 #include "BaseClass/DataTypeTable.h"
 #include "tpfile/RijndaelCipher.h"
@@ -173,9 +174,8 @@ void RunPrg(const Options& options, const std::string& file) {
                 OneLine(scope.host.shown.empty() ? doc.LoadProblem() : scope.host.shown));
     }
     if (options.json) {
-        Json out = {{"file", file}};
-        out.update(Json(doc));
-        PrintJson(out);
+        OutBuffer out;
+        WriteDocumentJson(out, file, doc);
     } else {
         PrintSummary(doc, file);
     }

@@ -137,6 +137,54 @@ TEST(ToolPrg, TablesShowTheCountAnnouncedAndTheElementsRead) {
     EXPECT_EQ(parsed["valueTables"][4][0]["value"], 9);
 }
 
+// The document is written while it is walked; it must still be laid out byte for byte as the
+// whole tree would print, whatever the sections hold: empty and filled lists at every depth,
+// floats, text needing escapes or replacement, and a table whose file ended early.
+TEST(ToolPrg, JsonIsLaidOutAsTheWholeTreeWouldBe) {
+    testkit::TempDir dir;
+    auto doc = Sample();
+    doc->modelName = CString(std::string("bad \xff\xfe \"q\" \\ \t\x01 caf\xc3\xa9"));
+    doc->headerTexts[0] = "line\nbreak";
+    CVector arrays;
+    arrays.name = "arrays";
+    arrays.values = {prgtest::Growable("floats", 10, 3), prgtest::Growable("none", 11, 0),
+                     prgtest::Fixed("loads", 7, 1)};
+    arrays.valueCount = 3;
+    CVector empty;
+    empty.name = "empty";
+    doc->vectors[3].Reset(2);
+    doc->vectors[3].Append(std::move(arrays));
+    doc->vectors[3].Append(std::move(empty));
+    doc->testItemLists[0].push_back(prgtest::MakeItem("Many", 4));
+    TpStepGroup group;
+    group.name = "Steps";
+    TpStep step;
+    step.name = "step";
+    step.itemNames = {CString("Voltage"), CString("Off")};
+    step.links = {TpIndexPair{1, 0}, TpIndexPair{1, 1}};
+    group.steps = {step, TpStep{}};
+    group.values = {prgtest::Value("g", 1, 5)};
+    doc->stepGroupLists[0].push_back(group);
+    doc->stepGroupLists[0].push_back(TpStepGroup{});
+    doc->valueTables[4].Reset(3);
+    for (int k = 0; k < 3; ++k)
+        doc->valueTables[4].Append(prgtest::Value("v", 1, k));
+
+    testkit::PrgWriter writer;
+    const std::string whole = writer.Write(*doc);
+    const std::string cut =
+        prgtest::PatchLong(whole.substr(0, writer.Field("valueTables[4][1]").end),
+                           writer.Field("valueTableCounts[4]").begin, INT32_MAX);
+    for (const auto& [name, bytes] : {std::pair{"Whole.prg", whole}, std::pair{"Cut.prg", cut}}) {
+        auto path = dir.Write(name, bytes);
+        auto r = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string(), "--json"});
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        const auto tree = nlohmann::ordered_json::parse(r.out);
+        EXPECT_EQ(r.out, tree.dump(2) + "\n") << name;
+        EXPECT_EQ(tree["valueTables"][4].size(), name == std::string("Cut.prg") ? 2u : 3u);
+    }
+}
+
 TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
     testkit::TempDir dir;
     auto refused = Sample();
