@@ -7,6 +7,7 @@
 
 #include "db/CDaoDatabase.h"
 #include "db/CDaoRecordset.h"
+#include "platform/DateParts.h"
 
 #include <charconv>
 #include <cstdio>
@@ -46,57 +47,30 @@ void AppendCellText(std::string& out, std::string_view text) {
     out.append(text.substr(run));
 }
 
-// "YYYY-MM-DD HH:MM:SS" of valid dates, as Format("%Y-%m-%d %H:%M:%S") gives it, without
-// strftime's cost on every row of a long table. Each component the library gives splits the
-// whole date, so the "YYYY-MM-DD" of the day last printed is kept and used again for a value
-// more than a second away from that day's ends (components round to the nearest second): a
-// date of that day costs three splits instead of six.
-class DateText {
-public:
-    void Append(std::string& out, const COleDateTime& dt) {
-        if (!(dt.m_dt >= from_ && dt.m_dt <= to_) && !NewDay(dt)) {
-            out += dt.Format("%Y-%m-%d %H:%M:%S").view(); // strftime does not pad the year
-            return;
-        }
-        Digits(13, dt.GetHour());
-        Digits(16, dt.GetMinute());
-        Digits(19, dt.GetSecond());
-        out.append(text_, sizeof text_ - 1);
+// "YYYY-MM-DD HH:MM:SS" of a valid date, as Format("%Y-%m-%d %H:%M:%S") gives it, from one split
+// of the value and without strftime's cost on every row of a long table.
+void AppendDateText(std::string& out, const COleDateTime& dt) {
+    platform::DateParts p;
+    if (!platform::SplitDate(dt, p) || p.year < 1000) { // strftime does not pad the year
+        out += dt.Format("%Y-%m-%d %H:%M:%S").view();
+        return;
     }
-
-private:
-    static constexpr double kSecond = 1.0 / 86400.0;
-
-    // Lays out the date of dt; false for a year below 1000, which is printed as strftime does.
-    bool NewDay(const COleDateTime& dt) {
-        from_ = 1; // empty until a day is known
-        to_ = 0;
-        const int year = dt.GetYear(), month = dt.GetMonth(), day = dt.GetDay();
-        if (year < 1000)
-            return false;
-        Digits(4, year);
-        Digits(7, month);
-        Digits(10, day);
-        // Before 1899-12-31 the day number runs backwards from the time of day: not kept.
-        const COleDateTime midnight(year, month, day, 0, 0, 0);
-        if (midnight.GetStatus() == COleDateTime::valid && midnight.m_dt >= 1) {
-            from_ = midnight.m_dt + kSecond;
-            to_ = midnight.m_dt + 1 - kSecond;
-        }
-        return true;
-    }
-    // The digits of value, zero-padded, ending before text_[end].
-    void Digits(std::size_t end, int value) {
-        for (std::size_t i = end; i > end - (end == 4 ? 4 : 2); value /= 10)
-            text_[--i] = static_cast<char>('0' + value % 10);
-    }
-
-    char text_[20] = "0000-00-00 00:00:00"; // the date last laid out
-    double from_ = 1, to_ = 0;              // the values whose date text_ holds; empty at first
-};
+    char text[] = "0000-00-00 00:00:00";
+    auto digits = [&text](std::size_t end, int value, std::size_t width) {
+        for (std::size_t i = end; i > end - width; value /= 10)
+            text[--i] = static_cast<char>('0' + value % 10);
+    };
+    digits(4, p.year, 4);
+    digits(7, p.month, 2);
+    digits(10, p.day, 2);
+    digits(13, p.hour, 2);
+    digits(16, p.minute, 2);
+    digits(19, p.second, 2);
+    out.append(text, sizeof text - 1);
+}
 
 // One cell of the table form, into `out` (whose storage is reused from row to row).
-void CellText(const COleVariant& v, std::string& out, DateText& dates) {
+void CellText(const COleVariant& v, std::string& out) {
     out.clear();
     char buf[16];
     switch (v.vt) {
@@ -122,7 +96,7 @@ void CellText(const COleVariant& v, std::string& out, DateText& dates) {
     case VT_DATE: {
         COleDateTime dt(v.date);
         if (dt.GetStatus() == COleDateTime::valid) {
-            dates.Append(out, dt);
+            AppendDateText(out, dt);
             return;
         }
         break;
@@ -148,7 +122,7 @@ void ListTables(const Options& options, CDaoDatabase& db) {
 // One value as JSON text, written straight into the output: Integer/Long/Byte as integers,
 // Double/Single/Currency as numbers, Text/Memo as strings, Yes/No as true/false, Date/Time as
 // "YYYY-MM-DD HH:MM:SS" (outside the years 100..9999: the stored number), Null as null.
-void AppendJsonValue(std::string& out, const COleVariant& v, DateText& dates) {
+void AppendJsonValue(std::string& out, const COleVariant& v) {
     switch (v.vt) {
     case VT_NULL:
     case VT_EMPTY:
@@ -182,7 +156,7 @@ void AppendJsonValue(std::string& out, const COleVariant& v, DateText& dates) {
             return;
         }
         out += '"';
-        dates.Append(out, dt);
+        AppendDateText(out, dt);
         out += '"';
         return;
     }
@@ -210,7 +184,6 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
     }
     OutBuffer out;
     COleVariant v;
-    DateText dates;
     if (options.json) {
         std::string& text = out.Text();
         text += "{\n  \"columns\": ";
@@ -224,7 +197,7 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
                 if (i > 0)
                     text += ", ";
                 rs.GetFieldValue(i, v);
-                AppendJsonValue(text, v, dates);
+                AppendJsonValue(text, v);
             }
             text += ']';
             out.Row();
@@ -239,7 +212,7 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
         for (; !rs.IsEOF(); rs.MoveNext()) {
             for (int i = 0; i < fields; ++i) {
                 rs.GetFieldValue(i, v);
-                CellText(v, cells[static_cast<std::size_t>(i)], dates);
+                CellText(v, cells[static_cast<std::size_t>(i)]);
             }
             table.Row(cells);
         }

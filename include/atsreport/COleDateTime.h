@@ -44,10 +44,5 @@ public:
     }
 
 private:
-    struct Parts {
-        int year, month, day, hour, minute, second, dayOfWeek, dayOfYear;
-    };
-    bool Split(Parts& out) const;
-
     DateTimeStatus status_ = valid;
 };

@@ -1,5 +1,7 @@
 #include <atsreport/COleDateTime.h>
 
+#include "platform/DateParts.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -69,11 +71,12 @@ int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute
     return 0;
 }
 
-bool COleDateTime::Split(Parts& out) const {
-    if (status_ != valid || !(m_dt >= kMinDate && m_dt <= kMaxDate))
+bool platform::SplitDate(const COleDateTime& dt, DateParts& out) {
+    const double value = dt.m_dt;
+    if (dt.GetStatus() != COleDateTime::valid || !(value >= kMinDate && value <= kMaxDate))
         return false;
     // Round to the nearest second, away from the epoch as the day number runs.
-    double date = m_dt + (m_dt >= 0 ? kHalfSecond : -kHalfSecond);
+    double date = value + (value >= 0 ? kHalfSecond : -kHalfSecond);
     long days = static_cast<long>(date); // toward zero: the day part
     double frac = std::fabs(date - static_cast<double>(days));
     long secs = static_cast<long>(frac * 86400.0);
@@ -91,41 +94,41 @@ bool COleDateTime::Split(Parts& out) const {
 }
 
 int COleDateTime::GetYear() const {
-    Parts p;
-    return Split(p) ? p.year : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.year : -1;
 }
 int COleDateTime::GetMonth() const {
-    Parts p;
-    return Split(p) ? p.month : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.month : -1;
 }
 int COleDateTime::GetDay() const {
-    Parts p;
-    return Split(p) ? p.day : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.day : -1;
 }
 int COleDateTime::GetHour() const {
-    Parts p;
-    return Split(p) ? p.hour : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.hour : -1;
 }
 int COleDateTime::GetMinute() const {
-    Parts p;
-    return Split(p) ? p.minute : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.minute : -1;
 }
 int COleDateTime::GetSecond() const {
-    Parts p;
-    return Split(p) ? p.second : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.second : -1;
 }
 int COleDateTime::GetDayOfWeek() const {
-    Parts p;
-    return Split(p) ? p.dayOfWeek : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.dayOfWeek : -1;
 }
 int COleDateTime::GetDayOfYear() const {
-    Parts p;
-    return Split(p) ? p.dayOfYear : -1;
+    platform::DateParts p;
+    return platform::SplitDate(*this, p) ? p.dayOfYear : -1;
 }
 
 CString COleDateTime::Format(const char* format) const {
-    Parts p;
-    if (!Split(p))
+    platform::DateParts p;
+    if (!platform::SplitDate(*this, p))
         return CString();
     std::tm tm{};
     tm.tm_year = p.year - 1900;
