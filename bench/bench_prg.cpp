@@ -289,11 +289,12 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    // Runs `atsreport prg FILE`.
-    ToolRun RunPrg(const std::string& file) {
+    // Runs `atsreport prg FILE`, or `atsreport prg --json FILE`.
+    ToolRun RunPrg(const std::string& file, bool json) {
         ToolRun run;
         const std::uint32_t n = static_cast<std::uint32_t>(file.size());
-        if (pid_ <= 0 || write(out_, &n, sizeof n) != sizeof n ||
+        const char mode = json ? 'j' : 's';
+        if (pid_ <= 0 || write(out_, &mode, 1) != 1 || write(out_, &n, sizeof n) != sizeof n ||
             write(out_, file.data(), n) != static_cast<ssize_t>(n) ||
             read(in_, &run, sizeof run) != sizeof run)
             return {};
@@ -303,18 +304,19 @@ public:
 private:
     static void Serve(int in, int out) {
         for (;;) {
+            char mode = 0;
             std::uint32_t n = 0;
-            if (read(in, &n, sizeof n) != sizeof n)
+            if (read(in, &mode, 1) != 1 || read(in, &n, sizeof n) != sizeof n)
                 return;
             std::string file(n, '\0');
             if (read(in, file.data(), n) != static_cast<ssize_t>(n))
                 return;
-            ToolRun run = Run(file);
+            ToolRun run = Run(file, mode == 'j');
             if (write(out, &run, sizeof run) != sizeof run)
                 return;
         }
     }
-    static ToolRun Run(const std::string& file) {
+    static ToolRun Run(const std::string& file, bool json) {
         ToolRun run;
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = fork();
@@ -324,7 +326,8 @@ private:
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 1);
             dup2(devnull, 0);
-            const char* argv[] = {ATSREPORT_TOOL_PATH, "prg", file.c_str(), nullptr};
+            const char* argv[] = {ATSREPORT_TOOL_PATH, "prg", json ? "--json" : file.c_str(),
+                                  json ? file.c_str() : nullptr, nullptr};
             execv(ATSREPORT_TOOL_PATH, const_cast<char* const*>(argv));
             _exit(127);
         }
@@ -346,13 +349,16 @@ private:
     int in_ = -1;  // its answers
 };
 
-// The best of a few runs of `atsreport prg FILE` (the first warms the page cache).
-void ReportTool(Launcher& launcher, const char* label, const Program& p) {
+// The best of a few runs of `atsreport prg [--json] FILE` (the first warms the page cache). The
+// summary keeps one test item at a time; --json walks the whole document, so it shows what the
+// document itself takes.
+void ReportTool(Launcher& launcher, const char* label, const Program& p, bool json = false) {
+    const char* command = json ? "atsreport prg --json" : "atsreport prg";
     ToolRun best;
-    for (int i = 0; i < 5; ++i) {
-        ToolRun run = launcher.RunPrg(p.path.string());
+    for (int i = 0; i < (json ? 2 : 5); ++i) {
+        ToolRun run = launcher.RunPrg(p.path.string(), json);
         if (!run.ok) {
-            std::printf("atsreport prg, %s: the tool failed\n", label);
+            std::printf("%s, %s: the tool failed\n", command, label);
             return;
         }
         const double peak = std::max(best.peakBytes, run.peakBytes);
@@ -362,9 +368,9 @@ void ReportTool(Launcher& launcher, const char* label, const Program& p) {
         best.peakBytes = peak;
     }
     const double size = static_cast<double>(p.bytes);
-    std::printf("atsreport prg, %s (%.1f MB): %.0f MB/s end to end (%.0f MB/s of CPU time); "
+    std::printf("%s, %s (%.1f MB): %.0f MB/s end to end (%.0f MB/s of CPU time); "
                 "peak resident %.1f MB = %.2f x the file size\n",
-                label, size / 1e6, size / best.seconds / 1e6, size / best.cpuSeconds / 1e6,
+                command, label, size / 1e6, size / best.seconds / 1e6, size / best.cpuSeconds / 1e6,
                 best.peakBytes / 1e6, best.peakBytes / size);
 }
 
@@ -413,8 +419,13 @@ int main(int argc, char** argv) {
     // The whole tool. Targets: every program at most 12 x its size at peak, the mixed program
     // at most 3 x and at least 500 MB/s.
     ReportTool(launcher, "mixed program", p);
-    ReportTool(launcher, "all \"Byte\" values", Program(WriteByteProgram));
-    ReportTool(launcher, "\"Byte\" parameters, derived lists", Program(WriteDerivedProgram));
+    const Program byteValues(WriteByteProgram), derived(WriteDerivedProgram);
+    ReportTool(launcher, "all \"Byte\" values", byteValues);
+    ReportTool(launcher, "\"Byte\" parameters, derived lists", derived);
+    // No target: what a whole document in memory takes.
+    ReportTool(launcher, "mixed program", p, true);
+    ReportTool(launcher, "all \"Byte\" values", byteValues, true);
+    ReportTool(launcher, "\"Byte\" parameters, derived lists", derived, true);
     benchmark::Shutdown();
     return 0;
 }

@@ -31,7 +31,20 @@ std::string TableSize(int announced, int read) {
                              : fmt::format("{} ({} read)", announced, read);
 }
 
-void PrintSummary(const TpDocument& d, const std::string& file) {
+using Rows = std::vector<std::vector<std::string>>;
+
+// The summary's row of one test item.
+std::vector<std::string> TestItemRow(int list, int index, const CTestItemEntity& item) {
+    std::string params;
+    for (const TpItemParam& p : item.params)
+        params += (params.empty() ? "" : ", ") + p.value.GetName().str() + ":" +
+                  DataTypeName(p.value.GetType());
+    return {std::to_string(list),        std::to_string(index),           item.name.str(),
+            item.enabled ? "yes" : "no", std::to_string(item.itemFormat), params};
+}
+
+// `itemRows`: the test items' rows, taken while the document was read.
+void PrintSummary(const TpDocument& d, const std::string& file, const Rows& itemRows) {
     fmt::print("File           {}\n", file);
     fmt::print("Versions       {}.{}.{}, format {}\n", d.version1, d.version2, d.version3,
                d.formatVersion);
@@ -57,21 +70,10 @@ void PrintSummary(const TpDocument& d, const std::string& file) {
         values += (values.empty() ? "" : " ") + TableSize(t.size(), t.ReadCount());
     fmt::print("Value tables   {}\n", values);
 
-    std::vector<std::vector<std::string>> rows;
-    for (std::size_t l = 0; l < d.testItemLists.size(); ++l)
-        for (std::size_t k = 0; k < d.testItemLists[l].size(); ++k) {
-            const CTestItemEntity& item = d.testItemLists[l][k];
-            std::string params;
-            for (const TpItemParam& p : item.params)
-                params += (params.empty() ? "" : ", ") + p.value.GetName().str() + ":" +
-                          DataTypeName(p.value.GetType());
-            rows.push_back({std::to_string(l), std::to_string(k), item.name.str(),
-                            item.enabled ? "yes" : "no", std::to_string(item.itemFormat), params});
-        }
     fmt::print("\nTest items\n");
-    PrintTable({"LIST", "#", "NAME", "ENABLED", "FORMAT", "PARAMETERS"}, rows);
+    PrintTable({"LIST", "#", "NAME", "ENABLED", "FORMAT", "PARAMETERS"}, itemRows);
 
-    rows.clear();
+    std::vector<std::vector<std::string>> rows;
     for (std::size_t l = 0; l < d.stepGroupLists.size(); ++l)
         for (std::size_t k = 0; k < d.stepGroupLists[l].size(); ++k) {
             const TpStepGroup& g = d.stepGroupLists[l][k];
@@ -156,6 +158,13 @@ void RunPrg(const Options& options, const std::string& file) {
     static TpDocument* kept = nullptr;
     kept = new TpDocument;
     TpDocument& doc = *kept;
+    // The summary needs one row of each test item, so the items are not kept: a program's six
+    // parameter lists per parameter are most of its memory.
+    Rows itemRows;
+    if (!options.json)
+        doc.takeTestItem = [&itemRows](int list, int index, CTestItemEntity& item) {
+            itemRows.push_back(TestItemRow(list, index, item));
+        };
     BOOL loaded = FALSE;
     {
         HostScope scope;
@@ -177,7 +186,7 @@ void RunPrg(const Options& options, const std::string& file) {
         OutBuffer out;
         WriteDocumentJson(out, file, doc);
     } else {
-        PrintSummary(doc, file);
+        PrintSummary(doc, file, itemRows);
     }
 }
 

@@ -216,11 +216,19 @@ void TpDocument::ReadTables(ArchiveReader& ar) {
 // Fields 26 to 31. A list is emptied once its count is read; the element the data ends in is
 // not appended.
 void TpDocument::ReadLists(ArchiveReader& ar) {
-    for (auto& list : testItemLists) {
+    for (std::size_t l = 0; l < testItemLists.size(); ++l) {
+        auto& list = testItemLists[l];
         int n = ReadListCount(ar);
         list.clear();
-        for (int k = 0; k < n; ++k)
-            ReadAppended(ar, list); // the item the data ends in is not kept
+        for (int k = 0; k < n; ++k) {
+            if (!takeTestItem) {
+                ReadAppended(ar, list); // the item the data ends in is not kept
+                continue;
+            }
+            CTestItemEntity item;
+            ar >> item;
+            takeTestItem(static_cast<int>(l), k, item);
+        }
     }
     for (auto& list : stepGroupLists) {
         int n = ReadListCount(ar);

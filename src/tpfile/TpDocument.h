@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -127,6 +128,12 @@ public:
     const std::string& LoadProblem() const { return loadProblem_; }
     // The text of a fixed character field: its bytes up to the first zero.
     static std::string FixedText(const std::uint8_t* field, int length);
+
+    // When set before a load, each test item is handed here as soon as it is read, with its list
+    // (0 to 2) and its position in that list, instead of being kept: the item lists stay empty and
+    // one item is held at a time. For a caller that needs little of each item of a large program.
+    // The item the data ends in is not handed over, as it would not be kept.
+    std::function<void(int list, int index, CTestItemEntity& item)> takeTestItem;
 
     // Kept by the document, untouched by loading.
     CString fileName = "Untitled.prg";

@@ -581,3 +581,50 @@ TEST(TpDocument, ItemCutInsideItsListsIsKept) {
 }
 
 } // namespace
+
+// Items handed over while reading are the items a plain load keeps, in file order, and nothing
+// else of the document changes; the item the data ends in is not handed over.
+TEST(TpDocument, TestItemsCanBeTakenInsteadOfKept) {
+    auto written = RichDocument();
+    PrgWriter writer;
+    const std::string bytes = writer.Write(*written);
+    struct Case {
+        const char* label;
+        std::size_t length;
+        std::size_t handed; // items of list 2 handed over
+    } cases[] = {
+        {"whole", bytes.size(), 3},
+        {"ends inside the last item's fields",
+         writer.Field("testItemLists[2][2].params.count").end + 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto kept = NewDocument();
+        ASSERT_EQ(prgtest::Read(*kept, bytes.substr(0, c.length)), TRUE);
+        auto taking = NewDocument();
+        std::vector<std::pair<int, int>> where;
+        std::vector<CTestItemEntity> taken;
+        taking->takeTestItem = [&](int list, int index, CTestItemEntity& item) {
+            where.emplace_back(list, index);
+            taken.push_back(item);
+        };
+        ASSERT_EQ(prgtest::Read(*taking, bytes.substr(0, c.length)), TRUE);
+
+        std::vector<std::pair<int, int>> expectedWhere = {{0, 0}, {1, 0}, {1, 1}};
+        for (int k = 0; k < static_cast<int>(c.handed); ++k)
+            expectedWhere.emplace_back(2, k);
+        EXPECT_EQ(where, expectedWhere);
+        std::size_t i = 0;
+        for (std::size_t list = 0; list < 3; ++list) {
+            EXPECT_TRUE(taking->testItemLists[list].empty());
+            for (const CTestItemEntity& item : kept->testItemLists[list]) {
+                ASSERT_LT(i, taken.size());
+                EXPECT_EQ(testkit::DiffTestItem(taken[i++], item), "");
+            }
+        }
+        EXPECT_EQ(i, taken.size());
+        for (auto& list : kept->testItemLists)
+            list.clear();
+        EXPECT_EQ(testkit::DiffDocument(*taking, *kept), "");
+    }
+}
