@@ -3,12 +3,18 @@
 // Insertion order is kept and an element's address stays valid until that element is removed
 // (callers hold pointers into lists the library owns). POSITION is an opaque cursor into one
 // list; it stays valid until its element is removed. Copying a list copies every element.
+//
+// Memory: a list allocates one node at a time, or a block of nodes at once after Reserve. A
+// removed element's node is kept for the list's next element; all of them are released when the
+// list becomes empty.
 #pragma once
 
 #include <atsreport/CString.h>
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -16,12 +22,24 @@ struct __POSITION {};
 using POSITION = __POSITION*;
 
 template <class T, class ARG = const T&> class CList {
+    // The element is constructed only while the node is in the list; a spare node links the
+    // list's chain of spare nodes through `next`.
     struct Node : __POSITION {
-        template <class U> explicit Node(U&& v) : value(std::forward<U>(v)) {}
-        T value;
+        Node() {}
+        ~Node() {}
         Node* prev = nullptr;
         Node* next = nullptr;
+        union {
+            T value;
+        };
     };
+    // Storage of one or more nodes, chained to be released together.
+    struct Block {
+        Block* next;
+    };
+    static constexpr std::size_t kBlockHeader =
+        (sizeof(Block) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
     // Elements are always copied in, so a reference argument type is taken as const: a
     // temporary can be added as well as a named element.
@@ -32,11 +50,15 @@ public:
     // The block size is accepted for compatibility; nodes are allocated one by one so that
     // element addresses never move.
     explicit CList(int blockSize = 10) { (void)blockSize; }
-    CList(const CList& other) { AddTail(other); }
+    CList(const CList& other) {
+        Reserve(other.count_);
+        AddTail(other);
+    }
     CList(CList&& other) noexcept { swap(other); }
     CList& operator=(const CList& other) {
         if (this != &other) {
             RemoveAll();
+            Reserve(other.count_);
             AddTail(other);
         }
         return *this;
@@ -54,11 +76,18 @@ public:
     int GetSize() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
 
-    POSITION AddTail(In value) { return link(new Node(value), tail_, nullptr); }
-    POSITION AddHead(In value) { return link(new Node(value), nullptr, head_); }
+    // Makes room for n more elements in one allocation, for a caller that knows how many it
+    // will add.
+    void Reserve(int n) {
+        if (n > spare_)
+            AddBlock(static_cast<std::size_t>(n - spare_));
+    }
+
+    POSITION AddTail(In value) { return link(NewNode(value), tail_, nullptr); }
+    POSITION AddHead(In value) { return link(NewNode(value), nullptr, head_); }
     // Moves a temporary in instead of copying it.
     POSITION AddTail(T&& value) requires std::is_reference_v<ARG> {
-        return link(new Node(std::move(value)), tail_, nullptr);
+        return link(NewNode(std::move(value)), tail_, nullptr);
     }
     // Appends copies of every element of another list (which may be this one).
     void AddTail(const CList& other) {
@@ -73,13 +102,13 @@ public:
         if (!pos)
             return AddHead(value);
         Node* at = node(pos);
-        return link(new Node(value), at->prev, at);
+        return link(NewNode(value), at->prev, at);
     }
     POSITION InsertAfter(POSITION pos, In value) {
         if (!pos)
             return AddTail(value);
         Node* at = node(pos);
-        return link(new Node(value), at, at->next);
+        return link(NewNode(value), at, at->next);
     }
 
     POSITION GetHeadPosition() const { return head_; }
@@ -135,8 +164,9 @@ public:
         Node* n = node(pos);
         (n->prev ? n->prev->next : head_) = n->next;
         (n->next ? n->next->prev : tail_) = n->prev;
-        --count_;
-        delete n;
+        FreeNode(n);
+        if (--count_ == 0)
+            ReleaseBlocks();
     }
     T RemoveHead() {
         T v = std::move(head_->value);
@@ -149,12 +179,9 @@ public:
         return v;
     }
     void RemoveAll() {
-        Node* n = head_;
-        while (n) {
-            Node* next = n->next;
-            delete n;
-            n = next;
-        }
+        for (Node* n = head_; n; n = n->next)
+            n->value.~T();
+        ReleaseBlocks();
         head_ = tail_ = nullptr;
         count_ = 0;
     }
@@ -195,6 +222,9 @@ public:
         std::swap(head_, other.head_);
         std::swap(tail_, other.tail_);
         std::swap(count_, other.count_);
+        std::swap(spare_, other.spare_);
+        std::swap(free_, other.free_);
+        std::swap(blocks_, other.blocks_);
     }
 
 private:
@@ -208,9 +238,50 @@ private:
         return n;
     }
 
+    // A spare node with the element constructed in it; the node stays spare when that throws.
+    template <class U> Node* NewNode(U&& value) {
+        if (!free_)
+            AddBlock(1);
+        Node* n = free_;
+        ::new (static_cast<void*>(std::addressof(n->value))) T(std::forward<U>(value));
+        free_ = n->next;
+        --spare_;
+        return n;
+    }
+    void FreeNode(Node* n) noexcept {
+        n->value.~T();
+        n->next = free_;
+        free_ = n;
+        ++spare_;
+    }
+    void AddBlock(std::size_t n) {
+        char* raw = static_cast<char*>(::operator new(kBlockHeader + n * sizeof(Node)));
+        blocks_ = ::new (static_cast<void*>(raw)) Block{blocks_};
+        Node* nodes = reinterpret_cast<Node*>(raw + kBlockHeader);
+        for (std::size_t i = n; i-- > 0;) { // the first node ends up first in the chain
+            Node* node = ::new (static_cast<void*>(nodes + i)) Node;
+            node->next = free_;
+            free_ = node;
+        }
+        spare_ += static_cast<int>(n);
+    }
+    // Every element must have been destroyed.
+    void ReleaseBlocks() noexcept {
+        while (blocks_) {
+            Block* next = blocks_->next;
+            ::operator delete(static_cast<void*>(blocks_));
+            blocks_ = next;
+        }
+        free_ = nullptr;
+        spare_ = 0;
+    }
+
     Node* head_ = nullptr;
     Node* tail_ = nullptr;
     int count_ = 0;
+    int spare_ = 0;           // nodes on the spare chain
+    Node* free_ = nullptr;    // the spare chain
+    Block* blocks_ = nullptr; // every block of the list's nodes
 };
 
 // A list of texts; AddTail accepts a CString or a C string.

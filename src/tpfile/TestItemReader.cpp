@@ -37,6 +37,10 @@ void ReadParams(ArchiveReader& ar, std::vector<TpItemParam>& params) {
 // named ElapsedTime.
 void ReadStoredLists(ArchiveReader& ar, CTestItemEntity& item, int stored) {
     const std::size_t n = item.params.size();
+    // One value per parameter: the parameters are in memory already, so the room made here
+    // never follows a count the file merely announces.
+    for (int list = 0; list < stored; ++list)
+        item.paramLists[static_cast<std::size_t>(list)].Reserve(static_cast<int>(n));
     bool testResultSeen = false;
     for (std::size_t i = 0; i < n; ++i) {
         CVariant& v = ReadInto(ar, item.paramLists[0]);
@@ -60,6 +64,8 @@ void ClearLists(CTestItemEntity& item) {
 
 // Lists 4 to 6 of a record that stores three: C, A, A of each parameter.
 void DeriveLastThree(CTestItemEntity& item) {
+    for (std::size_t list = 3; list < item.paramLists.size(); ++list)
+        item.paramLists[list].Reserve(static_cast<int>(item.params.size()));
     for (const TpItemParam& p : item.params) {
         DerivedValues d = DeriveValues(p.value);
         item.paramLists[3].AddTail(d.c);
@@ -70,6 +76,8 @@ void DeriveLastThree(CTestItemEntity& item) {
 
 // All six lists of a record that stores none: A, A, B, C, A, A of each parameter.
 void DeriveAll(CTestItemEntity& item) {
+    for (CVariantList& list : item.paramLists)
+        list.Reserve(static_cast<int>(item.params.size()));
     for (const TpItemParam& p : item.params) {
         DerivedValues d = DeriveValues(p.value);
         item.paramLists[0].AddTail(d.a);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -122,6 +123,86 @@ TEST(ReportRecords, DefaultsAndFieldByFieldCopies) {
     c = a;
     c.name += "2";
     EXPECT_EQ(a.name, "Insulation");
+}
+
+// An element that counts the live instances and can refuse to be copied.
+struct Tracked {
+    static inline int live = 0;
+    static inline bool refuseCopy = false;
+    int id = 0;
+    explicit Tracked(int i) : id(i) { ++live; }
+    Tracked(const Tracked& o) : id(o.id) {
+        if (refuseCopy)
+            throw std::runtime_error("copy refused");
+        ++live;
+    }
+    Tracked& operator=(const Tracked&) = default;
+    ~Tracked() { --live; }
+    bool operator==(const Tracked& o) const { return id == o.id; }
+};
+using TrackedList = CList<Tracked, Tracked&>;
+
+std::vector<int> Ids(const TrackedList& list) {
+    std::vector<int> out;
+    for (const Tracked& t : list)
+        out.push_back(t.id);
+    return out;
+}
+
+// Reserved room, spare nodes and single nodes mix: every element stays where it was put, each
+// removal destroys exactly its element, and a freed node takes the next element.
+TEST(CList, ReservedAndReusedNodesKeepElementsInPlace) {
+    {
+        TrackedList list;
+        list.Reserve(3);
+        std::vector<const Tracked*> at;
+        for (int i = 0; i < 5; ++i) // two past the reserved room
+            at.push_back(&list.GetAt(list.AddTail(Tracked(i))));
+        EXPECT_EQ(Tracked::live, 5);
+        list.RemoveAt(list.FindIndex(1));
+        list.RemoveAt(list.FindIndex(2)); // the element 3
+        EXPECT_EQ(Tracked::live, 3);
+        list.InsertAfter(list.GetHeadPosition(), Tracked(7));
+        list.AddHead(Tracked(8));
+        list.Reserve(100);
+        list.AddTail(Tracked(9));
+        EXPECT_EQ(Ids(list), (std::vector<int>{8, 0, 7, 2, 4, 9}));
+        EXPECT_EQ(Tracked::live, 6);
+        for (int kept : {0, 2, 4})
+            EXPECT_EQ(at[static_cast<std::size_t>(kept)]->id, kept);
+
+        TrackedList copy(list);
+        EXPECT_EQ(Ids(copy), Ids(list));
+        TrackedList moved(std::move(list));
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_EQ(&moved.GetAt(moved.FindIndex(1)), at[0]) << "moving keeps the nodes";
+        EXPECT_EQ(Tracked::live, 12);
+        while (!moved.IsEmpty())
+            moved.RemoveHead();
+        EXPECT_EQ(Tracked::live, 6);
+        moved.AddTail(Tracked(1)); // usable again after emptying released its nodes
+        EXPECT_EQ(Ids(moved), (std::vector<int>{1}));
+    }
+    EXPECT_EQ(Tracked::live, 0);
+}
+
+// An element whose copy throws leaves the list as it was, and its node serves the next element.
+TEST(CList, FailedCopyLeavesTheListAsItWas) {
+    {
+        TrackedList list;
+        list.AddTail(Tracked(1));
+        const Tracked extra(2);
+        Tracked::refuseCopy = true;
+        EXPECT_THROW(list.AddTail(extra), std::runtime_error);
+        EXPECT_THROW(list.InsertBefore(list.GetHeadPosition(), extra), std::runtime_error);
+        Tracked::refuseCopy = false;
+        EXPECT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(Ids(list), (std::vector<int>{1}));
+        list.AddTail(extra);
+        EXPECT_EQ(Ids(list), (std::vector<int>{1, 2}));
+        EXPECT_EQ(Tracked::live, 3);
+    }
+    EXPECT_EQ(Tracked::live, 0);
 }
 
 } // namespace
