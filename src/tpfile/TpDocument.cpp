@@ -216,6 +216,9 @@ void TpDocument::ReadTables(ArchiveReader& ar) {
 // Fields 26 to 31. A list is emptied once its count is read; the element the data ends in is
 // not appended.
 void TpDocument::ReadLists(ArchiveReader& ar) {
+    // A taken item's record is read into again: every field is replaced, and its arrays keep
+    // their room for the next item.
+    CTestItemEntity taken;
     for (std::size_t l = 0; l < testItemLists.size(); ++l) {
         auto& list = testItemLists[l];
         int n = ReadListCount(ar);
@@ -225,9 +228,8 @@ void TpDocument::ReadLists(ArchiveReader& ar) {
                 ReadAppended(ar, list); // the item the data ends in is not kept
                 continue;
             }
-            CTestItemEntity item;
-            ar >> item;
-            takeTestItem(static_cast<int>(l), k, item);
+            ar >> taken;
+            takeTestItem(static_cast<int>(l), k, taken);
         }
     }
     for (auto& list : stepGroupLists) {
