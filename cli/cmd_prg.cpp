@@ -153,8 +153,10 @@ void RunPrg(const Options& options, const std::string& file) {
     // Vector type names come from the root's catalogue, when one is given.
     InitLibrary(options, options.rootGiven);
     // The document lives until the process ends: releasing millions of values one by one would
-    // cost about as much as reading them, and nothing runs after the output.
-    PrepareHeapFor(file);
+    // cost about as much as reading them, and nothing runs after the output. Only --json holds
+    // the whole document, so only it has a heap worth preparing.
+    if (options.json)
+        PrepareHeapFor(file);
     static TpDocument* kept = nullptr;
     kept = new TpDocument;
     TpDocument& doc = *kept;
