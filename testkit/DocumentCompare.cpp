@@ -28,11 +28,19 @@ std::string Show(const TpIndexPair& p) {
     return out + ')';
 }
 
+template <class T> bool Same(const T& a, const T& b) {
+    return a == b;
+}
+// Bit for bit: a date read from a file may be a NaN, which is the same as itself here.
+bool Same(const COleDateTime& a, const COleDateTime& b) {
+    return std::memcmp(&a.m_dt, &b.m_dt, sizeof a.m_dt) == 0 && a.GetStatus() == b.GetStatus();
+}
+
 // Compares one field; the first difference wins.
 class Differ {
 public:
     template <class T> Differ& Field(const std::string& name, const T& a, const T& b) {
-        if (diff_.empty() && !(a == b))
+        if (diff_.empty() && !Same(a, b))
             diff_ = name + ": " + Show(a) + " vs " + Show(b);
         return *this;
     }
