@@ -24,6 +24,12 @@ TEST(Utf8, InvalidSequencesAreReplacedByteByByte) {
         {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad}, // past U+10FFFF
         {"\xE6\xB5", kBad + kBad},                       // cut off
         {std::string("\0x", 2), std::string("\0x", 2)},  // NUL is valid
+        {"ab\xC3\xA9"
+         "cd\xFF"
+         "ef\xE6\xB5",
+         "ab\xC3\xA9"
+         "cd" +
+             kBad + "ef" + kBad + kBad}, // runs of ASCII between other characters
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ValidUtf8(c.in), c.want);
