@@ -47,8 +47,8 @@ template <class T, class ARG = const T&> class CList {
         std::conditional_t<std::is_reference_v<ARG>, const std::remove_reference_t<ARG>&, ARG>;
 
 public:
-    // The block size is accepted for compatibility; nodes are allocated one by one so that
-    // element addresses never move.
+    // The block size is accepted for compatibility: nodes come one at a time unless Reserve
+    // asks for more, and never move.
     explicit CList(int blockSize = 10) { (void)blockSize; }
     CList(const CList& other) {
         Reserve(other.count_);
