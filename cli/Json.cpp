@@ -8,6 +8,11 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
 using cli::Json;
 using cli::JsonList;
 
@@ -212,6 +217,7 @@ public:
             text.append(2 * open_.size(), ' ');
         }
         text += level.close;
+        out_.Row();
     }
     void Key(std::string_view key) {
         Next();
@@ -219,6 +225,29 @@ public:
         out_.Text() += ": ";
     }
     void Element() { Next(); }
+    // Scalars, each exactly as the whole tree would print it.
+    void Int(std::int64_t v) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out_.Text().append(buf, r.ptr);
+    }
+    void Float(double v) {
+        if (!std::isfinite(v)) {
+            out_.Text() += "null";
+            return;
+        }
+        char buf[64];
+        out_.Text().append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, v));
+    }
+    void String(std::string_view text) {
+        // Other bytes than ASCII are left to the tree's own replacement of invalid UTF-8.
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            cli::AppendJsonString(out_.Text(), text);
+        else
+            Value(Json(std::string(text)));
+    }
+    void Null() { out_.Text() += "null"; }
     // A value printed whole at the current level: its own lines indented by that level.
     void Value(const Json& value) {
         dumped_ = value.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -249,6 +278,154 @@ private:
     std::string dumped_;
 };
 
+// The records a document holds by the thousand, written field by field instead of as a tree: the
+// same text, without a tree of small allocations per value. The rest go through their tree.
+template <class T> void Write(JsonWriter& w, const T& record) {
+    w.Value(Json(record));
+}
+
+template <class List> void WriteList(JsonWriter& w, const List& list) {
+    w.Open('[');
+    for (const auto& element : list) {
+        w.Element();
+        Write(w, element);
+    }
+    w.Close();
+}
+
+void Write(JsonWriter& w, const CString& text) {
+    w.String(text.view());
+}
+
+void Write(JsonWriter& w, const TpIndexPair& p) {
+    w.Open('[');
+    w.Element();
+    w.Int(p.first);
+    w.Element();
+    w.Int(p.second);
+    w.Close();
+}
+
+void Write(JsonWriter& w, const CVariant& v) {
+    using namespace datatype;
+    const int t = v.GetType();
+    const bool array = IsArrayValue(v);
+    const bool floats = HasFloatElements(t);
+    w.Open('{');
+    w.Key("name");
+    w.String(v.GetName().view());
+    w.Key("type");
+    w.Int(t);
+    w.Key("typeName");
+    w.String(cli::DataTypeName(t));
+    w.Key("state");
+    if (array) {
+        w.Open('[');
+        for (int i = 0; i < v.GetStateCount(); ++i) {
+            w.Element();
+            w.Int(v.GetStateAt(i));
+        }
+        w.Close();
+    } else {
+        w.Int(v.GetState());
+    }
+    w.Key("value");
+    if (array) {
+        w.Open('[');
+        for (int i = 0; i < v.GetElementCount(); ++i) {
+            w.Element();
+            if (floats)
+                w.Float(v.GetFloatAt(i));
+            else
+                w.Int(v.GetIntAt(i));
+        }
+        w.Close();
+    } else if (t == kString || t == kHexString) {
+        if (t == kString && v.GetString())
+            w.String(v.GetString()->view());
+        else if (t == kHexString && v.GetHexString())
+            w.String(Hex(v.GetHexString()->GetBytes()));
+        else
+            w.Null();
+    } else if (t == kDsoChart || t == kDsoPicture) {
+        w.Value(ValuePart(v));
+    } else if (floats) {
+        w.Float(v.GetFloat());
+    } else {
+        w.Int(v.GetInt());
+    }
+    w.Close();
+}
+
+void Write(JsonWriter& w, const CVariantList& list) {
+    WriteList(w, list);
+}
+
+void Write(JsonWriter& w, const TpItemParam& p) {
+    w.Open('{');
+    w.Key("linkA");
+    Write(w, p.linkA);
+    w.Key("linkB");
+    Write(w, p.linkB);
+    w.Key("value");
+    Write(w, p.value);
+    w.Close();
+}
+
+void Write(JsonWriter& w, const CVector& v) {
+    w.Open('{');
+    w.Key("name");
+    Write(w, v.name);
+    w.Key("valueCount");
+    w.Int(v.valueCount);
+    w.Key("values");
+    WriteList(w, v.values);
+    w.Close();
+}
+
+void Write(JsonWriter& w, const CTestItemEntity& item) {
+    auto text = [&w](const char* key, const CString& value) {
+        w.Key(key);
+        Write(w, value);
+    };
+    auto number = [&w](const char* key, std::int64_t value) {
+        w.Key(key);
+        w.Int(value);
+    };
+    w.Open('{');
+    text("name", item.name);
+    text("text1", item.text1);
+    text("text2", item.text2);
+    text("text3", item.text3);
+    text("text4", item.text4);
+    number("number1", item.number1);
+    text("text5", item.text5);
+    number("number2", item.number2);
+    number("number3", item.number3);
+    text("text6", item.text6);
+    number("number4", item.number4);
+    number("number5", item.number5);
+    number("enabled", item.enabled);
+    number("number6", item.number6);
+    w.Key("valuesA");
+    WriteList(w, item.valuesA);
+    w.Key("valuesB");
+    WriteList(w, item.valuesB);
+    w.Key("params");
+    WriteList(w, item.params);
+    number("number7", item.number7);
+    number("flag1", item.flag1);
+    number("itemFormat", item.itemFormat);
+    number("flag2", item.flag2);
+    number("flag3", item.flag3);
+    w.Key("itemDate");
+    Write(w, item.itemDate);
+    number("number8", item.number8);
+    w.Key("paramLists");
+    WriteList(w, item.paramLists);
+    w.Close();
+}
+
 struct StreamFields {
     JsonWriter& w;
     template <class T> void Value(const char* key, const T& value) {
@@ -263,7 +440,7 @@ struct StreamFields {
             w.Open('[');
             for (std::size_t k = 0; k < ElementCount(list); ++k) {
                 w.Element();
-                w.Value(Json(ElementAt(list, k)));
+                Write(w, ElementAt(list, k));
             }
             w.Close();
         }
