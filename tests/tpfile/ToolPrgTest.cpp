@@ -185,6 +185,72 @@ TEST(ToolPrg, JsonIsLaidOutAsTheWholeTreeWouldBe) {
     }
 }
 
+// Every storage kind of a typed value prints the same wherever the document holds it: in a value
+// table and as a test item's parameter.
+TEST(ToolPrg, JsonPrintsEachKindOfTypedValue) {
+    using testkit::ArchiveWriter;
+    auto archived = [](auto write) {
+        ArchiveWriter w;
+        write(w);
+        return prgtest::FromArchive(w.bytes());
+    };
+    struct Case {
+        CVariant value;
+        const char* json; // the value as printed
+    };
+    const Case cases[] = {
+        {archived([](ArchiveWriter& w) { w.String("f").Byte(0).Byte(0x10).Float(1.5f); }),
+         R"({"name": "f", "type": 0, "typeName": "Float", "state": 16, "value": 1.5})"},
+        {archived([](ArchiveWriter& w) { w.String("tenth").Byte(0).Byte(0).Float(0.1f); }),
+         R"({"name": "tenth", "type": 0, "typeName": "Float", "state": 0,
+             "value": 0.10000000149011612})"},
+        {archived([](ArchiveWriter& w) { w.String("nan").Byte(0).Byte(0).Dword(0x7FC00000); }),
+         R"({"name": "nan", "type": 0, "typeName": "Float", "state": 0, "value": null})"},
+        {archived([](ArchiveWriter& w) { w.String("i").Byte(1).Byte(0).Long(-7); }),
+         R"({"name": "i", "type": 1, "typeName": "Integer", "state": 0, "value": -7})"},
+        {archived([](ArchiveWriter& w) {
+             w.String("s").Byte(4).Byte(0).String("a\"b\x01"
+                                                  "c");
+         }),
+         R"({"name": "s", "type": 4, "typeName": "String", "state": 0, "value": "a\"b\u0001c"})"},
+        {archived(
+             [](ArchiveWriter& w) { w.String("bad \xff").Byte(4).Byte(0).String("\xc3\xa9\xfe"); }),
+         R"({"name": "bad \ufffd", "type": 4, "typeName": "String", "state": 0,
+             "value": "\u00e9\ufffd"})"},
+        {archived([](ArchiveWriter& w) { w.String("h").Byte(9).Byte(0).Long(2).Raw("\xab\x01"); }),
+         R"({"name": "h", "type": 9, "typeName": "HexString", "state": 0, "value": "AB01"})"},
+        {archived([](ArchiveWriter& w) {
+             w.String("p").Byte(101).Byte(0).Long(7).Long(2).Raw("\x0f\xf0");
+         }),
+         R"({"name": "p", "type": 101, "typeName": "DsoPicture", "state": 0,
+             "value": {"pictureKind": 7, "byteCount": 2, "bytes": "0FF0"}})"},
+        {prgtest::Growable("fa", 10, 2),
+         R"({"name": "fa", "type": 10, "typeName": "Float[]", "state": [0, 0],
+             "value": [1.0, 2.0]})"},
+    };
+    auto doc = Sample();
+    const int n = static_cast<int>(std::size(cases));
+    doc->valueTables[2].Reset(n);
+    CTestItemEntity item = prgtest::MakeItem("Kinds", n);
+    for (int i = 0; i < n; ++i) {
+        doc->valueTables[2].Append(CVariant(cases[i].value));
+        item.params[static_cast<std::size_t>(i)].value = cases[i].value;
+    }
+    doc->testItemLists[2].push_back(item);
+    testkit::TempDir dir;
+    auto path = testkit::PrgWriter().WriteFile(*doc, dir.path() / "K.prg");
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"prg", "--json", path.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto json = nlohmann::ordered_json::parse(r.out);
+    for (int i = 0; i < n; ++i) {
+        const auto want = nlohmann::ordered_json::parse(cases[i].json);
+        EXPECT_EQ(json["valueTables"][2][i], want) << cases[i].json;
+        EXPECT_EQ(json["testItemLists"][2][0]["params"][i]["value"], want) << cases[i].json;
+    }
+    // 0.1f printed as the double it is, digit for digit.
+    EXPECT_NE(r.out.find("\"value\": 0.10000000149011612\n"), std::string::npos);
+}
+
 TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
     testkit::TempDir dir;
     auto refused = Sample();
