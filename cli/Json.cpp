@@ -3,12 +3,12 @@
 #include "BaseClass/DataTypeTable.h"
 #include "RowStream.h"
 #include "db/JetFormat.h"
+#include "platform/Utf8.h"
 
 #include <atsreport/DataTypes.h>
 
 #include <fmt/core.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -241,8 +241,7 @@ public:
     }
     void String(std::string_view text) {
         // Other bytes than ASCII are left to the tree's own replacement of invalid UTF-8.
-        if (std::all_of(text.begin(), text.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (platform::IsAscii(text))
             cli::AppendJsonString(out_.Text(), text);
         else
             Value(Json(std::string(text)));

@@ -21,11 +21,6 @@ void OutBuffer::Flush() {
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 constexpr auto kNeedsEscape = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c)
@@ -86,7 +81,7 @@ std::size_t DisplayWidth(std::string_view s) {
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
-    if (IsAscii(text))
+    if (platform::IsAscii(text))
         AppendEscaped(out, text);
     else
         AppendEscaped(out, platform::ValidUtf8(text));
@@ -136,7 +131,7 @@ void TableStream::Row(std::vector<std::string>& cells) {
     widths_.resize(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         std::string& cell = cells[i];
-        if (IsAscii(cell)) {
+        if (platform::IsAscii(cell)) {
             widths_[i] = cell.size();
         } else {
             cell = platform::ValidUtf8(cell);

@@ -73,7 +73,7 @@ void PrintSummary(const TpDocument& d, const std::string& file, const Rows& item
     fmt::print("\nTest items\n");
     PrintTable({"LIST", "#", "NAME", "ENABLED", "FORMAT", "PARAMETERS"}, itemRows);
 
-    std::vector<std::vector<std::string>> rows;
+    Rows rows;
     for (std::size_t l = 0; l < d.stepGroupLists.size(); ++l)
         for (std::size_t k = 0; k < d.stepGroupLists[l].size(); ++k) {
             const TpStepGroup& g = d.stepGroupLists[l][k];

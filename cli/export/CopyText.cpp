@@ -10,13 +10,6 @@
 namespace cli::pg {
 namespace {
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 void AppendEscaped(std::string& out, std::string_view s) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -65,7 +58,7 @@ void AppendCopyText(std::string& out, std::string_view text) {
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         text =
             text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-    if (IsAscii(text)) {
+    if (platform::IsAscii(text)) {
         AppendEscaped(out, text);
         return;
     }

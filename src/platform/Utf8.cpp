@@ -41,12 +41,9 @@ std::string ValidUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         // A run of ASCII, the common case, is appended whole.
-        size_t ascii = i;
-        while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80)
-            ++ascii;
-        if (ascii > i) {
-            out.append(s, i, ascii - i);
-            i = ascii;
+        if (const size_t ascii = AsciiPrefix(s.substr(i)); ascii > 0) {
+            out.append(s, i, ascii);
+            i += ascii;
             continue;
         }
         auto c = static_cast<unsigned char>(s[i]);

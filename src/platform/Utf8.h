@@ -36,6 +36,17 @@ inline char* PutUtf8(char* o, char32_t cp) {
 
 void AppendUtf8(std::string& out, char32_t cp);
 
+// The length of the run of ASCII bytes that `s` starts with.
+inline std::size_t AsciiPrefix(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && static_cast<unsigned char>(s[n]) < 0x80)
+        ++n;
+    return n;
+}
+inline bool IsAscii(std::string_view s) {
+    return AsciiPrefix(s) == s.size();
+}
+
 // Writes `units` UTF-16LE code units read from p (2 × units bytes, all present) at o, which
 // has room for 3 bytes a unit; returns the end. Surrogate pairs combine; a lone surrogate
 // becomes U+FFFD.
