@@ -230,6 +230,8 @@ struct JetTable::Impl {
     int rowColumns = 0;                  // columns the current row was written with
     const jet::Format* format = nullptr; // the file's
     std::size_t pageSize = 0;
+    std::uint32_t tdefPage = 0;
+    bool everyPage = false; // the usage map is of an unknown kind: walk every page
     std::uint32_t page = 0; // page in mdb->pg_buf that the walk is on; 0 before the first
     std::uint16_t pageRows = 0;
     std::uint16_t nextRow = 0;
@@ -256,6 +258,8 @@ struct JetTable::Impl {
     }
 
     void CheckDefinition(std::uint32_t tdefPage);
+    std::uint32_t NextMapPage(std::uint32_t after);
+    std::uint32_t NextDataPage(std::uint32_t after);
     bool LoadRow(std::uint16_t row);
     // A column added after the row was written: its null-mask bit is not in the row.
     bool Absent(std::size_t i) const { return columnNumbers[i] >= rowColumns; }
@@ -276,6 +280,7 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     t.pageSize = header.format->pageSize;
     t.mdb = mdb_clone_handle(t.file->impl_->mdb);
     UseUtf8Names(t.mdb, header);
+    t.tdefPage = entry.tdefPage;
     t.CheckDefinition(entry.tdefPage);
 
     t.entry.mdb = t.mdb;
@@ -288,14 +293,13 @@ JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     // An empty usage map row leaves libmdb a null map that its page walk dereferences.
     if (!t.table->usage_map || t.table->map_sz == 0)
         t.Damaged("its usage map is empty");
+    // A map of a kind libmdb does not know: it reads every page, as libmdb would.
+    t.everyPage = t.table->usage_map[0] > 1;
     // libmdb's page walk stops quietly at a page it cannot read, so a file cut short would read
-    // as a shorter table: every page the map names must lie inside the file.
-    for (gint32 pg = mdb_map_find_next(t.mdb, t.table->usage_map, t.table->map_sz, 0); pg > 0;
-         pg = mdb_map_find_next(t.mdb, t.table->usage_map, t.table->map_sz,
-                                static_cast<guint32>(pg)))
-        if (!t.PageInFile(static_cast<std::uint32_t>(pg)))
-            t.Damaged("its rows go on beyond the end of the file (page " + std::to_string(pg) +
-                      ")");
+    // as a shorter table: every page the map names must lie inside the file. Walking it once
+    // here also proves the walk ends before any row is read.
+    for (std::uint32_t pg = 0; (pg = t.NextMapPage(pg)) != 0;) {
+    }
     if (!mdb_read_columns(t.table))
         t.Damaged("its column definitions cannot be read");
     for (unsigned i = 0; i < t.table->num_cols; ++i) {
@@ -353,12 +357,12 @@ bool JetTable::Next() {
         return false;
     for (;;) {
         if (t.page == 0 || t.nextRow >= t.pageRows) {
-            int pg = mdb_read_next_dpg(t.table);
-            if (pg <= 0) {
+            std::uint32_t pg = t.NextDataPage(t.page);
+            if (pg == 0) {
                 t.ended = true;
                 return false;
             }
-            t.page = static_cast<std::uint32_t>(pg);
+            t.page = pg;
             // At most the row cap, which every page has room for (see JetFormat.h).
             t.pageRows = static_cast<std::uint16_t>(std::min<std::size_t>(
                 t.PageView().U16(t.format->rowCountOffset), jet::kMaxRowsPerPage));
@@ -388,6 +392,40 @@ void JetTable::Seek(RowId id) {
     if (!t.LoadRow(id.row))
         t.Damaged("a row can no longer be found");
     t.current = id;
+}
+
+// The page the usage map names after `after` (0: the first), or 0 at its end. libmdb answers
+// what a damaged map says, which may be the same page again or one before it: the pages must
+// come in increasing order and lie inside the file, so a walk ends within the file's pages.
+std::uint32_t JetTable::Impl::NextMapPage(std::uint32_t after) {
+    std::uint32_t next = after + 1;
+    if (everyPage)
+        return PageInFile(next) ? next : 0;
+    gint32 pg = mdb_map_find_next(mdb, table->usage_map, table->map_sz, after);
+    if (pg == 0)
+        return 0;
+    if (pg < 0)
+        Damaged("its usage map names a map page outside the file");
+    next = static_cast<std::uint32_t>(pg);
+    if (next <= after)
+        Damaged("its usage map names page " + std::to_string(next) + " after page " +
+                std::to_string(after));
+    if (!PageInFile(next))
+        Damaged("its rows go on beyond the end of the file (page " + std::to_string(next) + ")");
+    return next;
+}
+
+// The next page after `after` that holds rows of this table, read into mdb->pg_buf; 0 at the
+// end. libmdb's own walk trusts the map; this one is bounded by the file's pages.
+std::uint32_t JetTable::Impl::NextDataPage(std::uint32_t after) {
+    for (std::uint32_t pg = after; (pg = NextMapPage(pg)) != 0;) {
+        if (!mdb_read_pg(mdb, pg))
+            Damaged("a data page can no longer be read");
+        ByteView p = PageView();
+        if (p.U8(0) == jet::kDataPageType && p.U32(4) == tdefPage)
+            return pg;
+    }
+    return 0;
 }
 
 // Locates and cracks one row of the page in mdb->pg_buf; false for a deleted or empty slot.

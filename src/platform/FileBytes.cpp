@@ -26,7 +26,9 @@ bool ReadOnlyFile::Open(const std::string& osPath) {
     path_ = osPath;
     error_ = Error::None;
     errno_ = 0;
-    int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; what is not a
+    // regular file is refused below anyway.
+    int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         errno_ = errno;
         error_ = errno_ == ENOENT || errno_ == ENOTDIR ? Error::NotFound : Error::Other;
@@ -38,11 +40,15 @@ bool ReadOnlyFile::Open(const std::string& osPath) {
         error_ = Error::Other;
     } else if (!S_ISREG(st.st_mode)) {
         error_ = Error::NotRegular;
+        notAFile_ = NotAFileText(S_ISDIR(st.st_mode)    ? EntryKind::Directory
+                                 : S_ISFIFO(st.st_mode) ? EntryKind::Fifo
+                                                        : EntryKind::Other);
     }
     if (error_ != Error::None) {
         close(fd);
         return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     size_ = static_cast<std::uint64_t>(st.st_size);
     return true;
@@ -50,7 +56,7 @@ bool ReadOnlyFile::Open(const std::string& osPath) {
 
 std::string ReadOnlyFile::FailureText() const {
     if (error_ == Error::NotRegular)
-        return "it is not a regular file";
+        return notAFile_;
     return std::strerror(errno_);
 }
 

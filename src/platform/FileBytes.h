@@ -49,6 +49,7 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     std::string path_;
+    std::string notAFile_; // what the path names instead of a regular file
     Error error_ = Error::None;
     int errno_ = 0;
 };

@@ -112,7 +112,43 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> ListFiles(std::string_view composedDir, std::string_view pattern) {
+EntryKind KindOfOsPath(const std::string& osPath) {
+    struct stat st;
+    if (stat(osPath.c_str(), &st) != 0) {
+        struct stat link;
+        return lstat(osPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? EntryKind::BrokenLink
+                                                                          : EntryKind::Missing;
+    }
+    if (S_ISREG(st.st_mode))
+        return EntryKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Directory;
+    if (S_ISFIFO(st.st_mode))
+        return EntryKind::Fifo;
+    return EntryKind::Other;
+}
+
+std::string NotAFileText(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Directory:
+        return "it is a directory, not a regular file";
+    case EntryKind::Fifo:
+        return "it is a FIFO, not a regular file";
+    case EntryKind::BrokenLink:
+        return "it is a link to nothing";
+    case EntryKind::Missing:
+        return "it does not exist";
+    case EntryKind::Regular:
+    case EntryKind::Other:
+        break;
+    }
+    return "it is not a regular file";
+}
+
+namespace {
+
+std::vector<std::string> ListMatching(std::string_view composedDir, std::string_view pattern,
+                                      bool regularOnly) {
     std::vector<std::string> names;
     std::string dir = MapToOsPath(composedDir);
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -122,10 +158,11 @@ std::vector<std::string> ListFiles(std::string_view composedDir, std::string_vie
         dir += '/';
     while (dirent* e = readdir(d)) {
         std::string_view name(e->d_name);
-        if (!MatchesPattern(name, pattern))
+        if (name == "." || name == ".." || !MatchesPattern(name, pattern))
             continue;
         struct stat st;
-        if (stat((dir + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!regularOnly ||
+            (stat((dir + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
             names.emplace_back(name);
     }
     closedir(d);
@@ -134,6 +171,16 @@ std::vector<std::string> ListFiles(std::string_view composedDir, std::string_vie
         return c != 0 ? c < 0 : a < b;
     });
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> ListFiles(std::string_view composedDir, std::string_view pattern) {
+    return ListMatching(composedDir, pattern, true);
+}
+
+std::vector<std::string> ListEntries(std::string_view composedDir, std::string_view pattern) {
+    return ListMatching(composedDir, pattern, false);
 }
 
 } // namespace platform

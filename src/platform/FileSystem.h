@@ -24,6 +24,16 @@ bool IsRegularFile(std::string_view composed);
 // such as "*.mdb", ignoring case, sorted by name ignoring case. A missing directory lists
 // nothing.
 std::vector<std::string> ListFiles(std::string_view composedDir, std::string_view pattern);
+// The same for entries of any kind (folders, FIFOs, links that lead nowhere too), for callers
+// that must report what stands where a file should be.
+std::vector<std::string> ListEntries(std::string_view composedDir, std::string_view pattern);
+
+// What an OS path names, for a message about an entry that is not a file to read. A link is
+// followed; one that leads nowhere is BrokenLink.
+enum class EntryKind { Missing, Regular, Directory, Fifo, BrokenLink, Other };
+EntryKind KindOfOsPath(const std::string& osPath);
+// Why an entry of that kind cannot be read as a file: "it is a FIFO, not a regular file".
+std::string NotAFileText(EntryKind kind);
 
 // Whether a name matches a '*'/'?' pattern, ignoring ASCII letter case.
 bool MatchesPattern(std::string_view name, std::string_view pattern);

@@ -298,3 +298,55 @@ TEST(Damage, EmptyUsageMap) {
 }
 
 } // namespace
+
+namespace {
+
+// The usage map of [T] as it lies in the file: where its row starts and ends.
+struct MapRow {
+    std::size_t start = 0, end = 0;
+};
+MapRow UsageMapRow(const std::string& bytes, const char* table) {
+    std::uint32_t tdef = db::JetFile::OpenBytes(bytes, "s", "")->FindTable(table)->tdefPage;
+    db::ByteView view(bytes);
+    std::uint32_t map = view.U32(tdef * 4096 + 55); // the owned-pages map's row pointer
+    std::size_t page = map >> 8, row = map & 0xFF;
+    std::size_t offsets = page * 4096 + db::jet::kJet4.rowCountOffset + db::jet::kRowCountWidth;
+    std::size_t end = row == 0 ? 4096 : view.U16(offsets + 2 * (row - 1)) & 0x1FFF;
+    return {page * 4096 + (view.U16(offsets + 2 * row) & 0x1FFF), page * 4096 + end};
+}
+
+// A map whose first page number lies near 2^32 wraps around: libmdb, asked for the page after
+// one it named, names the same page again, and its walk never ends (a file found by fuzzing). The
+// table is refused by name; the other table still reads.
+TEST(Damage, UsageMapThatNamesAPageAgain) {
+    std::string bytes = Sample();
+    MapRow map = UsageMapRow(bytes, "T");
+    ASSERT_EQ(bytes[map.start], 0) << "an inline map";
+    // First page 2^32 - 1 and bit 2 as the first one set: the page 2^32 + 1, which wraps to 1.
+    bytes[map.start + 5] = static_cast<char>((bytes[map.start + 5] & ~3) | 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[map.start + 1 + i] = '\xFF';
+
+    CDaoDatabase db;
+    db.OpenFromBytes(bytes);
+    CDaoRecordset rs(&db);
+    CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, "[T]"); });
+    EXPECT_EQ(e.GetKind(), CDaoException::damaged);
+    EXPECT_NE(e.GetDescription().str().find("table 'T': its usage map names page 1 after page 1"),
+              std::string::npos)
+        << e.GetDescription().str();
+    EXPECT_EQ(dbtest::Column(db, "[U]", "X"), std::vector<std::string>{"1"});
+}
+
+// Inputs found by fuzzing: each opens or fails with a database error, never hangs.
+TEST(Damage, FoundByFuzzing) {
+    const fs::path file = fs::path(ATSREPORT_SOURCE_DIR) / "tests/fixtures/usage-map-loop.mdb";
+    ASSERT_TRUE(fs::exists(file));
+    CDaoDatabase db;
+    CDaoException e = dbtest::Raised([&] { db.Open(CString(file.string())); });
+    EXPECT_EQ(e.GetKind(), CDaoException::notADatabase) << e.GetDescription().str();
+    EXPECT_NE(e.GetDescription().str().find(file.string()), std::string::npos);
+    EXPECT_EQ(ScanAll(Slurp(file)), CDaoException::notADatabase);
+}
+
+} // namespace

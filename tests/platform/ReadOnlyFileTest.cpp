@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +37,8 @@ TEST(ReadOnlyFile, ReadsAtAnyOffsetAndStopsAtTheEnd) {
 TEST(ReadOnlyFile, SaysWhyItCannotOpen) {
     testkit::TempDir dir;
     dir.MakeDir("folder");
+    // Opening a FIFO must not wait for a writer.
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     struct Case {
         std::string path;
         ReadOnlyFile::Error error;
@@ -44,7 +47,10 @@ TEST(ReadOnlyFile, SaysWhyItCannotOpen) {
         {(dir.path() / "missing.mdb").string(), ReadOnlyFile::Error::NotFound, "No such file"},
         {(dir.path() / "missing" / "x.mdb").string(), ReadOnlyFile::Error::NotFound,
          "No such file"},
-        {(dir.path() / "folder").string(), ReadOnlyFile::Error::NotRegular, "not a regular file"},
+        {(dir.path() / "folder").string(), ReadOnlyFile::Error::NotRegular,
+         "it is a directory, not a regular file"},
+        {(dir.path() / "fifo").string(), ReadOnlyFile::Error::NotRegular,
+         "it is a FIFO, not a regular file"},
         {"/dev/null", ReadOnlyFile::Error::NotRegular, "not a regular file"},
     };
     for (const Case& c : cases) {
