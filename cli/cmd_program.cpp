@@ -7,6 +7,7 @@
 
 #include "frame/Paths.h"
 #include "frame/TpContext.h"
+#include "platform/FileSystem.h"
 
 #include <atsreport/Selection.h>
 
@@ -61,8 +62,19 @@ void RunProgram(const Options& options, const ProgramArgs& args) {
     // The selection needs the root only; the catalogues are not loaded.
     frame::SetDataRoot(CString(StationRoot(options)));
     // What went wrong has been printed by the library's message boxes on standard error.
-    if (!DllSetCurrentTP(CString(args.tp), args.log ? 1 : 0))
-        throw CliError("test program \"" + args.tp + "\" could not be selected");
+    if (!DllSetCurrentTP(CString(args.tp), args.log ? 1 : 0)) {
+        // The library says nothing of a program file it cannot open; what stands in its place
+        // (a folder, a FIFO) is worth naming.
+        std::string why;
+        if (!args.log) {
+            const std::string file =
+                platform::MapToOsPath(frame::ProgramFilePath(CString(args.tp)).view());
+            const platform::EntryKind kind = platform::KindOfOsPath(file);
+            if (kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing)
+                why = ": " + file + ": " + platform::NotAFileText(kind);
+        }
+        throw CliError("test program \"" + args.tp + "\" could not be selected" + why);
+    }
     if (options.json)
         PrintJson(g_currentTP);
     else

@@ -426,7 +426,16 @@ ExportSummary Exporter::Run() {
     ScanFilter filter;
     filter.tps = options_.tps;
     filter.since = options_.since;
-    const std::vector<StationFile> files = ScanStation(options_.root, filter);
+    std::vector<StationFile> files = ScanStation(options_.root, filter);
+    // What stands where a file should but cannot be read as one is reported like a file that
+    // cannot be read, and otherwise treated as absent.
+    std::erase_if(files, [this](const StationFile& f) {
+        if (f.refused.empty())
+            return false;
+        ++summary_.skipped;
+        Problem("skipped " + f.relPath + ": " + f.refused);
+        return true;
+    });
     ReadManifest();
     const Plan plan = MakePlan(files);
     if (options_.progress)

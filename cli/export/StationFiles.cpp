@@ -49,17 +49,22 @@ bool Stat(StationFile& f) {
     return true;
 }
 
-// The entry of dir named `name` ignoring case ("" when none).
+// The entry of dir named `name` ignoring case, of any kind ("" when none).
 std::string FindEntry(const std::string& dir, const std::string& name) {
     std::string mapped = platform::MapToOsPath(dir + "/" + name);
-    std::error_code ec;
-    return fs::exists(mapped, ec) ? mapped : std::string();
+    return platform::KindOfOsPath(mapped) != platform::EntryKind::Missing ? mapped : std::string();
 }
 
+// An entry that is no regular file is kept with the reason, so that the run reports it.
 void AddFile(std::vector<StationFile>& out, const std::string& root, StationFile f) {
     f.osPath = root + "/" + f.relPath;
-    if (Stat(f))
-        out.push_back(std::move(f));
+    if (!Stat(f)) {
+        platform::EntryKind kind = platform::KindOfOsPath(f.osPath);
+        if (kind == platform::EntryKind::Missing)
+            return;
+        f.refused = platform::NotAFileText(kind);
+    }
+    out.push_back(std::move(f));
 }
 
 std::string RelativeTo(const std::string& root, const std::string& path) {
@@ -77,7 +82,7 @@ bool Wanted(const ScanFilter& filter, const std::string& tp) {
 void ScanLogFolder(std::vector<StationFile>& out, const std::string& root, const std::string& dir,
                    const std::string& tp, const ScanFilter& filter) {
     const std::string rel = RelativeTo(root, dir);
-    for (const std::string& name : platform::ListFiles(dir, "*.mdb")) {
+    for (const std::string& name : platform::ListEntries(dir, "*.mdb")) {
         StationFile f;
         f.tp = tp;
         f.relPath = rel + "/" + name;
@@ -158,7 +163,7 @@ std::vector<StationFile> ScanStation(const std::string& rootIn, const ScanFilter
     };
     std::map<std::string, Tp> tps;
     if (std::string dir = FindEntry(root, "Program"); !dir.empty()) {
-        for (const std::string& name : platform::ListFiles(dir, "*.prg")) {
+        for (const std::string& name : platform::ListEntries(dir, "*.prg")) {
             std::string tp = name.substr(0, name.size() - 4);
             Tp& t = tps[Lower(tp)];
             t.name = tp;

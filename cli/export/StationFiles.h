@@ -23,6 +23,7 @@ struct StationFile {
     std::string logDate;  // "YYYY-MM-DD" when the date part starts with a valid YYYYMMDD, else ""
     std::uint64_t size = 0;
     std::int64_t mtimeUs = 0; // modification time, microseconds since 1970
+    std::string refused;      // why the entry cannot be read as a file ("" when it can)
 };
 
 struct ScanFilter {
@@ -30,8 +31,10 @@ struct ScanFilter {
     std::string since;            // "YYYYMMDD": only log databases of that date or later
 };
 
-// Every file to consider, catalogue first, then the user database, then per test program (by
-// name) its program file, TestInfo.mdb and log databases by name.
+// Every file to consider (and every entry that stands where one should but is no regular file:
+// a folder, a FIFO, a link to nothing, with `refused` saying so), catalogue first, then the user
+// database, then per test program (by name) its program file, TestInfo.mdb and log databases by
+// name.
 std::vector<StationFile> ScanStation(const std::string& root, const ScanFilter& filter);
 
 // "YYYY-MM-DD" or "YYYYMMDD" as "YYYYMMDD"; "" when it is not a valid date.

@@ -1,5 +1,7 @@
 #include "tpfile/TpDocument.h"
 
+#include "platform/FileSystem.h"
+
 #include "platform/Captions.h"
 
 #include <atsreport/HostServices.h>
@@ -84,7 +86,10 @@ std::string TpDocument::FixedText(const std::uint8_t* field, int length) {
 BOOL TpDocument::LoadTpDocument(const CString& path) {
     std::unique_ptr<ByteSource> source = OpenFileSource(path.view());
     if (!source) {
-        loadProblem_ = "the file cannot be opened or read";
+        const platform::EntryKind kind = platform::KindOfOsPath(platform::MapToOsPath(path.view()));
+        loadProblem_ = kind == platform::EntryKind::Regular || kind == platform::EntryKind::Missing
+                           ? "the file cannot be opened or read"
+                           : platform::NotAFileText(kind);
         return FALSE;
     }
     const ByteSource& bytes = *source;

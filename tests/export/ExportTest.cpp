@@ -21,7 +21,9 @@
 #include <atsreport/Selection.h>
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -434,6 +436,48 @@ TEST(Export, DamagedFilesAreReportedAndSkipped) {
               R"({"SPCVar": 2, "HeadInfoSet": 2})");
     // Still damaged on the next run: reported again.
     EXPECT_EQ(Export(st.Root(), db).exitCode, 1);
+}
+
+// A log database no reader can walk (its usage map names a page again and again, found by
+// fuzzing) is skipped like any damaged file: the other files load and the run ends.
+TEST(Export, FileWhosePageWalkNeverEndsIsSkipped) {
+    Station st;
+    fs::copy_file(fs::path(ATSREPORT_SOURCE_DIR) / "tests/fixtures/usage-map-loop.mdb",
+                  st.LogPath("20240303"));
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db, {"--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("skipped Log/PSU/PSU@20240303.mdb"), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r, "skipped"), 1) << r.out;
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE kind = 'log'"), "2");
+}
+
+// What stands where a file should (a folder, a FIFO, a link to nothing) is reported and counted
+// as skipped, never passed over; the run exits 1 and the other files load.
+TEST(Export, EntriesThatAreNoFilesAreReportedAsSkipped) {
+    Station st;
+    const fs::path info = st.dir.path() / "Log/PSU/TestInfo.mdb";
+    fs::remove(info);
+    fs::create_symlink(st.dir.path() / "gone.mdb", info);
+    fs::remove(st.LogPath("20240302"));
+    ASSERT_EQ(::mkfifo(st.LogPath("20240302").c_str(), 0600), 0);
+    fs::create_directory(st.LogPath("20240305"));
+    fs::remove(st.dir.path() / "Data/Db/Vector.mdb");
+    ASSERT_EQ(::mkfifo((st.dir.path() / "Data/Db/Vector.mdb").c_str(), 0600), 0);
+
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db, {"--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    for (const char* line : {"skipped Log/PSU/TestInfo.mdb: it is a link to nothing",
+                             "skipped Log/PSU/PSU@20240302.mdb: it is a FIFO, not a regular file",
+                             "skipped Log/PSU/PSU@20240305.mdb: it is a directory, not a regular",
+                             "skipped Data/Db/Vector.mdb: it is a FIFO, not a regular file"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_EQ(Count(r, "skipped"), 4) << r.out;
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT string_agg(path, ',') FROM ats.manifest WHERE kind = 'log'"),
+              "Log/PSU/PSU@20240301.mdb");
 }
 
 TEST(Export, HostileNamesStayNames) {
