@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace station {
+namespace atsreport::station {
 namespace {
 
 constexpr int kMinExponent = -300;
@@ -114,4 +114,4 @@ NiceAxis NiceLinearAxis(double lo, double hi, int count, double r0, double r1) {
     return axis;
 }
 
-} // namespace station
+} // namespace atsreport::station

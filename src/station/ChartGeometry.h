@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace station {
+namespace atsreport::station {
 
 struct NiceStep {
     int mantissa = 1; // 1, 2 or 5
@@ -62,4 +62,4 @@ struct NiceAxis {
 };
 NiceAxis NiceLinearAxis(double lo, double hi, int count, double r0, double r1);
 
-} // namespace station
+} // namespace atsreport::station

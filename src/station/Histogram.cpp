@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace station {
+namespace atsreport::station {
 namespace {
 
 // Grid indexes stay well inside int64 and exact in a double.
@@ -152,4 +152,4 @@ std::vector<HistogramBin> StreamingHistogram::Bins(std::optional<double> lo,
     return bins;
 }
 
-} // namespace station
+} // namespace atsreport::station

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace station {
+namespace atsreport::station {
 
 struct HistogramBin {
     double from = 0; // inclusive
@@ -31,7 +31,7 @@ public:
     // Bins over [min, max] of the values and lo, hi when given, about `target` of them; none when
     // no value was added.
     std::vector<HistogramBin> Bins(std::optional<double> lo, std::optional<double> hi,
-                                   int target = 12) const;
+                                   int target = 20) const;
     NiceStep CellWidth() const { return cell_; } // for tests
 
 private:
@@ -46,4 +46,4 @@ private:
     std::uint64_t count_ = 0;          // values added
 };
 
-} // namespace station
+} // namespace atsreport::station

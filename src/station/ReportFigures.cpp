@@ -7,7 +7,7 @@
 #include <cmath>
 #include <tuple>
 
-namespace station {
+namespace atsreport::station {
 namespace {
 
 constexpr std::size_t kDateDigits = 8;
@@ -142,7 +142,7 @@ ReportFigures ReportAccumulator::Finish() const {
         out.date = DateText(date);
         out.tests = day.tests;
         if (withResult)
-            out.firstPass = out.finalPass = 0;
+            out.firstPass = out.finalPass = out.failedFirstRetested = 0;
     }
     std::uint64_t firstPass = 0, finalPass = 0;
     for (const auto& [serialNo, unit] : units_) {
@@ -157,6 +157,7 @@ ReportFigures ReportAccumulator::Finish() const {
         if (withResult) {
             *day.firstPass += unit.firstPassed ? 1 : 0;
             *day.finalPass += unit.lastPassed ? 1 : 0;
+            *day.failedFirstRetested += !unit.firstPassed && unit.tests > 1 ? 1 : 0;
             firstPass += unit.firstPassed ? 1 : 0;
             finalPass += unit.lastPassed ? 1 : 0;
         }
@@ -209,4 +210,4 @@ std::size_t ReportAccumulator::BytesPerUnit() {
            sizeof(void*);
 }
 
-} // namespace station
+} // namespace atsreport::station

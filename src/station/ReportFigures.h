@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace station {
+namespace atsreport::station {
 
 // A numeric header column to describe, with optional specification limits.
 struct ReportVar {
@@ -49,6 +49,7 @@ struct DayFigures {
     std::uint64_t retestedUnits = 0;        // ... with more than one test in the period
     std::optional<std::uint64_t> firstPass; // ... whose first test passed (with a result column)
     std::optional<std::uint64_t> finalPass; // ... whose last test passed (with a result column)
+    std::optional<std::uint64_t> failedFirstRetested; // ... whose first test failed, retested
 };
 
 struct VarFigures {
@@ -141,4 +142,4 @@ private:
 std::string DateText(std::uint32_t date);
 std::optional<std::uint32_t> DateNumber(std::string_view text);
 
-} // namespace station
+} // namespace atsreport::station

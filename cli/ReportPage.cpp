@@ -1,0 +1,504 @@
+#include "ReportPage.h"
+
+#include "Output.h"
+#include "station/ChartGeometry.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace cli {
+namespace {
+
+namespace st = atsreport::station;
+
+// Chart sizes in SVG user units; the page scales them to its width.
+constexpr double kChartWidth = 720;
+constexpr double kChartHeight = 260;
+constexpr double kHistogramWidth = 480;
+constexpr double kHistogramHeight = 240;
+constexpr double kMarginTop = 20;
+constexpr double kMarginRight = 48; // room for the yield axis
+constexpr double kMarginBottom = 36;
+constexpr double kTickFont = 11;
+constexpr double kCharWidth = 6.6; // of the tick font, for the left margin
+constexpr int kMaxDayLabels = 12;
+
+constexpr const char* kStyle = R"(
+:root { --ink: #1d2630; --muted: #5b6675; --rule: #d5dbe3; --pass: #2e8b57; --retest: #e0a030;
+  --fail: #c8453b; --once: #7a8ca3; --accent: #2f5d8a; }
+* { box-sizing: border-box; }
+html { -webkit-text-size-adjust: 100%; }
+body { margin: 0 auto; max-width: 62rem; padding: 1.2rem 1rem 3rem; color: var(--ink);
+  font: 15px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
+  -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+h1 { font-size: 1.6rem; margin: 0 0 .2rem; }
+h1 .model { color: var(--muted); font-weight: normal; font-size: 1.1rem; margin-left: .5rem; }
+h2 { font-size: 1.15rem; margin: 2rem 0 .6rem; border-bottom: 1px solid var(--rule);
+  padding-bottom: .2rem; }
+h3 { font-size: 1rem; margin: 1.4rem 0 .4rem; }
+.facts { display: grid; grid-template-columns: max-content 1fr; gap: .1rem 1rem; margin: .6rem 0;
+  color: var(--muted); }
+.facts dt { font-weight: 600; } .facts dd { margin: 0; overflow-wrap: anywhere; color: var(--ink); }
+.cards { display: grid; grid-template-columns: repeat(auto-fit, minmax(9rem, 1fr)); gap: .6rem; }
+.card { border: 1px solid var(--rule); border-radius: 6px; padding: .5rem .7rem; }
+.card .value { font-size: 1.5rem; font-weight: 600; font-variant-numeric: tabular-nums; }
+.card .label { color: var(--muted); font-size: .85rem; }
+.card .sub { color: var(--muted); font-size: .8rem; }
+.notice { border-left: 4px solid var(--fail); background: #fbeeed; padding: .5rem .8rem;
+  margin: .8rem 0; overflow-wrap: anywhere; }
+.notice.mild { border-color: var(--retest); background: #fdf6e7; }
+figure { margin: .6rem 0 1rem; break-inside: avoid; }
+figcaption { color: var(--muted); font-size: .85rem; margin-top: .2rem; }
+svg.chart { width: 100%; height: auto; display: block; }
+svg.chart text { font: 11px system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif;
+  fill: var(--muted); }
+svg.chart .grid line { stroke: var(--rule); stroke-width: 1; }
+svg.chart .axis line.base { stroke: var(--muted); }
+.first-pass { fill: var(--pass); } .retested { fill: var(--retest); } .failed { fill: var(--fail); }
+.once { fill: var(--once); } .bin { fill: var(--accent); }
+.yield-line { fill: none; stroke: var(--ink); stroke-width: 2; }
+.yield-dot { fill: var(--ink); }
+.limit { stroke: var(--fail); stroke-width: 1.5; stroke-dasharray: 5 3; }
+.mean { stroke: var(--ink); stroke-width: 1.5; }
+svg.chart text.limit-label { fill: var(--fail); } svg.chart text.mean-label { fill: var(--ink); }
+div.scroll svg.units-per-day { min-width: 34rem; }
+figure.scroll svg.histogram { min-width: 22rem; }
+.legend { display: flex; flex-wrap: wrap; gap: .3rem 1rem; font-size: .85rem; color: var(--muted);
+  margin: .2rem 0; padding: 0; list-style: none; }
+.legend .key { display: inline-block; width: .8rem; height: .8rem; margin-right: .3rem;
+  vertical-align: -.1rem; border-radius: 2px; }
+.legend .key.line { height: 2px; vertical-align: .2rem; background: var(--ink); }
+.var { display: grid; grid-template-columns: minmax(0, 2fr) minmax(12rem, 1fr); gap: 1rem;
+  align-items: start; break-inside: avoid; }
+.scroll { overflow-x: auto; }
+table { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: .9rem; }
+th, td { padding: .2rem .6rem; border-bottom: 1px solid var(--rule); text-align: right;
+  white-space: nowrap; }
+th:first-child, td:first-child { text-align: left; }
+thead th { border-bottom: 2px solid var(--muted); }
+tr { break-inside: avoid; }
+table.stats { width: 100%; } table.stats th { text-align: left; font-weight: 600; }
+footer { margin-top: 2.5rem; color: var(--muted); font-size: .8rem; }
+@media (max-width: 40rem) {
+  body { padding: .8rem .6rem 2rem; font-size: 14px; }
+  .var { grid-template-columns: 1fr; }
+}
+@page { size: A4; margin: 14mm 12mm; }
+@media print {
+  body { max-width: none; padding: 0; font-size: 10.5pt; }
+  h2 { break-after: avoid; }
+  .scroll { overflow: visible; }
+  a { color: inherit; text-decoration: none; }
+}
+)";
+
+std::string Num(double v, int significant = 6) {
+    if (v == 0)
+        return "0"; // not "-0"
+    return fmt::format("{:.{}g}", v, significant);
+}
+
+// The shortest text that reads back as the same double: how a bin edge or tick is shown.
+std::string Edge(double v) {
+    return v == 0 ? "0" : fmt::format("{}", v);
+}
+
+std::string Percent(std::optional<double> ratio) {
+    return ratio ? fmt::format("{:.1f} %", *ratio * 100) : "–";
+}
+
+std::string Opt(const std::optional<double>& v, int significant = 6) {
+    return v ? Num(*v, significant) : "–";
+}
+
+std::string Count(std::optional<std::uint64_t> v) {
+    return v ? std::to_string(*v) : "–";
+}
+
+// "20240305" as "2024-03-05"; other texts unchanged.
+std::string IsoDate(const std::string& ymd) {
+    if (ymd.size() != 8)
+        return ymd;
+    return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2);
+}
+
+std::string Period(const ReportPageInput& in) {
+    if (in.since.empty() && in.until.empty())
+        return "all log days";
+    if (in.until.empty())
+        return "from " + IsoDate(in.since);
+    if (in.since.empty())
+        return "until " + IsoDate(in.until);
+    return IsoDate(in.since) + " to " + IsoDate(in.until);
+}
+
+// The frame of a chart: plot area and a y axis with grid lines and tick labels.
+struct Plot {
+    double width, height; // of the whole chart
+    double left, right, top, bottom;
+    st::NiceAxis y;
+};
+
+Plot MakePlot(double width, double height, double marginRight, double yMax, int yTicks) {
+    Plot plot{width, height, 0, width - marginRight, kMarginTop, height - kMarginBottom, {}};
+    plot.y = st::NiceLinearAxis(0, std::max(yMax, 1.0), yTicks, plot.bottom, plot.top);
+    if (plot.y.ticks.step.Size() < 1) // counts: whole ticks only
+        plot.y = st::NiceLinearAxis(0, std::max(yMax, 1.0), 1, plot.bottom, plot.top);
+    std::size_t longest = 1;
+    for (double t : plot.y.ticks.Values())
+        longest = std::max(longest, Edge(t).size());
+    plot.left = 10 + kCharWidth * static_cast<double>(longest);
+    return plot;
+}
+
+void YAxis(std::string& svg, const Plot& plot, std::string_view title) {
+    svg += "<g class=\"grid axis y\">";
+    for (double t : plot.y.ticks.Values()) {
+        const double y = plot.y.scale(t);
+        svg += fmt::format("<line x1=\"{:.1f}\" x2=\"{:.1f}\" y1=\"{:.1f}\" y2=\"{:.1f}\"/>",
+                           plot.left, plot.right, y, y);
+        svg += fmt::format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" "
+                           "dominant-baseline=\"middle\">{}</text>",
+                           plot.left - 5, y, Edge(t));
+    }
+    svg += "</g>";
+    svg += fmt::format("<line class=\"base\" x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" "
+                       "y2=\"{2:.1f}\" stroke=\"#5b6675\"/>",
+                       plot.left, plot.right, plot.bottom);
+    if (!title.empty())
+        svg += fmt::format("<text class=\"axis-title\" x=\"0\" y=\"{:.1f}\">{}</text>",
+                           plot.top - 5, Escape(title));
+}
+
+std::string SvgOpen(const Plot& plot, std::string_view cls, std::string_view title,
+                    std::string_view desc) {
+    return fmt::format("<svg class=\"chart {}\" viewBox=\"0 0 {} {}\" role=\"img\" "
+                       "xmlns=\"http://www.w3.org/2000/svg\"><title>{}</title><desc>{}</desc>",
+                       cls, plot.width, plot.height, Escape(title), Escape(desc));
+}
+
+// One stacked segment of a day's bar.
+void Segment(std::string& svg, std::string_view cls, double x, double width, double y0, double y1,
+             const std::string& tip) {
+    if (y0 - y1 <= 0)
+        return;
+    svg += fmt::format("<rect class=\"bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
+                       "height=\"{:.1f}\"><title>{}</title></rect>",
+                       cls, x, y1, width, y0 - y1, Escape(tip));
+}
+
+} // namespace
+
+std::string Escape(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (char c : valid) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Units per day: bars stacked by how each day's units fared, the first-pass yield as a line.
+std::string DaysChart(const ReportPageInput& in) {
+    const st::ReportFigures& f = *in.figures;
+    const bool withResult = in.resultColumn.has_value();
+    std::uint64_t most = 0;
+    for (const auto& day : f.days)
+        most = std::max(most, day.units);
+    Plot plot = MakePlot(kChartWidth, kChartHeight, kMarginRight, static_cast<double>(most), 5);
+    std::string svg = SvgOpen(plot, "units-per-day", "Units per day",
+                              withResult ? "Units by the day of their first test: passed first "
+                                           "time, failed and retested, failed and not retested; "
+                                           "the line is the first-pass yield."
+                                         : "Units by the day of their first test: tested once or "
+                                           "retested.");
+    YAxis(svg, plot, "units");
+    const std::size_t n = std::max<std::size_t>(f.days.size(), 1);
+    const double band = (plot.right - plot.left) / static_cast<double>(n);
+    const double width = std::max(band * 0.72, 1.0);
+    const std::size_t every = (f.days.size() + kMaxDayLabels - 1) / kMaxDayLabels;
+    std::string line, dots;
+    for (std::size_t i = 0; i < f.days.size(); ++i) {
+        const auto& d = f.days[i];
+        const double x = plot.left + band * static_cast<double>(i) + (band - width) / 2;
+        const std::string date = IsoDate(d.date);
+        double level = 0;
+        auto stack = [&](std::string_view cls, std::uint64_t count, std::string_view what) {
+            const double top = level + static_cast<double>(count);
+            Segment(svg, cls, x, width, plot.y.scale(level), plot.y.scale(top),
+                    fmt::format("{}: {} {}", date, count, what));
+            level = top;
+        };
+        if (withResult) {
+            const std::uint64_t firstPass = d.firstPass.value_or(0);
+            const std::uint64_t retested = d.failedFirstRetested.value_or(0);
+            stack("first-pass", firstPass, "passed first time");
+            stack("retested", retested, "failed and retested");
+            stack("failed", d.units - std::min(d.units, firstPass + retested),
+                  "failed, not retested");
+        } else {
+            stack("once", d.units - d.retestedUnits, "tested once");
+            stack("retested", d.retestedUnits, "retested");
+        }
+        if (every > 0 && i % every == 0)
+            svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                               "text-anchor=\"middle\">{}</text>",
+                               x + width / 2, plot.bottom + 15, Escape(date.substr(5)));
+        if (withResult && d.units > 0) {
+            const double y =
+                plot.top + (plot.bottom - plot.top) * (1 - static_cast<double>(*d.firstPass) /
+                                                               static_cast<double>(d.units));
+            line += fmt::format("{}{:.1f},{:.1f}", line.empty() ? "M" : " L", x + width / 2, y);
+            dots += fmt::format(
+                "<circle class=\"yield-dot\" cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"2.5\">"
+                "<title>{}: first-pass yield {}</title></circle>",
+                x + width / 2, y, date,
+                Percent(static_cast<double>(*d.firstPass) / static_cast<double>(d.units)));
+        }
+    }
+    if (!f.days.empty())
+        svg += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>",
+                           plot.right, plot.height - 4, Escape(f.days.front().date.substr(0, 4)));
+    if (withResult) {
+        svg += "<g class=\"axis yield\">";
+        for (int p = 0; p <= 100; p += 25) {
+            const double y = plot.top + (plot.bottom - plot.top) * (1 - p / 100.0);
+            svg += fmt::format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                               "dominant-baseline=\"middle\">{} %</text>",
+                               plot.right + 6, y, p);
+        }
+        svg += "</g>";
+        if (!line.empty())
+            svg += "<path class=\"yield-line\" d=\"" + line + "\"/>" + dots;
+    }
+    return svg + "</svg>";
+}
+
+std::string DaysLegend(bool withResult) {
+    auto key = [](std::string_view cls, std::string_view text) {
+        return fmt::format("<li><span class=\"key {}\" style=\"background:var(--{})\"></span>{}"
+                           "</li>",
+                           cls, cls == "first-pass" ? "pass" : cls, text);
+    };
+    std::string html = "<ul class=\"legend\">";
+    if (withResult) {
+        html += key("first-pass", "passed first time") + key("retest", "failed, retested") +
+                key("fail", "failed, not retested") +
+                "<li><span class=\"key line\"></span>first-pass yield</li>";
+    } else {
+        html += key("once", "tested once") + key("retest", "retested");
+    }
+    return html + "</ul>";
+}
+
+} // namespace
+
+namespace {
+
+// A histogram of one variable's values, its limits and mean marked.
+std::string HistogramChart(const st::VarFigures& v) {
+    std::uint64_t most = 0;
+    for (const auto& bin : v.histogram)
+        most = std::max(most, bin.count);
+    Plot plot = MakePlot(kHistogramWidth, kHistogramHeight, 12, static_cast<double>(most), 4);
+    std::string svg = SvgOpen(
+        plot, "histogram", "Histogram of " + v.name,
+        fmt::format("{} values of {} in {} bins{}", v.n, v.name, v.histogram.size(),
+                    v.lo ? fmt::format(", limits {} to {}", Edge(*v.lo), Edge(*v.hi)) : ""));
+    YAxis(svg, plot, "");
+    if (v.histogram.empty())
+        return svg + "</svg>";
+    const st::LinearScale x{v.histogram.front().from, v.histogram.back().to, plot.left + 4,
+                            plot.right - 4};
+    for (const auto& bin : v.histogram) {
+        const double x0 = x(bin.from), x1 = x(bin.to);
+        const double y = plot.y.scale(static_cast<double>(bin.count));
+        if (bin.count > 0)
+            svg += fmt::format("<rect class=\"bar bin\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
+                               "height=\"{:.1f}\"><title>{} to {}: {}</title></rect>",
+                               x0 + 0.5, y, std::max(x1 - x0 - 1, 0.5), plot.bottom - y,
+                               Edge(bin.from), Edge(bin.to), bin.count);
+    }
+    const st::TickRange ticks = st::Ticks(v.histogram.front().from, v.histogram.back().to, 6);
+    for (double t : ticks.Values())
+        svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                           "text-anchor=\"middle\">{}</text>",
+                           x(t), plot.bottom + 15, Edge(t));
+    // Limit labels sit inside the plot beside their line (LO to its right, HI to its left), the
+    // mean's above the plot, so that none is cut off at the chart's edge.
+    auto mark = [&](std::string_view cls, double value, std::string_view label,
+                    std::string_view anchor, double dx, double y) {
+        const double at = x(value);
+        svg += fmt::format("<line class=\"{0}\" x1=\"{1:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" "
+                           "y2=\"{3:.1f}\"/><text class=\"{0}-label\" x=\"{4:.1f}\" "
+                           "y=\"{5:.1f}\" text-anchor=\"{6}\">{7}</text>",
+                           cls, at, plot.top, plot.bottom, at + dx, y, anchor, Escape(label));
+    };
+    if (v.lo)
+        mark("limit", *v.lo, "LO " + Edge(*v.lo), "start", 4, plot.top + 10);
+    if (v.hi)
+        mark("limit", *v.hi, "HI " + Edge(*v.hi), "end", -4, plot.top + 10);
+    if (v.mean)
+        mark("mean", *v.mean, "mean " + Num(*v.mean), "middle", 0, plot.top - 6);
+    return svg + "</svg>";
+}
+
+std::string StatsTable(const st::VarFigures& v) {
+    std::string rows;
+    auto row = [&](std::string_view name, const std::string& value) {
+        rows += fmt::format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>", name, value);
+    };
+    row("values", std::to_string(v.n));
+    row("skipped", std::to_string(v.skipped));
+    row("mean", Opt(v.mean));
+    row("std. deviation", Opt(v.stddev, 4));
+    row("min", Opt(v.min));
+    row("max", Opt(v.max));
+    if (v.lo) {
+        row("limits", Edge(*v.lo) + " to " + Edge(*v.hi));
+        row("out of range", Count(v.outOfRange));
+        row("Cp", v.cp ? fmt::format("{:.2f}", *v.cp) : "–");
+        row("Cpk", v.cpk ? fmt::format("{:.2f}", *v.cpk) : "–");
+    }
+    return "<table class=\"stats\"><tbody>" + rows + "</tbody></table>";
+}
+
+std::string Card(std::string_view label, const std::string& value, const std::string& sub = "") {
+    return fmt::format("<div class=\"card\"><div class=\"value\">{}</div><div class=\"label\">{}"
+                       "</div>{}</div>",
+                       value, label, sub.empty() ? "" : "<div class=\"sub\">" + sub + "</div>");
+}
+
+std::string Summary(const ReportPageInput& in) {
+    const st::ReportFigures& f = *in.figures;
+    std::string html = "<div class=\"cards\">";
+    html += Card("units", std::to_string(f.units));
+    html += Card("tests", std::to_string(f.tests));
+    html += Card("retested units", std::to_string(f.retestedUnits));
+    if (in.resultColumn) {
+        html += Card("first-pass yield", Percent(f.firstPassYield),
+                     fmt::format("{} of {} units", Count(f.firstPass), f.units));
+        html += Card("final yield", Percent(f.finalYield),
+                     fmt::format("{} of {} units", Count(f.finalPass), f.units));
+    }
+    return html + "</div>";
+}
+
+std::string Head(const ReportPageInput& in) {
+    std::string html = fmt::format(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>{} – test report, {}</title>\n<style>{}</style>\n</head>\n<body>\n<header>\n"
+        "<h1>{}{}</h1>\n",
+        Escape(in.testProgram), Escape(Period(in)), kStyle, Escape(in.testProgram),
+        in.modelName.empty() ? "" : "<span class=\"model\">" + Escape(in.modelName) + "</span>");
+    html += "<dl class=\"facts\">";
+    auto fact = [&](std::string_view name, const std::string& value) {
+        html += fmt::format("<dt>{}</dt><dd>{}</dd>", name, Escape(value));
+    };
+    if (!in.modelName.empty())
+        fact("Model", in.modelName);
+    fact("Period", Period(in));
+    fact("Log days", std::to_string(in.figures->days.size()));
+    fact("Station", in.station);
+    if (in.resultColumn)
+        fact("Passed when", *in.resultColumn + " = " + in.passText);
+    html += "</dl>\n</header>\n";
+    if (!in.unreadable.empty()) {
+        html += "<div class=\"notice\"><strong>Not read, left out of every figure:</strong><ul>";
+        for (const auto& line : in.unreadable)
+            html += "<li>" + Escape(line) + "</li>";
+        html += "</ul></div>\n";
+    }
+    if (!in.leftOut.empty()) {
+        html += "<div class=\"notice mild\"><strong>Not a dated log database, left out so that "
+                "no test counts twice:</strong><ul>";
+        for (const auto& name : in.leftOut)
+            html += "<li>" + Escape(name) + "</li>";
+        html += "</ul></div>\n";
+    }
+    return html;
+}
+
+std::string DaysTable(const ReportPageInput& in) {
+    const bool withResult = in.resultColumn.has_value();
+    std::string html = "<div class=\"scroll\"><table class=\"days\"><thead><tr><th>date</th>"
+                       "<th>tests</th><th>units</th><th>retested</th>";
+    if (withResult)
+        html += "<th>first pass</th><th>final pass</th><th>first-pass yield</th>";
+    html += "</tr></thead><tbody>";
+    for (const auto& d : in.figures->days) {
+        html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", IsoDate(d.date),
+                            d.tests, d.units, d.retestedUnits);
+        if (withResult)
+            html += fmt::format(
+                "<td>{}</td><td>{}</td><td>{}</td>", Count(d.firstPass), Count(d.finalPass),
+                d.units ? Percent(static_cast<double>(*d.firstPass) / static_cast<double>(d.units))
+                        : "–");
+        html += "</tr>";
+    }
+    return html + "</tbody></table></div>\n";
+}
+
+std::string RetestedTable(const st::ReportFigures& f) {
+    if (f.retested.empty())
+        return "<p>No unit was tested more than once.</p>\n";
+    std::string html = "<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
+                       "<th>serial number</th><th>tests</th><th>first test</th><th>last test</th>"
+                       "</tr></thead><tbody>";
+    for (const auto& u : f.retested)
+        html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>",
+                            Escape(u.serialNo), u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate));
+    return html + "</tbody></table></div>\n";
+}
+
+} // namespace
+
+std::string ReportPageHtml(const ReportPageInput& in) {
+    const st::ReportFigures& f = *in.figures;
+    std::string html = Head(in);
+    html += "<main>\n<h2>Summary</h2>\n" + Summary(in);
+    html += "\n<h2>Units per day</h2>\n<figure><div class=\"scroll\">" + DaysChart(in) + "</div>" +
+            DaysLegend(in.resultColumn.has_value()) +
+            "<figcaption>Each unit counts on the day of its first test in the period.</figcaption>"
+            "</figure>\n" +
+            DaysTable(in);
+    for (const auto& v : f.vars) {
+        html += "<section class=\"var\"><div><h3>" + Escape(v.name) +
+                "</h3><figure class=\"scroll\">" + HistogramChart(v) +
+                "</figure></div><div><h3>&nbsp;</h3>" + StatsTable(v) + "</div></section>\n";
+    }
+    html += "<h2>Retested units</h2>\n" + RetestedTable(f);
+    html += "</main>\n<footer>A unit is one serial number; a test is one row of its header "
+            "table. A unit's first test is its row with the lowest log date and retest count, its "
+            "last test the highest. First-pass yield: units whose first test passed, over units; "
+            "final yield: units whose last test passed, over units. Made by atsreport.</footer>\n"
+            "</body>\n</html>\n";
+    return html;
+}
+
+} // namespace cli
