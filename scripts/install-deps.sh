@@ -7,7 +7,7 @@ set -euo pipefail
 demo_packages=(
   build-essential cmake ninja-build pkg-config
   libcli11-dev nlohmann-json3-dev libfmt-dev
-  mdbtools-dev libglib2.0-dev libpq-dev
+  mdbtools-dev libglib2.0-dev libpq-dev zlib1g-dev
 )
 packages=(
   "${demo_packages[@]}"
@@ -15,6 +15,7 @@ packages=(
   mdbtools postgresql
   clang libclang-rt-14-dev clang-format
   openssl nodejs npm
+  chromium
 )
 if [[ ${1:-} == demo ]]; then
   packages=("${demo_packages[@]}")

@@ -13,9 +13,9 @@
 
 namespace {
 
-using station::HistogramBin;
-using station::NiceStep;
-using station::StreamingHistogram;
+using atsreport::station::HistogramBin;
+using atsreport::station::NiceStep;
+using atsreport::station::StreamingHistogram;
 
 std::string Shortest(double v) {
     char text[64];
@@ -44,45 +44,45 @@ TEST(ChartGeometry, NiceStepSnapsToOneTwoFiveTimesAPowerOfTen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "span " << c.span << " count " << c.count);
-        EXPECT_EQ(station::NiceStepFor(c.span, c.count), c.step);
+        EXPECT_EQ(atsreport::station::NiceStepFor(c.span, c.count), c.step);
     }
 }
 
 TEST(ChartGeometry, TicksReadAsTheDecimalsTheyStandFor) {
-    const auto ticks = station::Ticks(0, 1, 10).Values();
+    const auto ticks = atsreport::station::Ticks(0, 1, 10).Values();
     ASSERT_EQ(ticks.size(), 11u);
     for (std::size_t i = 0; i < ticks.size(); ++i)
         EXPECT_EQ(Shortest(ticks[i]), i == 10 ? "1" : i == 0 ? "0" : "0." + std::to_string(i));
     // Reversed bounds and a range that does not start on the grid.
-    EXPECT_EQ(station::Ticks(11.98, 12.07, 5).Values(),
+    EXPECT_EQ(atsreport::station::Ticks(11.98, 12.07, 5).Values(),
               (std::vector<double>{11.98, 12.0, 12.02, 12.04, 12.06}));
-    EXPECT_EQ(station::Ticks(7, -7, 3).Values(), (std::vector<double>{-5, 0, 5}));
+    EXPECT_EQ(atsreport::station::Ticks(7, -7, 3).Values(), (std::vector<double>{-5, 0, 5}));
 }
 
 TEST(ChartGeometry, TicksFarFromZeroStayFewAndExact) {
     // A step of 1 near 1e17 cannot be told apart on a double: the ticks become coarser instead of
     // billions of equal values.
-    const auto range = station::Ticks(1e17, 1e17 + 10, 10);
+    const auto range = atsreport::station::Ticks(1e17, 1e17 + 10, 10);
     EXPECT_LE(range.last - range.first, 2);
-    const auto huge = station::Ticks(-1.7e308, 1.7e308, 10);
+    const auto huge = atsreport::station::Ticks(-1.7e308, 1.7e308, 10);
     EXPECT_LE(huge.last - huge.first, 20);
     for (double v : huge.Values())
         EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(ChartGeometry, ScalesMapDomainsAndWidenToNiceTicks) {
-    const station::LinearScale scale{10, 20, 100, 0};
+    const atsreport::station::LinearScale scale{10, 20, 100, 0};
     EXPECT_DOUBLE_EQ(scale(10), 100);
     EXPECT_DOUBLE_EQ(scale(15), 50);
     EXPECT_DOUBLE_EQ(scale(20), 0);
-    EXPECT_DOUBLE_EQ((station::LinearScale{5, 5, 0, 40})(5), 20); // empty domain: the middle
+    EXPECT_DOUBLE_EQ((atsreport::station::LinearScale{5, 5, 0, 40})(5), 20); // empty domain: the middle
 
-    const auto axis = station::NiceLinearAxis(3, 97, 5, 0, 200);
+    const auto axis = atsreport::station::NiceLinearAxis(3, 97, 5, 0, 200);
     EXPECT_EQ(axis.scale.d0, 0);
     EXPECT_EQ(axis.scale.d1, 100);
     EXPECT_EQ(axis.ticks.Values(), (std::vector<double>{0, 20, 40, 60, 80, 100}));
     // A single value still gets an axis with room around it.
-    const auto flat = station::NiceLinearAxis(0, 0, 5, 0, 100);
+    const auto flat = atsreport::station::NiceLinearAxis(0, 0, 5, 0, 100);
     EXPECT_LT(flat.scale.d0, flat.scale.d1);
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-using station::ReportAccumulator;
-using station::ReportFigures;
-using station::ReportSpec;
+using atsreport::station::ReportAccumulator;
+using atsreport::station::ReportFigures;
+using atsreport::station::ReportSpec;
 
 struct Row {
     std::uint32_t date;
@@ -263,17 +263,17 @@ TEST(ReportFigures, HeaderTextsAsNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(station::ParseHeaderNumber(c.text), c.value);
+        EXPECT_EQ(atsreport::station::ParseHeaderNumber(c.text), c.value);
     }
 }
 
 TEST(ReportFigures, DatesAreEightDigitsOfACalendarDay) {
-    EXPECT_EQ(station::DateNumber("20240229"), 20240229u);
+    EXPECT_EQ(atsreport::station::DateNumber("20240229"), 20240229u);
     for (const char* bad :
          {"20230229", "2024030", "202403011", "2024-301", "20241301", "20240100", "2024030a"})
-        EXPECT_FALSE(station::DateNumber(bad)) << bad;
-    EXPECT_EQ(station::DateText(20240305), "20240305");
-    EXPECT_EQ(station::DateText(990101), "00990101");
+        EXPECT_FALSE(atsreport::station::DateNumber(bad)) << bad;
+    EXPECT_EQ(atsreport::station::DateText(20240305), "20240305");
+    EXPECT_EQ(atsreport::station::DateText(990101), "00990101");
 }
 
 } // namespace
