@@ -9,16 +9,21 @@
 
 namespace {
 
-constexpr const char* kModelName = "ModelName";
-constexpr const char* kRetestTimes = "RetestTimes";
-constexpr const char* kFirstRowSql =
-    "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = %s ORDER BY [RetestTimes] ASC";
-constexpr const char* kLastRowSql =
-    "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = %s ORDER BY [RetestTimes] DESC";
+constexpr std::string_view kRetestTimes = "RetestTimes";
+constexpr std::string_view kRowSqlHead = "SELECT DISTINCT * FROM [HeadInfoSet] WHERE SerialNo = ";
+constexpr std::string_view kFirstRowOrder = " ORDER BY [RetestTimes] ASC";
+constexpr std::string_view kLastRowOrder = " ORDER BY [RetestTimes] DESC";
 
 } // namespace
 
 namespace api {
+
+CString HeaderRowSql(const CString& serialNo, int flag) {
+    std::string sql(kRowSqlHead);
+    sql += db::SqlQuote(serialNo.view()).view();
+    sql += flag != 0 ? kLastRowOrder : kFirstRowOrder;
+    return CString(std::move(sql));
+}
 
 CString HeaderValueText(const COleVariant& value) {
     if (value.IsNull() || value.IsEmpty())
@@ -28,10 +33,18 @@ CString HeaderValueText(const COleVariant& value) {
     return value.ToText();
 }
 
+CString HeaderVarText(std::string_view varName, const COleVariant& value) {
+    if (varName != kRetestTimes)
+        return HeaderValueText(value);
+    CString text;
+    text.Format("%d", value.ToShort());
+    return text;
+}
+
 } // namespace api
 
 CString DllGetHeaderVarValue(CString serialNo, CString varName, int flag) {
-    if (varName == kModelName)
+    if (varName.view() == api::kModelNameVar)
         return g_currentTP.modelName;
     const CString tp = g_currentTP.name;
     CString date;
@@ -46,18 +59,13 @@ CString DllGetHeaderVarValue(CString serialNo, CString varName, int flag) {
         COleVariant value;
         CDaoDatabase database;
         database.Open(frame::LogDbPath(tp, date), FALSE, FALSE, "");
-        CString sql;
-        sql.Format(flag != 0 ? kLastRowSql : kFirstRowSql, db::SqlQuote(serialNo.view()).c_str());
         CDaoRecordset rs(&database);
-        rs.Open(dbOpenDynaset, sql, 0);
+        rs.Open(dbOpenDynaset, api::HeaderRowSql(serialNo, flag), 0);
         if (rs.IsEOF() || rs.IsBOF())
             return;
         rs.MoveFirst();
         rs.GetFieldValue(varName, value);
-        if (varName == kRetestTimes)
-            result.Format("%d", value.ToShort());
-        else
-            result = api::HeaderValueText(value);
+        result = api::HeaderVarText(varName.view(), value);
     });
     return result;
 }

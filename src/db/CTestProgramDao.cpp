@@ -40,8 +40,19 @@ void CTestProgramDao::DoFieldExchange(CDaoFieldExchange* pFX) {
     DFX_Text(pFX, "[HWCName]", m_HWCName, 255, AFX_DAO_ENABLE_FIELD_CACHE);
 }
 
+CString CTestProgramDao::LookupName(const CString& tpName) {
+    return WithoutPrgEnding(tpName);
+}
+
 BOOL CTestProgramDao::SelectByName(CString tpName) {
-    tpName = WithoutPrgEnding(tpName);
+    return SelectWhere(" WHERE [TPName] = " + db::SqlQuote(WithoutPrgEnding(tpName).view()));
+}
+
+BOOL CTestProgramDao::SelectAll() {
+    return SelectWhere("");
+}
+
+BOOL CTestProgramDao::SelectWhere(const CString& condition) {
     const bool done = db::RunWithPolicy(db::ErrorPolicy::ReportWithCaption, [&] {
         Close();
         ReleaseUserDb();
@@ -49,8 +60,7 @@ BOOL CTestProgramDao::SelectByName(CString tpName) {
         database->Open(m_strDBPath, TRUE, FALSE, kConnect);
         m_pDatabase = database.get();
         userDb_ = std::move(database);
-        Open(dbOpenDynaset,
-             "SELECT * FROM [Test Program] WHERE [TPName] = " + db::SqlQuote(tpName.view()), 0);
+        Open(dbOpenDynaset, "SELECT * FROM [Test Program]" + condition, 0);
     });
     if (!done)
         ReleaseUserDb();

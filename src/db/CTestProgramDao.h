@@ -25,6 +25,10 @@ public:
     // ending ".prg" in any letter case. TRUE: open, on the first matching row if there is one
     // (IsEOF tells). FALSE: a database error, already shown under the caption "ZA Zizive".
     BOOL SelectByName(CString tpName);
+    // The same over every row of [Test Program], in stored order.
+    BOOL SelectAll();
+    // The [TPName] SelectByName looks for: tpName less one ending ".prg" in any letter case.
+    static CString LookupName(const CString& tpName);
 
     // Closes the record set and the user database handle SelectByName opened.
     void Close() override;
@@ -40,6 +44,7 @@ public:
     CString m_HWCName;       // [HWCName]
 
 private:
+    BOOL SelectWhere(const CString& condition);
     void ReleaseUserDb();
 
     std::unique_ptr<CDaoDatabase> userDb_; // opened by SelectByName, closed with the record set

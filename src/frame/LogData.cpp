@@ -32,21 +32,6 @@ bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The date part of a log database of tpName: the file name is tpName (any letter case), "@",
-// at least eight characters, ".mdb" (any letter case). Anything else, such as the log of a
-// program whose name merely starts with tpName, is not one of its logs.
-bool DatePart(std::string_view fileName, std::string_view tpName, std::string_view& date) {
-    const std::size_t fixed = tpName.size() + 1 + kLogEnding.size();
-    if (fileName.size() < fixed + kMinDatePart)
-        return false;
-    if (!EqualAsciiNoCase(fileName.substr(0, tpName.size()), tpName) ||
-        fileName[tpName.size()] != '@' ||
-        !EqualAsciiNoCase(fileName.substr(fileName.size() - kLogEnding.size()), kLogEnding))
-        return false;
-    date = fileName.substr(tpName.size() + 1, fileName.size() - fixed);
-    return true;
-}
-
 void ShowNoLogData(const CString& tpName) {
     GetHostServices().AppMessageBox("No log data of test program : " + tpName +
                                         " exist\nPlease select another test program",
@@ -180,11 +165,23 @@ private:
 
 } // namespace
 
+bool LogDatePart(std::string_view fileName, std::string_view tpName, std::string_view& date) {
+    const std::size_t fixed = tpName.size() + 1 + kLogEnding.size();
+    if (fileName.size() < fixed + kMinDatePart)
+        return false;
+    if (!EqualAsciiNoCase(fileName.substr(0, tpName.size()), tpName) ||
+        fileName[tpName.size()] != '@' ||
+        !EqualAsciiNoCase(fileName.substr(fileName.size() - kLogEnding.size()), kLogEnding))
+        return false;
+    date = fileName.substr(tpName.size() + 1, fileName.size() - fixed);
+    return true;
+}
+
 void ListLogDates(const CString& tpName, CStringList& dates) {
     for (const std::string& file :
          platform::ListFiles(frame::LogFolderPath(tpName).view(), "*.mdb")) {
         std::string_view date;
-        if (DatePart(file, tpName.view(), date))
+        if (LogDatePart(file, tpName.view(), date))
             dates.AddTail(CString(date));
     }
 }

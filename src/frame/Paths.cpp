@@ -30,6 +30,14 @@ CString UserDbPath() {
     return g_dataRoot + g_dbFolder + "\\UserManage.mdb";
 }
 
+CString ProgramFolderPath() {
+    return g_dataRoot + g_programFolder;
+}
+
+CString LogRootPath() {
+    return g_dataRoot + g_logFolder;
+}
+
 CString ProgramFilePath(const CString& tp) {
     return g_dataRoot + g_programFolder + tp + ".prg";
 }

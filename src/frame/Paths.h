@@ -20,6 +20,9 @@ CString VectorDbPath();
 CString TestItemDbPath(int fileNo);
 // Has two backslashes in a row before "UserManage.mdb", as the stations compose it.
 CString UserDbPath();
+// The folders holding every program file and every program's log folder.
+CString ProgramFolderPath();
+CString LogRootPath();
 CString ProgramFilePath(const CString& tp);
 CString LogFolderPath(const CString& tp);
 CString TestInfoDbPath(const CString& tp);

@@ -18,16 +18,7 @@ BOOL IsTPNameSafe(const CString& tpName) {
                                                                                       : FALSE;
 }
 
-int DllSetCurrentTP(CString tpName, int fromLog) {
-    if (!IsTPNameGiven(tpName))
-        return 0;
-    if (tpName == g_currentTP.name && fromLog == g_currentTP.fromLog)
-        return 1;
-    // The name becomes part of file paths; one that leaves its folder selects nothing.
-    if (!IsTPNameSafe(tpName))
-        return 0;
-
-    TpContext ctx;
+BOOL BuildTpContext(const CString& tpName, int fromLog, TpContext& ctx) {
     CStringList loadNames;
     CString modelName;
     int loadCount = 0, lampCount = 0, released = 1, multiUUT = 0;
@@ -35,7 +26,7 @@ int DllSetCurrentTP(CString tpName, int fromLog) {
     ctx.fromLog = fromLog;
 
     if (!LoadTPLoads(tpName, fromLog, loadCount, loadNames))
-        return 0;
+        return FALSE;
     LoadTPInfo(tpName, fromLog, modelName, lampCount, released, multiUUT);
     ctx.modelName = modelName;
     ctx.loadCount = loadCount;
@@ -46,7 +37,20 @@ int DllSetCurrentTP(CString tpName, int fromLog) {
 
     if (fromLog)
         CollectTestDates(ctx);
-    if (!CollectTestSequences(ctx))
+    return CollectTestSequences(ctx);
+}
+
+int DllSetCurrentTP(CString tpName, int fromLog) {
+    if (!IsTPNameGiven(tpName))
+        return 0;
+    if (tpName == g_currentTP.name && fromLog == g_currentTP.fromLog)
+        return 1;
+    // The name becomes part of file paths; one that leaves its folder selects nothing.
+    if (!IsTPNameSafe(tpName))
+        return 0;
+
+    TpContext ctx;
+    if (!BuildTpContext(tpName, fromLog, ctx))
         return 0;
     // The new context is complete: it replaces the current one whole.
     g_currentTP = std::move(ctx);

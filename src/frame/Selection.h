@@ -11,6 +11,8 @@
 #include <atsreport/CList.h>
 #include <atsreport/CString.h>
 
+#include <string_view>
+
 // At most this many load names are listed for a program file, whatever load count it yields:
 // the document holds 32, a multi-UUT station up to 255 (one per UUT); beyond that a count can
 // only come from a damaged file and must not decide how much is allocated.
@@ -30,6 +32,16 @@ BOOL LoadTPLoads(const CString& tpName, int fromLog, int& loadCount, CStringList
 // flag from the user database. Each output is written only when its source was read.
 void LoadTPInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
                 int& released, int& multiUUT);
+// The first half of LoadTPInfo: model name, lamp count and multi-UUT flag only, nothing from the
+// user database.
+void LoadTPSourceInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
+                      int& multiUUT);
+
+// The rule that makes a file a log database of tpName: the file name is tpName (any letter
+// case), "@", a date part of at least eight characters, ".mdb" (any letter case). Anything else,
+// such as the log of a program whose name merely starts with tpName, is not one of its logs.
+// `date` receives the date part (a view into fileName) when it is one.
+bool LogDatePart(std::string_view fileName, std::string_view tpName, std::string_view& date);
 
 // Appends the date part of every log database of tpName in its log folder, in ascending order of
 // the file names ignoring letter case. A missing folder has none.
@@ -41,6 +53,11 @@ void ListSerialNumbers(const CString& tpName, const CString& date, CStringList& 
 
 // ctx.testDates: one entry per log database of ctx.name with its serial numbers.
 void CollectTestDates(TpContext& ctx);
+
+// Runs every step of a selection into ctx (a new context), as DllSetCurrentTP does, without
+// making it current: TRUE when all succeeded. Throws what DllSetCurrentTP lets through. The
+// name must be given and safe (IsTPNameGiven, IsTPNameSafe).
+BOOL BuildTpContext(const CString& tpName, int fromLog, TpContext& ctx);
 
 // ctx.testSeqInfos (and testItemEntities) from the program file or, in log mode when it cannot
 // be loaded, from [SPCVar] of the first log database. FALSE when there is no sequence source.

@@ -115,12 +115,17 @@ BOOL LoadTPLoads(const CString& tpName, int fromLog, int& loadCount, CStringList
                    : LoadLoadsFromFile(tpName, loadCount, loadNames);
 }
 
-void LoadTPInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
-                int& released, int& multiUUT) {
+void LoadTPSourceInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
+                      int& multiUUT) {
     if (fromLog)
         LoadInfoFromLog(tpName, modelName, lampCount, multiUUT);
     else
         LoadInfoFromFile(tpName, modelName, lampCount, multiUUT);
+}
+
+void LoadTPInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
+                int& released, int& multiUUT) {
+    LoadTPSourceInfo(tpName, fromLog, modelName, lampCount, multiUUT);
 
     CTestProgramDao programs(frame::UserDbPath());
     if (programs.SelectByName(tpName)) {

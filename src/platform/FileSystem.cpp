@@ -147,8 +147,12 @@ std::string NotAFileText(EntryKind kind) {
 
 namespace {
 
+enum class Listed { Regular, Directories, Any };
+
+// Names in the directory matching the pattern whose entry is of the kind asked for (after
+// following links), sorted by name ignoring case.
 std::vector<std::string> ListMatching(std::string_view composedDir, std::string_view pattern,
-                                      bool regularOnly) {
+                                      Listed listed) {
     std::vector<std::string> names;
     std::string dir = MapToOsPath(composedDir);
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -161,8 +165,9 @@ std::vector<std::string> ListMatching(std::string_view composedDir, std::string_
         if (name == "." || name == ".." || !MatchesPattern(name, pattern))
             continue;
         struct stat st;
-        if (!regularOnly ||
-            (stat((dir + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+        if (listed == Listed::Any ||
+            (stat((dir + std::string(name)).c_str(), &st) == 0 &&
+             (listed == Listed::Regular ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode))))
             names.emplace_back(name);
     }
     closedir(d);
@@ -176,11 +181,15 @@ std::vector<std::string> ListMatching(std::string_view composedDir, std::string_
 } // namespace
 
 std::vector<std::string> ListFiles(std::string_view composedDir, std::string_view pattern) {
-    return ListMatching(composedDir, pattern, true);
+    return ListMatching(composedDir, pattern, Listed::Regular);
 }
 
 std::vector<std::string> ListEntries(std::string_view composedDir, std::string_view pattern) {
-    return ListMatching(composedDir, pattern, false);
+    return ListMatching(composedDir, pattern, Listed::Any);
+}
+
+std::vector<std::string> ListDirectories(std::string_view composedDir) {
+    return ListMatching(composedDir, "*", Listed::Directories);
 }
 
 } // namespace platform

@@ -27,6 +27,9 @@ std::vector<std::string> ListFiles(std::string_view composedDir, std::string_vie
 // The same for entries of any kind (folders, FIFOs, links that lead nowhere too), for callers
 // that must report what stands where a file should be.
 std::vector<std::string> ListEntries(std::string_view composedDir, std::string_view pattern);
+// Names of the directories (after following links) in the directory, "." and ".." left out,
+// sorted as ListFiles sorts. A missing directory lists nothing.
+std::vector<std::string> ListDirectories(std::string_view composedDir);
 
 // What an OS path names, for a message about an entry that is not a file to read. A link is
 // followed; one that leads nowhere is BrokenLink.

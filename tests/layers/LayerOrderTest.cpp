@@ -153,6 +153,7 @@ TEST_P(LayerScan, FlagsOnlyLaterLayers) {
     dir.Write("src/tpfile/Doc.h", "");
     dir.Write("src/db/Engine.h", "");
     dir.Write("src/frame/Globals.h", "");
+    dir.Write("src/station/Programs.h", "");
     dir.Write("cli/Output.h", "");
     dir.Write("testkit/Writer.h", "");
     dir.Write(c.file, std::string(c.include) + "\n");
@@ -184,6 +185,8 @@ const Case kCases[] = {
     {"include/atsreport/Api.h", "#include \"platform/Plat.h\"",
      "src/platform comes after include/atsreport"},
     {"src/frame/Paths.cpp", "#include \"Output.h\"", "cli comes after src/frame"},
+    {"src/api/HeaderApi.cpp", "#include \"station/Programs.h\"", "src/station comes after src/api"},
+    {"cli/cmd_logs.cpp", "#include \"station/Programs.h\"", nullptr},
     // outside every layer, or nowhere
     {"src/tpfile/Doc.cpp", "#include \"testkit/Writer.h\"", "is in no layer"},
     {"src/tpfile/Doc.cpp", "#include \"Missing.h\"", "does not resolve"},

@@ -1,0 +1,424 @@
+#include "station/Headers.h"
+
+#include "api/HeaderValue.h"
+#include "db/CUUTRetestDao.h"
+#include "db/Collation.h"
+#include "db/Dao.h"
+#include "db/JetFormat.h"
+#include "frame/Paths.h"
+#include "frame/Selection.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace atsreport::station {
+namespace {
+
+using db::jet::ColumnType;
+
+constexpr const char* kAllHeaderRows = "SELECT * FROM [HeadInfoSet]";
+
+// A field name as a field read takes it: brackets optional, letter case ignored.
+bool SameField(std::string_view column, std::string_view asked) {
+    if (asked.size() >= 2 && asked.front() == '[' && asked.back() == ']')
+        asked = asked.substr(1, asked.size() - 2);
+    return db::EqualNoCase(column, asked);
+}
+
+// A number converted into an integer storage: saturated at its bounds, NaN as 0.
+template <class T> T Saturated(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+}
+
+// ---- one unit ----
+
+// The retest record of the unit; false with the status set when there is none to follow.
+bool FindTest(const CString& tp, std::string_view serialNo, bool last, UnitHeader& unit) {
+    CUUTRetestDao retests;
+    retests.m_strDBPath = frame::TestInfoDbPath(tp);
+    CString date;
+    int times = 0;
+    const std::size_t shownBefore = unit.messages.size();
+    if (last)
+        retests.FindLastTest(CString(serialNo), date, times);
+    else
+        retests.FindFirstTest(CString(serialNo), date, times);
+    if (unit.messages.size() > shownBefore) {
+        // The retest records could not be read: what was shown is the error.
+        Messages shown(unit.messages.begin() + static_cast<std::ptrdiff_t>(shownBefore),
+                       unit.messages.end());
+        unit.messages.resize(shownBefore);
+        unit.status = UnitStatus::Failed;
+        unit.error = Joined(shown);
+        return false;
+    }
+    if (date.IsEmpty()) {
+        unit.status = UnitStatus::NoRetestRecord;
+        return false;
+    }
+    unit.date = date.str();
+    unit.times = times;
+    return true;
+}
+
+void ReadUnitRow(std::string_view serialNo, bool last, UnitHeader& unit) {
+    try {
+        CDaoDatabase database;
+        database.Open(CString(unit.path));
+        CDaoRecordset rs(&database);
+        rs.Open(dbOpenDynaset, api::HeaderRowSql(CString(serialNo), last ? 1 : 0), 0);
+        if (rs.IsEOF()) {
+            unit.status = UnitStatus::NoRow;
+            return;
+        }
+        for (int i = 0; i < rs.GetFieldCount(); ++i) {
+            HeaderField field;
+            CDaoFieldInfo info;
+            rs.GetFieldInfo(i, info);
+            field.name = info.m_strName.str();
+            field.type = info.m_nType;
+            rs.GetFieldValue(i, field.value);
+            unit.fields.push_back(std::move(field));
+        }
+        unit.status = UnitStatus::Found;
+    } catch (const CDaoException& e) {
+        unit.fields.clear();
+        unit.status = UnitStatus::Failed;
+        unit.error = e.GetDescription().str();
+    }
+}
+
+// ---- rows over a period ----
+
+void ReadDay(const LogDay& day, const HeaderQuery& query, HeaderDay& out) {
+    out.day = day;
+    out.error.clear();
+    out.rows = 0;
+    try {
+        CDaoDatabase database;
+        database.Open(CString(day.path));
+        CDaoRecordset rs(&database);
+        rs.Open(dbOpenDynaset, kAllHeaderRows, 0);
+        std::vector<int> indexes;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) {
+            CDaoFieldInfo info;
+            rs.GetFieldInfo(i, info);
+            const std::string name = info.m_strName.str();
+            bool wanted = query.columns.empty();
+            for (const std::string& asked : query.columns)
+                wanted = wanted || SameField(name, asked);
+            if (!wanted)
+                continue;
+            if (indexes.size() == out.columns.size())
+                out.columns.emplace_back();
+            HeaderColumn& column = out.columns[indexes.size()];
+            column.Clear();
+            column.name = name;
+            column.type = info.m_nType;
+            column.kind = KindOfType(info.m_nType);
+            indexes.push_back(i);
+        }
+        out.columns.resize(indexes.size());
+        COleVariant value;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            for (std::size_t c = 0; c < indexes.size(); ++c) {
+                rs.GetFieldValue(indexes[c], value);
+                out.columns[c].Append(value);
+            }
+            ++out.rows;
+        }
+    } catch (const CDaoException& e) {
+        out.error = e.GetDescription().str();
+        out.columns.clear();
+        out.rows = 0;
+    }
+}
+
+bool IsNumberKind(ValueKind kind) {
+    return kind != ValueKind::Text && kind != ValueKind::Decimal && kind != ValueKind::Bytes &&
+           kind != ValueKind::Date;
+}
+
+// The column rebuilt with values of another kind.
+void Promote(HeaderColumn& column, ValueKind kind) {
+    HeaderColumn promoted;
+    promoted.name = column.name;
+    promoted.kind = kind;
+    promoted.type =
+        static_cast<int>(kind == ValueKind::Double ? ColumnType::Double : ColumnType::Memo);
+    for (std::size_t row = 0; row < column.size(); ++row) {
+        if (column.null[row]) {
+            promoted.AppendNull();
+        } else if (kind == ValueKind::Text) {
+            COleVariant text;
+            text.SetText(column.Value(row).ToText().str());
+            promoted.Append(text);
+        } else {
+            promoted.Append(column.Value(row));
+        }
+    }
+    column = std::move(promoted);
+}
+
+// Appends a day's rows to the table's columns.
+void AppendDay(HeaderTable& table, std::unordered_map<std::string, std::size_t>& byName,
+               const HeaderDay& day) {
+    const std::size_t before = table.logDate.size();
+    std::vector<bool> filled(table.columns.size(), false);
+    for (const HeaderColumn& column : day.columns) {
+        auto [it, added] = byName.try_emplace(db::FoldCase(column.name), table.columns.size());
+        if (added) {
+            HeaderColumn merged;
+            merged.name = column.name;
+            merged.type = column.type;
+            merged.kind = column.kind;
+            for (std::size_t row = 0; row < before; ++row)
+                merged.AppendNull();
+            table.columns.push_back(std::move(merged));
+            filled.push_back(false);
+        }
+        HeaderColumn& merged = table.columns[it->second];
+        if (merged.kind != column.kind)
+            Promote(merged, IsNumberKind(merged.kind) && IsNumberKind(column.kind)
+                                ? ValueKind::Double
+                                : ValueKind::Text);
+        const bool asText = merged.kind == ValueKind::Text && column.kind != ValueKind::Text;
+        for (std::size_t row = 0; row < day.rows; ++row) {
+            if (column.null[row]) {
+                merged.AppendNull();
+            } else if (asText) {
+                COleVariant text;
+                text.SetText(column.Value(row).ToText().str());
+                merged.Append(text);
+            } else {
+                merged.Append(column.Value(row));
+            }
+        }
+        filled[it->second] = true;
+    }
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+        if (!filled[c])
+            for (std::size_t row = 0; row < day.rows; ++row)
+                table.columns[c].AppendNull();
+    table.logDate.insert(table.logDate.end(), day.rows, day.day.datePart);
+}
+
+} // namespace
+
+// ---- UnitHeader ----
+
+const HeaderField* UnitHeader::Find(std::string_view name) const {
+    for (const HeaderField& field : fields)
+        if (SameField(field.name, name))
+            return &field;
+    return nullptr;
+}
+
+bool UnitHeader::Text(std::string_view varName, std::string& text) const {
+    if (varName == api::kModelNameVar) {
+        text = modelName;
+        return true;
+    }
+    const HeaderField* field = Find(varName);
+    if (!field)
+        return false;
+    text = api::HeaderVarText(varName, field->value).str();
+    return true;
+}
+
+UnitHeader ReadUnitHeader(const Station& station, std::string_view tp, std::string_view serialNo,
+                          bool last) {
+    UnitHeader unit;
+    LibraryCall call(station, unit.messages);
+    const CString name(tp);
+    if (!IsTPNameGiven(name) || !IsTPNameSafe(name)) {
+        unit.error = "\"" + std::string(tp) + "\" cannot name a test program";
+        return unit;
+    }
+    if (!FindTest(name, serialNo, last, unit))
+        return unit;
+    unit.path = frame::LogDbPath(name, CString(unit.date)).str();
+    ReadUnitRow(serialNo, last, unit);
+    CString model;
+    int lamps = 0, multiUut = 0;
+    LoadTPSourceInfo(name, 1, model, lamps, multiUut);
+    unit.modelName = model.str();
+    for (HeaderField& field : unit.fields)
+        unit.Text(field.name, field.text);
+    return unit;
+}
+
+// ---- HeaderColumn ----
+
+ValueKind KindOfType(int jetType) {
+    switch (static_cast<ColumnType>(jetType)) {
+    case ColumnType::YesNo:
+        return ValueKind::Bool;
+    case ColumnType::Byte:
+        return ValueKind::Byte;
+    case ColumnType::Integer:
+        return ValueKind::Short;
+    case ColumnType::Long:
+        return ValueKind::Long;
+    case ColumnType::Currency:
+        return ValueKind::Currency;
+    case ColumnType::Single:
+        return ValueKind::Single;
+    case ColumnType::Double:
+        return ValueKind::Double;
+    case ColumnType::DateTime:
+        return ValueKind::Date;
+    case ColumnType::Text:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+        return ValueKind::Text;
+    case ColumnType::Numeric:
+        return ValueKind::Decimal;
+    default:
+        return ValueKind::Bytes;
+    }
+}
+
+void HeaderColumn::AppendNull() {
+    COleVariant null;
+    null.SetNull();
+    Append(null);
+}
+
+void HeaderColumn::Append(const COleVariant& v) {
+    const bool isNull = v.IsNull() || v.IsEmpty();
+    null.push_back(isNull ? 1 : 0);
+    switch (kind) {
+    case ValueKind::Bool:
+        u8.push_back(!isNull && v.ToBool() ? 1 : 0);
+        return;
+    case ValueKind::Byte:
+        u8.push_back(isNull ? 0 : v.vt == VT_UI1 ? v.bVal : Saturated<std::uint8_t>(v.ToDouble()));
+        return;
+    case ValueKind::Short:
+        i16.push_back(isNull ? 0 : v.vt == VT_I2 ? v.iVal : Saturated<std::int16_t>(v.ToDouble()));
+        return;
+    case ValueKind::Long:
+        i32.push_back(isNull ? 0 : v.vt == VT_I4 ? v.lVal : Saturated<std::int32_t>(v.ToDouble()));
+        return;
+    case ValueKind::Currency:
+        i64.push_back(isNull          ? 0
+                      : v.vt == VT_CY ? v.cyVal
+                                      : Saturated<std::int64_t>(std::round(v.ToDouble() * 1e4)));
+        return;
+    case ValueKind::Single:
+        f32.push_back(isNull ? 0.0f : v.vt == VT_R4 ? v.fltVal : static_cast<float>(v.ToDouble()));
+        return;
+    case ValueKind::Double:
+    case ValueKind::Date:
+        f64.push_back(isNull ? 0.0 : v.ToDouble());
+        return;
+    case ValueKind::Text:
+    case ValueKind::Decimal:
+        str.push_back(isNull ? std::string() : v.vt == VT_BSTR ? v.strVal.str() : v.ToText().str());
+        return;
+    case ValueKind::Bytes:
+        str.push_back(isNull ? std::string() : v.vt == VT_BSTR ? v.strVal.str() : v.bytes);
+        return;
+    }
+}
+
+void HeaderColumn::Clear() {
+    null.clear();
+    u8.clear();
+    i16.clear();
+    i32.clear();
+    i64.clear();
+    f32.clear();
+    f64.clear();
+    str.clear();
+}
+
+COleVariant HeaderColumn::Value(std::size_t row) const {
+    COleVariant v;
+    if (null[row]) {
+        v.SetNull();
+        return v;
+    }
+    switch (kind) {
+    case ValueKind::Bool:
+        v.SetBool(u8[row] != 0);
+        break;
+    case ValueKind::Byte:
+        v.SetByte(u8[row]);
+        break;
+    case ValueKind::Short:
+        v.SetShort(i16[row]);
+        break;
+    case ValueKind::Long:
+        v.SetLong(i32[row]);
+        break;
+    case ValueKind::Currency:
+        v.SetCurrency(i64[row]);
+        break;
+    case ValueKind::Single:
+        v.SetSingle(f32[row]);
+        break;
+    case ValueKind::Double:
+        v.SetDouble(f64[row]);
+        break;
+    case ValueKind::Date:
+        v.SetDate(f64[row]);
+        break;
+    case ValueKind::Text:
+    case ValueKind::Decimal:
+        v.SetText(str[row]);
+        break;
+    case ValueKind::Bytes:
+        v.SetBytes(str[row]);
+        break;
+    }
+    return v;
+}
+
+std::string HeaderColumn::Text(std::size_t row) const {
+    return api::HeaderVarText(name, Value(row)).str();
+}
+
+// ---- scans ----
+
+HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query,
+                          const std::function<void(const HeaderDay&)>& visit) {
+    HeaderScan scan;
+    LibraryCall call(station, scan.messages);
+    HeaderDay current;
+    for (const LogDay& day : LogDays(station, tp)) {
+        if (!day.isDate) {
+            scan.notDates.push_back(day);
+            continue;
+        }
+        if ((!query.since.empty() && day.datePart < query.since) ||
+            (!query.until.empty() && day.datePart > query.until))
+            continue;
+        ReadDay(day, query, current);
+        HeaderScan::Day seen{day, current.error, {}, current.rows};
+        for (const HeaderColumn& column : current.columns)
+            seen.columns.push_back(column.name);
+        scan.days.push_back(std::move(seen));
+        if (visit)
+            visit(current);
+    }
+    return scan;
+}
+
+HeaderTable ReadHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query) {
+    HeaderTable table;
+    std::unordered_map<std::string, std::size_t> byName; // folded name -> column
+    table.scan = ScanHeaderRows(station, tp, query,
+                                [&](const HeaderDay& day) { AppendDay(table, byName, day); });
+    return table;
+}
+
+} // namespace atsreport::station

@@ -1,0 +1,183 @@
+#include "station/Programs.h"
+
+#include "db/CTestProgramDao.h"
+#include "db/Collation.h"
+#include "db/ErrorPolicy.h"
+#include "frame/Paths.h"
+#include "frame/Selection.h"
+#include "platform/FileSystem.h"
+#include "tpfile/TpDocument.h"
+
+#include <atsreport/COleDateTime.h>
+
+#include <algorithm>
+#include <map>
+
+namespace atsreport::station {
+namespace {
+
+constexpr std::string_view kProgramEnding = ".prg";
+
+// The key the union of names is built on: ASCII letters folded, as the stations' file system
+// compares names.
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+struct UserRow {
+    CString name; // [TPName]
+    bool released = false;
+};
+
+// Every row of [Test Program]; false when the user database cannot be read (shown).
+bool ReadUserRows(std::vector<UserRow>& rows) {
+    CTestProgramDao programs(frame::UserDbPath());
+    if (!programs.SelectAll())
+        return false;
+    return db::RunWithPolicy(db::ErrorPolicy::ReportWithCaption, [&] {
+        for (; !programs.IsEOF(); programs.MoveNext())
+            rows.push_back({programs.m_TPName, programs.m_Released != FALSE});
+        programs.Close();
+    });
+}
+
+// The released flag the selection reads for tp: the first row whose name equals the lookup name
+// as the statement compares text.
+std::optional<bool> ReleasedOf(const std::vector<UserRow>& rows, const std::string& tp) {
+    const CString lookup = CTestProgramDao::LookupName(CString(tp));
+    for (const UserRow& row : rows)
+        if (db::EqualNoCase(row.name.view(), lookup.view()))
+            return row.released;
+    return std::nullopt;
+}
+
+// The model name of the program file, when it loads; test items are not kept.
+bool ModelFromProgramFile(ProgramInfo& info) {
+    bool loaded = false;
+    RunGuarded(
+        [&] {
+            TpDocument doc;
+            doc.takeTestItem = [](int, int, CTestItemEntity&) {};
+            if (doc.LoadTpDocument(frame::ProgramFilePath(CString(info.name)))) {
+                info.modelName = doc.modelName.str();
+                loaded = true;
+            }
+        },
+        info.error);
+    return loaded;
+}
+
+// The log days under the root the library holds now.
+std::vector<LogDay> LogDaysUnderRoot(std::string_view tp) {
+    std::vector<LogDay> days;
+    const CString name(tp);
+    if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
+        return days;
+    for (const std::string& file :
+         platform::ListFiles(frame::LogFolderPath(name).view(), "*.mdb")) {
+        std::string_view date;
+        if (!LogDatePart(file, tp, date))
+            continue;
+        LogDay day;
+        day.datePart = std::string(date);
+        day.isDate = IsYmdDate(date);
+        day.path = frame::LogDbPath(name, CString(date)).str();
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
+void ReadProgram(ProgramInfo& info) {
+    MessageScope scope(info.messages);
+    for (const LogDay& day : LogDaysUnderRoot(info.name)) {
+        ++info.logDays;
+        if (!day.isDate)
+            continue;
+        if (info.firstLogDate.empty() || day.datePart < info.firstLogDate)
+            info.firstLogDate = day.datePart;
+        if (day.datePart > info.lastLogDate)
+            info.lastLogDate = day.datePart;
+    }
+    if (!info.programFile || !ModelFromProgramFile(info)) {
+        CString model;
+        int lamps = 0, multiUut = 0;
+        LoadTPSourceInfo(CString(info.name), 1, model, lamps, multiUut);
+        info.modelName = model.str();
+    }
+}
+
+} // namespace
+
+bool IsYmdDate(std::string_view text) {
+    if (text.size() != 8 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    COleDateTime date;
+    return date.SetDate(number(0, 4), number(4, 2), number(6, 2)) == 0;
+}
+
+std::vector<LogDay> LogDays(const Station& station, std::string_view tp) {
+    Messages ignored; // listing a folder shows nothing
+    LibraryCall call(station, ignored);
+    return LogDaysUnderRoot(tp);
+}
+
+ProgramList ListPrograms(const Station& station) {
+    ProgramList list;
+    LibraryCall call(station, list.messages);
+
+    std::map<std::string, ProgramInfo> byKey;
+    auto entry = [&](const std::string& name) -> ProgramInfo& {
+        ProgramInfo& info = byKey[NameKey(name)];
+        if (info.name.empty())
+            info.name = name;
+        return info;
+    };
+    for (const std::string& file :
+         platform::ListFiles(frame::ProgramFolderPath().view(), "*.prg")) {
+        ProgramInfo& info = entry(file.substr(0, file.size() - kProgramEnding.size()));
+        info.programFile = true;
+    }
+    for (const std::string& folder : platform::ListDirectories(frame::LogRootPath().view()))
+        entry(folder);
+    std::vector<UserRow> rows;
+    const bool usersRead = ReadUserRows(rows);
+    for (const UserRow& row : rows)
+        if (!row.name.IsEmpty())
+            entry(row.name.str());
+
+    for (auto& [key, info] : byKey) {
+        if (usersRead)
+            info.released = ReleasedOf(rows, info.name);
+        // A row's name that cannot name a file below the root names no files to read.
+        if (IsTPNameSafe(CString(info.name)))
+            ReadProgram(info);
+        list.programs.push_back(std::move(info));
+    }
+    return list;
+}
+
+ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog) {
+    ProgramFacts facts;
+    LibraryCall call(station, facts.messages);
+    const CString name(tp);
+    if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
+        return facts;
+    RunGuarded([&] { facts.selected = BuildTpContext(name, fromLog ? 1 : 0, facts.context); },
+               facts.error);
+    if (!facts.error.empty())
+        facts.selected = false;
+    return facts;
+}
+
+} // namespace atsreport::station

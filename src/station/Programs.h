@@ -1,0 +1,73 @@
+// The test programs of a station, their log days, and what selecting one builds.
+//
+// Each function holds a LibraryCall (station/Session.h) while it runs: it may be called from any
+// thread, reads the station given, returns the message boxes the library showed with its result
+// and leaves the library's selected program and catalogues as they were. Nothing here throws for
+// a damaged or missing file: what could not be read is in the result's messages or error.
+#pragma once
+
+#include "frame/TpContext.h"
+#include "station/Session.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace atsreport::station {
+
+// Whether the text is exactly eight digits YYYYMMDD naming a calendar day (years 100 to 9999,
+// as COleDateTime takes them).
+bool IsYmdDate(std::string_view text);
+
+// One log database of a test program, as the selection finds it in the program's log folder.
+struct LogDay {
+    std::string datePart; // between "@" and ".mdb" in the file name, as it stands
+    bool isDate = false;  // datePart is a date (IsYmdDate); a copy such as "20240307 - Copy" is not
+    std::string path;     // the composed path the library opens
+};
+
+// The log databases of tp that the selection takes (its "T@date" rule), in its order: file names
+// ascending ignoring letter case. A missing log folder has none.
+std::vector<LogDay> LogDays(const Station& station, std::string_view tp);
+
+// One test program of a station.
+struct ProgramInfo {
+    std::string name;             // the program file's name, else the log folder's, else the row's
+    bool programFile = false;     // Program/<name>.prg exists
+    std::optional<bool> released; // [Test Program].[Released]; none without a row or when the
+                                  // user database cannot be read
+    int logDays = 0;              // LogDays(name).size()
+    std::string firstLogDate;     // lowest date part that is a date (YYYYMMDD); "" when none
+    std::string lastLogDate;      // highest such date part; "" when none
+    std::string modelName;        // the program file's, else [TPInfo]'s, else ""
+    Messages messages;            // what reading this program's files showed
+    std::string error;            // a failure the library let through (damaged program file)
+};
+
+struct ProgramList {
+    std::vector<ProgramInfo> programs; // by name ignoring letter case
+    Messages messages;                 // station-wide: the user database could not be read
+};
+
+// Every test program the station knows: the union of Program/*.prg, the folders under Log/ and
+// the rows of [Test Program] in the user database, names compared ignoring ASCII letter case as
+// the stations' file system compares them. Damage in one program's files is reported in that
+// program's messages or error; the others are still listed.
+ProgramList ListPrograms(const Station& station);
+
+// What selecting tp builds, without making it current.
+struct ProgramFacts {
+    bool selected = false; // every step of the selection succeeded
+    std::string error;     // a failure the library let through, as one line (selected false)
+    TpContext context;     // the context the selection built: valid when selected
+    Messages messages;     // what the selection showed (why it failed, when it did)
+};
+
+// The context DllSetCurrentTP(tp, fromLog) would make current, read afresh (never the one held
+// by the library): model, loads, lamps, multi-UUT, released, sequences and, from the logs, the
+// test dates with their serial numbers. A name that is empty or cannot name a file below the
+// root selects nothing (selected false, no message, no error).
+ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog);
+
+} // namespace atsreport::station

@@ -1,0 +1,94 @@
+#include "station/Session.h"
+
+#include "frame/Globals.h"
+#include "frame/Paths.h"
+
+#include <atsreport/HostServices.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace atsreport::station {
+
+std::string RootWithSeparator(std::string_view root) {
+    std::string out(root);
+    if (!out.empty() && out.back() != '/' && out.back() != '\\')
+        out += '/';
+    return out;
+}
+
+std::string OneLine(const Message& message) {
+    std::string line;
+    if (!message.caption.empty())
+        line = message.caption + ": ";
+    for (char c : message.text)
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+    return line;
+}
+
+std::string Joined(const Messages& messages) {
+    std::string out;
+    for (const Message& m : messages)
+        out += (out.empty() ? "" : "; ") + OneLine(m);
+    return out;
+}
+
+std::string FailureText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (int code) {
+        // The typed-value errors of a program file, which the library hands on as their code.
+        return "a typed value could not be read (error " + std::to_string(code) + ")";
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
+std::unique_lock<std::recursive_mutex> LockLibrary() {
+    static std::recursive_mutex mutex;
+    return std::unique_lock<std::recursive_mutex>(mutex);
+}
+
+class MessageScope::Collector final : public HostServices {
+public:
+    explicit Collector(Messages& out) : out_(out) {}
+    int AppMessageBox(const CString& text, unsigned) override {
+        out_.push_back({"", text.str()});
+        return IDOK;
+    }
+    int MessageBox(const CString& text, const CString& caption, unsigned) override {
+        out_.push_back({caption.str(), text.str()});
+        return IDOK;
+    }
+    // Nobody is there to answer a dialog.
+    int FileDialog(const FileDialogRequest&, FileDialogResult&) override { return IDCANCEL; }
+    void DebugTrace(const CString&) override {}
+
+private:
+    Messages& out_;
+};
+
+MessageScope::MessageScope(Messages& out)
+    : lock_(LockLibrary()), collector_(std::make_unique<Collector>(out)),
+      previous_(&GetHostServices()) {
+    DllSetHostServices(collector_.get());
+}
+
+MessageScope::~MessageScope() {
+    DllSetHostServices(previous_);
+}
+
+LibraryCall::LibraryCall(const Station& station, Messages& out)
+    : messages_(out), previousRoot_(frame::DataRoot().str()), previousId_(g_atsId) {
+    frame::SetDataRoot(CString(RootWithSeparator(station.root)));
+    g_atsId = station.id;
+}
+
+LibraryCall::~LibraryCall() {
+    frame::SetDataRoot(CString(previousRoot_));
+    g_atsId = previousId_;
+}
+
+} // namespace atsreport::station

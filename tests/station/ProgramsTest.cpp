@@ -1,0 +1,237 @@
+// The programs of a station, their log days and what a selection builds: the union of the three
+// places a program is named, the library's own log file rule, and a library left as it was.
+#include "StationFixture.h"
+
+#include "frame/Selection.h"
+#include "station/Programs.h"
+#include "tpfile/TpDocument.h"
+
+#include <atsreport/Selection.h>
+
+#include <filesystem>
+
+namespace stationtest {
+namespace {
+
+namespace station = atsreport::station;
+namespace fs = std::filesystem;
+
+struct Day {
+    std::string datePart;
+    bool isDate;
+    friend bool operator==(const Day&, const Day&) = default;
+};
+
+std::vector<Day> Days(const std::vector<station::LogDay>& days) {
+    std::vector<Day> out;
+    for (const station::LogDay& d : days)
+        out.push_back({d.datePart, d.isDate});
+    return out;
+}
+
+std::vector<std::string> Texts(const CStringList& list) {
+    std::vector<std::string> out;
+    for (const CString& s : list)
+        out.push_back(s.str());
+    return out;
+}
+
+TEST(StationDates, IsYmdDate) {
+    const std::pair<const char*, bool> cases[] = {
+        {"20240102", true},   {"20240229", true},  {"20230229", false}, {"20241301", false},
+        {"20240100", false},  {"00010101", false}, {"99991231", true},  {"2024010", false},
+        {"202401021", false}, {"2024-01-", false}, {"", false},         {"20240105 - Copy", false},
+    };
+    for (auto [text, expected] : cases)
+        EXPECT_EQ(station::IsYmdDate(text), expected) << text;
+}
+
+using Programs = StationTest;
+
+TEST_F(Programs, LogDaysFollowTheLibrarysRule) {
+    st::Program p = LoggedProgram();
+    p.logs[1].fileName = "tp@20240103.MDB"; // any letter case
+    st::LogDb invalid;
+    invalid.date = "20240230";
+    invalid.spcVars = st::SequenceRows({"Voltage"});
+    p.logs.push_back(invalid);
+    Write(st::Station{.programs = {p}});
+    dir.Write("Log/TP/TP@2024011.mdb", "short date part");
+    dir.Write("Log/TP/TP_20240111.mdb", "no @");
+
+    const std::vector<station::LogDay> days = station::LogDays(Here(), "TP");
+    EXPECT_EQ(Days(days), (std::vector<Day>{{"20240102", true},
+                                            {"20240103", true},
+                                            {"20240104", true},
+                                            {"20240105 - Copy", false},
+                                            {"20240106", true},
+                                            {"20240230", false}}));
+    ASSERT_FALSE(days.empty());
+    EXPECT_EQ(days[0].path, Here().root + "/Log\\TP\\TP@20240102.mdb");
+
+    // The same days the selection takes, in the same order.
+    g_dataRoot = CString(dir.root());
+    CStringList dates;
+    ListLogDates("TP", dates);
+    std::vector<std::string> dateParts;
+    for (const Day& d : Days(days))
+        dateParts.push_back(d.datePart);
+    EXPECT_EQ(Texts(dates), dateParts);
+
+    EXPECT_TRUE(station::LogDays(Here(), "..").empty());
+    EXPECT_TRUE(station::LogDays(Here(), "Missing").empty());
+}
+
+TEST_F(Programs, ListIsTheUnionOfFilesFoldersAndRows) {
+    st::Program fileOnly;
+    fileOnly.name = "Alpha";
+    fileOnly.file = st::ProgramFile{.modelName = "File model"};
+    fileOnly.released = false;
+    st::Program logged = LoggedProgram(); // released, no program file
+    st::Program rowOnly;
+    rowOnly.name = "Zeta";
+    rowOnly.released = true;
+    st::Program both;
+    both.name = "Mixed";
+    both.file = st::ProgramFile{.modelName = "Mixed file"};
+    both.testInfo = st::TestInfo{st::TpInfoRows("Mixed log", {"L1"}, 1, false)};
+    both.logFolder = true;
+    Write(st::Station{.programs = {fileOnly, logged, rowOnly, both}});
+    // A folder whose name differs only in letter case is the same program.
+    fs::rename(dir.path() / "Log/Mixed", dir.path() / "Log/MIXED");
+
+    g_currentTP.name = "Kept";
+    const station::ProgramList list = station::ListPrograms(Here());
+    EXPECT_EQ(g_currentTP.name, "Kept");
+    EXPECT_TRUE(list.messages.empty()) << station::Joined(list.messages);
+    ASSERT_EQ(list.programs.size(), 4u);
+
+    const station::ProgramInfo& a = list.programs[0];
+    EXPECT_EQ(a.name, "Alpha");
+    EXPECT_TRUE(a.programFile);
+    EXPECT_EQ(a.released, std::optional<bool>(false));
+    EXPECT_EQ(a.logDays, 0);
+    EXPECT_EQ(a.firstLogDate, "");
+    EXPECT_EQ(a.modelName, "File model");
+
+    const station::ProgramInfo& m = list.programs[1];
+    EXPECT_EQ(m.name, "Mixed");
+    EXPECT_TRUE(m.programFile);
+    EXPECT_EQ(m.released, std::nullopt); // no row
+    EXPECT_EQ(m.modelName, "Mixed file");
+
+    const station::ProgramInfo& t = list.programs[2];
+    EXPECT_EQ(t.name, "TP");
+    EXPECT_FALSE(t.programFile);
+    EXPECT_EQ(t.released, std::optional<bool>(true));
+    EXPECT_EQ(t.logDays, 5); // the copy counts as a log day, the other program's file does not
+    EXPECT_EQ(t.firstLogDate, "20240102");
+    EXPECT_EQ(t.lastLogDate, "20240106");
+    EXPECT_EQ(t.modelName, "Log model");
+
+    const station::ProgramInfo& z = list.programs[3];
+    EXPECT_EQ(z.name, "Zeta");
+    EXPECT_FALSE(z.programFile);
+    EXPECT_EQ(z.released, std::optional<bool>(true));
+    EXPECT_EQ(z.logDays, 0);
+    EXPECT_EQ(z.modelName, "");
+    for (const station::ProgramInfo& p : list.programs)
+        EXPECT_TRUE(p.messages.empty() && p.error.empty()) << p.name;
+    EXPECT_TRUE(host.host.boxes.empty());
+}
+
+TEST_F(Programs, DamageStaysWithItsProgram) {
+    st::Program refused;
+    refused.name = "Refused";
+    refused.file = st::ProgramFile{.modelName = "never read"};
+    refused.file->edit = [](TpDocument& doc) { doc.recordEncoding = 1; };
+    refused.testInfo = st::TestInfo{st::TpInfoRows("From the logs", {"L1"}, 1, false)};
+    st::Program fine;
+    fine.name = "Fine";
+    fine.file = st::ProgramFile{.modelName = "Fine model"};
+    Write(st::Station{.users = {.write = false}, .programs = {refused, fine}});
+
+    const station::ProgramList list = station::ListPrograms(Here());
+    // Without a user database nothing is known about releases.
+    ASSERT_EQ(list.messages.size(), 1u);
+    EXPECT_NE(list.messages[0].text.find("UserManage.mdb"), std::string::npos)
+        << list.messages[0].text;
+    ASSERT_EQ(list.programs.size(), 2u);
+    EXPECT_EQ(list.programs[0].name, "Fine");
+    EXPECT_EQ(list.programs[0].modelName, "Fine model");
+    EXPECT_TRUE(list.programs[0].messages.empty());
+    EXPECT_EQ(list.programs[1].name, "Refused");
+    EXPECT_EQ(list.programs[1].modelName, "From the logs");
+    ASSERT_EQ(list.programs[1].messages.size(), 1u);
+    EXPECT_NE(list.programs[1].messages[0].text.find("File format illegal"), std::string::npos);
+    for (const station::ProgramInfo& p : list.programs)
+        EXPECT_EQ(p.released, std::nullopt) << p.name;
+    EXPECT_TRUE(host.host.boxes.empty());
+}
+
+TEST_F(Programs, FactsAreWhatTheSelectionBuildsAndLeaveTheCurrentProgram) {
+    Write(st::Station{.programs = {LoggedProgram()}});
+    g_dataRoot = CString(dir.root());
+    ASSERT_EQ(DllSetCurrentTP("TP", 1), 1);
+    const TpContext selected = g_currentTP;
+    g_currentTP = TpContext();
+    g_currentTP.name = "Kept";
+    g_dataRoot = "elsewhere/";
+    g_atsId = 6590;
+    host.host.boxes.clear();
+
+    const station::ProgramFacts facts = station::ReadProgramFacts(Here(), "TP", true);
+    ASSERT_TRUE(facts.selected) << facts.error << station::Joined(facts.messages);
+    EXPECT_EQ(facts.context.modelName, selected.modelName);
+    EXPECT_EQ(Texts(facts.context.loadNames), Texts(selected.loadNames));
+    EXPECT_EQ(facts.context.released, selected.released);
+    ASSERT_EQ(facts.context.testDates.GetCount(), selected.testDates.GetCount());
+    auto a = facts.context.testDates.begin();
+    for (const TestDateEntry& e : selected.testDates) {
+        EXPECT_EQ(a->date, e.date);
+        EXPECT_EQ(Texts(a->serialNumbers), Texts(e.serialNumbers));
+        ++a;
+    }
+    EXPECT_EQ(facts.context.testSeqInfos.GetCount(), 1);
+    // The damaged day was shown to the call, not to the host.
+    ASSERT_EQ(facts.messages.size(), 1u);
+    EXPECT_NE(facts.messages[0].text.find("TP@20240104.mdb"), std::string::npos);
+    EXPECT_TRUE(host.host.boxes.empty());
+    // Nothing of the library changed behind the caller's back.
+    EXPECT_EQ(g_currentTP.name, "Kept");
+    EXPECT_EQ(g_dataRoot, "elsewhere/");
+    EXPECT_EQ(g_atsId, 6590);
+}
+
+TEST_F(Programs, FactsOfAProgramThatCannotBeSelected) {
+    st::Program noLogs;
+    noLogs.name = "NoLogs";
+    noLogs.testInfo = st::TestInfo{st::TpInfoRows("m", {"L1"}, 1, false)};
+    noLogs.logFolder = true;
+    Write(st::Station{.programs = {noLogs}});
+
+    const station::ProgramFacts facts = station::ReadProgramFacts(Here(), "NoLogs", true);
+    EXPECT_FALSE(facts.selected);
+    EXPECT_TRUE(facts.error.empty());
+    ASSERT_EQ(facts.messages.size(), 1u);
+    EXPECT_NE(facts.messages[0].text.find("No log data"), std::string::npos);
+
+    // A first log database without [SPCVar] leaves the selection as a database error.
+    st::Program noSpc = LoggedProgram();
+    noSpc.logs[0].hasSPCVar = false;
+    Write(st::Station{.programs = {noSpc}});
+    const station::ProgramFacts thrown = station::ReadProgramFacts(Here(), "TP", true);
+    EXPECT_FALSE(thrown.selected);
+    EXPECT_NE(thrown.error.find("SPCVar"), std::string::npos) << thrown.error;
+
+    for (const char* name : {"", "..", "a/b"}) {
+        const station::ProgramFacts none = station::ReadProgramFacts(Here(), name, false);
+        EXPECT_FALSE(none.selected) << name;
+        EXPECT_TRUE(none.messages.empty() && none.error.empty()) << name;
+    }
+    EXPECT_TRUE(host.host.boxes.empty());
+    EXPECT_TRUE(g_currentTP.name.IsEmpty());
+}
+
+} // namespace
+} // namespace stationtest
