@@ -30,7 +30,10 @@ CString HeaderValueText(const COleVariant& value) {
         return "";
     if (value.vt == VT_BOOL)
         return value.boolVal ? "1" : "0";
-    return value.ToText();
+    // The value is formatted as "%s" would, and "(null)" is what that gives for Null: a text
+    // that reads "(null)" cannot be told from it and answers "" too.
+    CString text = value.ToText();
+    return text == "(null)" ? CString() : text;
 }
 
 CString HeaderVarText(std::string_view varName, const COleVariant& value) {

@@ -17,7 +17,7 @@ inline constexpr std::string_view kModelNameVar = "ModelName";
 // [HeadInfoSet] of the day's log database.
 CString HeaderRowSql(const CString& serialNo, int flag);
 
-// Text as the record set gives it, Yes/No as "1"/"0", Null as "".
+// Text as the record set gives it, Yes/No as "1"/"0", Null (and the text "(null)") as "".
 CString HeaderValueText(const COleVariant& value);
 
 // The answer for the variable `varName` (as asked, letter case kept) whose column holds

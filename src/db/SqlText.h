@@ -10,7 +10,8 @@
 namespace db {
 
 // The text as a single-quoted literal of the statements' dialect: each ' inside is doubled.
-// SqlQuote("O'Brien") is 'O''Brien'.
+// SqlQuote("O'Brien") is 'O''Brien'. Statements are C strings, so the text ends at its first NUL
+// (as "%s" inserts it) and the literal is closed after it.
 CString SqlQuote(std::string_view text);
 
 } // namespace db

@@ -105,6 +105,7 @@ BOOL TpDocument::LoadTpDocument(const CString& path) {
 
 BOOL TpDocument::ReadTpDocument(ArchiveReader& ar, std::string_view name) {
     loadProblem_.clear();
+    endedAt_.reset();
     try {
         if (!ReadHeader(ar, name))
             return FALSE;
@@ -115,6 +116,7 @@ BOOL TpDocument::ReadTpDocument(ArchiveReader& ar, std::string_view name) {
         if (!IsEndOfData(e))
             throw;
         // The data ended early: what was read stays, the rest keeps its defaults.
+        endedAt_ = ar.Position();
         return TRUE;
     } catch (const TpLoadFailed& e) {
         loadProblem_ = e.what();
@@ -251,12 +253,14 @@ void TpDocument::ReadLists(ArchiveReader& ar) {
 
 // Fields 32 to 36: each present from its format version, each absorbing the end of data alone.
 void TpDocument::ReadTail(ArchiveReader& ar) {
-    auto attempt = [](auto read, auto fallback) {
+    auto attempt = [&](auto read, auto fallback) {
         try {
             read();
         } catch (const CArchiveException& e) {
             if (!IsEndOfData(e))
                 throw;
+            if (!endedAt_)
+                endedAt_ = ar.Position();
             fallback();
         }
     };

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -126,6 +127,11 @@ public:
 
     // Why the last load answered FALSE; empty after a TRUE.
     const std::string& LoadProblem() const { return loadProblem_; }
+    // Whether the last load found every field its format version holds. A file that ends early
+    // still loads (the fields not reached keep their defaults); EndedAt() is then the byte offset
+    // where its data ended, which callers can report.
+    bool Complete() const { return !endedAt_; }
+    std::uint64_t EndedAt() const { return endedAt_.value_or(0); }
     // The text of a fixed character field: its bytes up to the first zero.
     static std::string FixedText(const std::uint8_t* field, int length);
 
@@ -188,6 +194,7 @@ private:
     void ReadTail(ArchiveReader& ar);
 
     std::string loadProblem_;
+    std::optional<std::uint64_t> endedAt_;
 };
 
 // A LONG count of the elements of an array that follow (a vector's values, a test item's values

@@ -3,6 +3,7 @@
 #include "frame/TpContext.h"
 
 #include <atsreport/HeaderValues.h>
+#include <atsreport/LogQueries.h>
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,14 @@ protected:
                           {"U1", Day(2024, 3, 7), 4},
                           {"U2", Day(2024, 4, 1), 1},
                           {"U3", Day(2024, 3, 5), 1},
-                          {"O'Neil", Day(2024, 3, 7), 1}});
+                          {"O'Neil", Day(2024, 3, 7), 1},
+                          {"U4", Day(2024, 3, 7), 1}});
         log.WriteHeadInfo("20240305", kColumns,
                           {Row("U1", 2, "second", 2.5, false), Row("U1", 3, "third"),
                            Row("U1", 1, "first", 0.1, true), Row("X", 0, "other")});
         log.WriteHeadInfo("20240307", kColumns,
                           {Row("U1", 4, "last", 1e300), Row("U1", 4, std::monostate{}),
-                           Row("O'Neil", 1, "quoted")});
+                           Row("O'Neil", 1, "quoted"), Row("U4", 1, "(null)")});
     }
     std::string Value(const char* serial, const char* var, int flag) {
         return DllGetHeaderVarValue(serial, var, flag).str();
@@ -82,6 +84,7 @@ TEST_F(HeaderValues, ColumnsOfTheFirstAndLastTest) {
         {"U1", "Tested", 0, "2024-03-05 14:30:00"},
         {"U1", "Note", 0, ""},
         {"O'Neil", "Operator", 0, "quoted"},
+        {"U4", "Operator", 0, ""}, // a text that reads like a formatted Null
         {"U3", "Operator", 0, ""}, // no row of the unit that day
         {"U9", "Operator", 0, ""}, // no retest record: no database is opened
         {"U9", "ModelName", 0, "Model X"},
@@ -119,6 +122,18 @@ TEST_F(HeaderValues, DatabaseErrorsAreShownAndGiveEmpty) {
         EXPECT_TRUE(Host().boxes[0].app);
         EXPECT_NE(Host().boxes[0].text.find(c.shown), std::string::npos) << Host().boxes[0].text;
     }
+}
+
+// A serial number holding a NUL is looked up up to the NUL, as a C string gives it, in a literal
+// that keeps its closing quote: no statement error is shown.
+TEST_F(HeaderValues, SerialNumberWithANul) {
+    const CString serial(std::string_view("U1\0x", 4));
+    CString date;
+    int times = 0;
+    DllGetTestDateBySNandFlag(serial, date, times, 0);
+    EXPECT_EQ(date, "20240305");
+    EXPECT_EQ(DllGetHeaderVarValue(serial, "Operator", 0), "first");
+    EXPECT_TRUE(Host().boxes.empty()) << Host().Texts().front();
 }
 
 TEST(HeaderValuesNothingSelected, ModelNameAndEmpty) {

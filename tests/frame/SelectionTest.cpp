@@ -8,8 +8,11 @@
 #include "testkit/RecordingHost.h"
 #include "testkit/StationBuilder.h"
 #include "testkit/TempDir.h"
+#include "tpfile/TpDocument.h"
 
+#include <atsreport/LogQueries.h>
 #include <atsreport/Selection.h>
+#include <atsreport/SequenceQueries.h>
 
 #include <gtest/gtest.h>
 
@@ -570,6 +573,81 @@ TEST_F(Selection, ProgramFileLoadCounts) {
         }
         g_atsId = 6100;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A name ending in ".prg" is used as it stands for the program file and the log folder; only the
+// user database's lookup takes the ending off.
+TEST_F(Selection, NameEndingInPrgIsUsedAsItStands) {
+    st::Program p = Logged("PWR");
+    p.file = FileOf("Plain");
+    p.released = false;
+    Write(p);
+    st::WriteProgramFile(dir.path() / "Program" / "PWR.prg.prg", FileOf("Doubled"));
+
+    ASSERT_EQ(DllSetCurrentTP("PWR.prg", 0), 1) << testing::PrintToString(Boxes());
+    EXPECT_EQ(g_currentTP.modelName, "Doubled");
+    EXPECT_EQ(g_currentTP.released, 0) << "the row of PWR";
+    // Log mode looks in Log/PWR.prg/, which does not exist.
+    MakeCurrent("Before");
+    EXPECT_EQ(DllSetCurrentTP("PWR.prg", 1), 0);
+    ExpectPreviousCurrent("Before");
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().find("PWR.prg"), std::string::npos) << Boxes().back();
+}
+
+// Cases that keep or fall back on what the selection had: a refused program file fails the
+// selection and every query still answers for the previous program; a missing [Test Program]
+// row keeps released 1; in log mode a loadable program file spares the [SPCVar] query, so logs
+// without that table do not matter; file mode collects no dates.
+TEST_F(Selection, RefusedFileMissingRowAndLogsWithoutSequences) {
+    st::Program good = Logged("Good");
+    good.file = FileOf("Good model");
+    good.released = false;
+    for (st::LogDb& log : good.logs)
+        log.hasSPCVar = false;
+    st::Program refused;
+    refused.name = "Refused";
+    refused.file = FileOf("Refused model");
+    refused.file->edit = [](TpDocument& d) { d.recordEncoding = 9; };
+    st::Program noRow;
+    noRow.name = "NoRow";
+    noRow.file = FileOf("No row");
+    Write(st::Station{.programs = {good, refused, noRow}});
+
+    ASSERT_EQ(DllSetCurrentTP("Good", 1), 1) << testing::PrintToString(Boxes());
+    EXPECT_EQ(Sequences(g_currentTP).size(), 4u);
+    EXPECT_EQ(g_currentTP.testDates.GetCount(), 3);
+    EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
+
+    EXPECT_EQ(DllSetCurrentTP("Refused", 0), 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "File format illegal - Refused.prg\nYou cannot open this test program"});
+    CStringList dates, serials, seqs;
+    DllGetAllTestDates(dates);
+    DllGetAllUUTSNs(serials);
+    DllGetTestSeqsByTP(seqs);
+    EXPECT_EQ(Texts(dates), (std::vector<std::string>{"20240102", "20240105", "20240110"}));
+    EXPECT_EQ(Texts(serials), (std::vector<std::string>{"SN1", "SN2", "SN3"}));
+    EXPECT_EQ(Texts(seqs), (std::vector<std::string>{"Insulation", "Voltage", "Current", "Label"}));
+    EXPECT_EQ(DllGetTestSeqCount(), 4);
+    EXPECT_EQ(g_currentTP.modelName, "Log model");
+
+    ASSERT_EQ(DllSetCurrentTP("NoRow", 0), 1);
+    EXPECT_EQ(g_currentTP.released, 1);
+
+    // File mode: no dates, so the log queries add nothing and name no date.
+    ASSERT_EQ(DllSetCurrentTP("Good", 0), 1);
+    CStringList none;
+    none.AddTail("kept");
+    DllGetAllTestDates(none);
+    DllGetAllUUTSNs(none);
+    DllGetUUTSNsByDate("20240102", none);
+    EXPECT_EQ(Texts(none), std::vector<std::string>{"kept"});
+    EXPECT_EQ(DllGetTestDateBySN("SN1"), "");
 }
 
 } // namespace

@@ -251,6 +251,9 @@ TEST(TpTruncation, EveryByteOffsetGivesTheRuledResult) {
         auto doc = NewDocument();
         BOOL result = prgtest::Read(*doc, bytes.substr(0, L));
         ASSERT_EQ(result, TRUE) << doc->LoadProblem();
+        // Only the whole file is complete; a cut one says where the data ended.
+        EXPECT_EQ(doc->Complete(), L == bytes.size());
+        EXPECT_EQ(doc->EndedAt(), L == bytes.size() ? 0 : L);
         std::vector<std::pair<int, int>> derived;
         auto expected = oracle.Expected(L, derived);
         for (auto [list, k] : derived) {
