@@ -29,7 +29,7 @@
 
 namespace atsreport::station {
 
-// A numeric header column to describe, with optional specification limits.
+// A numeric header column to describe, with the limits its values should stay within, if any.
 struct ReportVar {
     std::string name;
     std::optional<double> lo; // lower limit; lo and hi come together
