@@ -1,7 +1,11 @@
 // How the atsreport tool's commands plug in: each command file defines a setup function that
 // adds its subcommand to the application, and main lists the setups. Commands report failures by
-// throwing CliError.
+// throwing CliError (exit status 1) or UsageError (exit status 2); the library's message boxes
+// shown while a command runs are collected and printed by main, as warnings after a success or
+// as part of the one error line of a failure.
 #pragma once
+
+#include "station/Session.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,11 +28,20 @@ struct CliError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Arguments the command cannot work with, found after parsing: exit status 2, as the parser's.
+struct UsageError : CliError {
+    using CliError::CliError;
+};
+
+// Whether a command reads the data root: Required ones refuse to run without --root.
+enum class RootUse { None, Optional, Required };
+
 // A command: its subcommand and what runs when it was given. The run function reads its own
 // options, bound by the setup, and the global options, complete by then.
 struct Command {
     CLI::App* sub = nullptr;
     std::function<void()> run;
+    RootUse root = RootUse::Optional;
 };
 using CommandSetup = Command (*)(CLI::App& app, const Options& options);
 
@@ -50,7 +63,11 @@ Command ExportCommand(CLI::App& app, const Options& options);
 // Tells the library the station and root; loads the catalogues only when asked to.
 void InitLibrary(const Options& options, bool loadCatalogues);
 
-// The root as the library expects it: ending in the stations' separator.
-std::string StationRoot(const Options& options);
+// The station the options name, for the station layer (src/station).
+atsreport::station::Station StationOf(const Options& options);
+
+// Messages the station layer returned with its answer: printed with the command's own (as
+// warnings, or in its error line).
+void Shown(const atsreport::station::Messages& messages);
 
 } // namespace cli

@@ -99,22 +99,6 @@ void to_json(Json& j, const CDsoPicture& p) {
     j = {{"pictureKind", p.pictureKind}, {"byteCount", p.byteCount}, {"bytes", Hex(p.bytes)}};
 }
 
-void to_json(Json& j, const CVariant& v) {
-    Json state;
-    if (IsArrayValue(v)) {
-        state = Json::array();
-        for (int i = 0; i < v.GetStateCount(); ++i)
-            state.push_back(v.GetStateAt(i));
-    } else {
-        state = v.GetState();
-    }
-    j = {{"name", v.GetName()},
-         {"type", v.GetType()},
-         {"typeName", cli::DataTypeName(v.GetType())},
-         {"state", state},
-         {"value", ValuePart(v)}};
-}
-
 void to_json(Json& j, const CTIVar& v) {
     j = {{"callName", v.callName},
          {"showName", v.showName},
@@ -143,33 +127,6 @@ void to_json(Json& j, const CTICatalogueEntry& e) {
          {"sourceFile", e.sourceFile},
          {"systemDefined", e.IsSystemDefined()},
          {"class", DllGetTestItemType(e.name)}};
-}
-
-void to_json(Json& j, const TpIndexPair& p) {
-    j = Json::array({p.first, p.second});
-}
-
-void to_json(Json& j, const TpItemParam& p) {
-    j = {{"linkA", p.linkA}, {"linkB", p.linkB}, {"value", p.value}};
-}
-
-void to_json(Json& j, const CVector& v) {
-    j = {{"name", v.name}, {"valueCount", v.valueCount}, {"values", v.values}};
-}
-
-void to_json(Json& j, const CTestItemEntity& item) {
-    Json lists = Json::array();
-    for (const CVariantList& list : item.paramLists)
-        lists.push_back(JsonList(list));
-    j = {{"name", item.name},       {"text1", item.text1},           {"text2", item.text2},
-         {"text3", item.text3},     {"text4", item.text4},           {"number1", item.number1},
-         {"text5", item.text5},     {"number2", item.number2},       {"number3", item.number3},
-         {"text6", item.text6},     {"number4", item.number4},       {"number5", item.number5},
-         {"enabled", item.enabled}, {"number6", item.number6},       {"valuesA", item.valuesA},
-         {"valuesB", item.valuesB}, {"params", item.params},         {"number7", item.number7},
-         {"flag1", item.flag1},     {"itemFormat", item.itemFormat}, {"flag2", item.flag2},
-         {"flag3", item.flag3},     {"itemDate", item.itemDate},     {"number8", item.number8},
-         {"paramLists", lists}};
 }
 
 void to_json(Json& j, const TpStep& s) {
@@ -277,121 +234,166 @@ private:
     std::string dumped_;
 };
 
-// The records a document holds by the thousand, written field by field instead of as a tree: the
-// same text, without a tree of small allocations per value. The rest go through their tree.
-template <class T> void Write(JsonWriter& w, const T& record) {
-    w.Value(Json(record));
-}
-
-template <class List> void WriteList(JsonWriter& w, const List& list) {
-    w.Open('[');
-    for (const auto& element : list) {
-        w.Element();
-        Write(w, element);
+// Builds a JSON tree from the calls a JsonWriter takes, so that one list of a record's fields
+// serves both the tree (`Json j = record;`) and the streamed document.
+class TreeSink {
+public:
+    explicit TreeSink(Json& root) : root_(root) {}
+    void Open(char bracket) {
+        Json& slot = Slot();
+        slot = bracket == '{' ? Json::object() : Json::array();
+        open_.push_back(&slot);
     }
-    w.Close();
+    void Close() { open_.pop_back(); }
+    void Key(std::string_view key) { key_ = key; }
+    void Element() {}
+    void Int(std::int64_t v) { Slot() = v; }
+    void Float(double v) { Slot() = v; }
+    void String(std::string_view text) { Slot() = std::string(text); }
+    void Null() { Slot() = nullptr; }
+    void Value(const Json& value) { Slot() = value; }
+
+private:
+    // Where the next value goes: the root, the object's member under the last key, or a new
+    // element of the array.
+    Json& Slot() {
+        if (open_.empty())
+            return root_;
+        Json& top = *open_.back();
+        if (top.is_object())
+            return top[key_];
+        top.push_back(nullptr);
+        return top.back();
+    }
+    Json& root_;
+    std::vector<Json*> open_;
+    std::string key_;
+};
+
+// One list of fields per record, visited by both sinks. Records the document holds by the
+// thousand have their own; the rest are written as their tree.
+template <class Sink, class T> void Emit(Sink& s, const T& record);
+template <class Sink> void Emit(Sink& s, const CString& text);
+template <class Sink> void Emit(Sink& s, const TpIndexPair& p);
+template <class Sink> void Emit(Sink& s, const CVariant& v);
+template <class Sink> void Emit(Sink& s, const CVariantList& list);
+template <class Sink> void Emit(Sink& s, const TpItemParam& p);
+template <class Sink> void Emit(Sink& s, const CVector& v);
+template <class Sink> void Emit(Sink& s, const CTestItemEntity& item);
+
+template <class Sink, class T> void Emit(Sink& s, const T& record) {
+    s.Value(Json(record));
 }
 
-void Write(JsonWriter& w, const CString& text) {
-    w.String(text.view());
+template <class Sink, class List> void EmitList(Sink& s, const List& list) {
+    s.Open('[');
+    for (const auto& element : list) {
+        s.Element();
+        Emit(s, element);
+    }
+    s.Close();
 }
 
-void Write(JsonWriter& w, const TpIndexPair& p) {
-    w.Open('[');
-    w.Element();
-    w.Int(p.first);
-    w.Element();
-    w.Int(p.second);
-    w.Close();
+template <class Sink> void Emit(Sink& s, const CString& text) {
+    s.String(text.view());
 }
 
-void Write(JsonWriter& w, const CVariant& v) {
+template <class Sink> void Emit(Sink& s, const TpIndexPair& p) {
+    s.Open('[');
+    s.Element();
+    s.Int(p.first);
+    s.Element();
+    s.Int(p.second);
+    s.Close();
+}
+
+template <class Sink> void Emit(Sink& s, const CVariant& v) {
     using namespace datatype;
     const int t = v.GetType();
     const bool array = IsArrayValue(v);
     const bool floats = HasFloatElements(t);
-    w.Open('{');
-    w.Key("name");
-    w.String(v.GetName().view());
-    w.Key("type");
-    w.Int(t);
-    w.Key("typeName");
-    w.String(cli::DataTypeName(t));
-    w.Key("state");
+    s.Open('{');
+    s.Key("name");
+    s.String(v.GetName().view());
+    s.Key("type");
+    s.Int(t);
+    s.Key("typeName");
+    s.String(cli::DataTypeName(t));
+    s.Key("state");
     if (array) {
-        w.Open('[');
+        s.Open('[');
         for (int i = 0; i < v.GetStateCount(); ++i) {
-            w.Element();
-            w.Int(v.GetStateAt(i));
+            s.Element();
+            s.Int(v.GetStateAt(i));
         }
-        w.Close();
+        s.Close();
     } else {
-        w.Int(v.GetState());
+        s.Int(v.GetState());
     }
-    w.Key("value");
+    s.Key("value");
     if (array) {
-        w.Open('[');
+        s.Open('[');
         for (int i = 0; i < v.GetElementCount(); ++i) {
-            w.Element();
+            s.Element();
             if (floats)
-                w.Float(v.GetFloatAt(i));
+                s.Float(v.GetFloatAt(i));
             else
-                w.Int(v.GetIntAt(i));
+                s.Int(v.GetIntAt(i));
         }
-        w.Close();
+        s.Close();
     } else if (t == kString || t == kHexString) {
         if (t == kString && v.GetString())
-            w.String(v.GetString()->view());
+            s.String(v.GetString()->view());
         else if (t == kHexString && v.GetHexString())
-            w.String(Hex(v.GetHexString()->GetBytes()));
+            s.String(Hex(v.GetHexString()->GetBytes()));
         else
-            w.Null();
+            s.Null();
     } else if (t == kDsoChart || t == kDsoPicture) {
-        w.Value(ValuePart(v));
+        s.Value(ValuePart(v));
     } else if (floats) {
-        w.Float(v.GetFloat());
+        s.Float(v.GetFloat());
     } else {
-        w.Int(v.GetInt());
+        s.Int(v.GetInt());
     }
-    w.Close();
+    s.Close();
 }
 
-void Write(JsonWriter& w, const CVariantList& list) {
-    WriteList(w, list);
+template <class Sink> void Emit(Sink& s, const CVariantList& list) {
+    EmitList(s, list);
 }
 
-void Write(JsonWriter& w, const TpItemParam& p) {
-    w.Open('{');
-    w.Key("linkA");
-    Write(w, p.linkA);
-    w.Key("linkB");
-    Write(w, p.linkB);
-    w.Key("value");
-    Write(w, p.value);
-    w.Close();
+template <class Sink> void Emit(Sink& s, const TpItemParam& p) {
+    s.Open('{');
+    s.Key("linkA");
+    Emit(s, p.linkA);
+    s.Key("linkB");
+    Emit(s, p.linkB);
+    s.Key("value");
+    Emit(s, p.value);
+    s.Close();
 }
 
-void Write(JsonWriter& w, const CVector& v) {
-    w.Open('{');
-    w.Key("name");
-    Write(w, v.name);
-    w.Key("valueCount");
-    w.Int(v.valueCount);
-    w.Key("values");
-    WriteList(w, v.values);
-    w.Close();
+template <class Sink> void Emit(Sink& s, const CVector& v) {
+    s.Open('{');
+    s.Key("name");
+    Emit(s, v.name);
+    s.Key("valueCount");
+    s.Int(v.valueCount);
+    s.Key("values");
+    EmitList(s, v.values);
+    s.Close();
 }
 
-void Write(JsonWriter& w, const CTestItemEntity& item) {
-    auto text = [&w](const char* key, const CString& value) {
-        w.Key(key);
-        Write(w, value);
+template <class Sink> void Emit(Sink& s, const CTestItemEntity& item) {
+    auto text = [&s](const char* key, const CString& value) {
+        s.Key(key);
+        Emit(s, value);
     };
-    auto number = [&w](const char* key, std::int64_t value) {
-        w.Key(key);
-        w.Int(value);
+    auto number = [&s](const char* key, std::int64_t value) {
+        s.Key(key);
+        s.Int(value);
     };
-    w.Open('{');
+    s.Open('{');
     text("name", item.name);
     text("text1", item.text1);
     text("text2", item.text2);
@@ -406,23 +408,23 @@ void Write(JsonWriter& w, const CTestItemEntity& item) {
     number("number5", item.number5);
     number("enabled", item.enabled);
     number("number6", item.number6);
-    w.Key("valuesA");
-    WriteList(w, item.valuesA);
-    w.Key("valuesB");
-    WriteList(w, item.valuesB);
-    w.Key("params");
-    WriteList(w, item.params);
+    s.Key("valuesA");
+    EmitList(s, item.valuesA);
+    s.Key("valuesB");
+    EmitList(s, item.valuesB);
+    s.Key("params");
+    EmitList(s, item.params);
     number("number7", item.number7);
     number("flag1", item.flag1);
     number("itemFormat", item.itemFormat);
     number("flag2", item.flag2);
     number("flag3", item.flag3);
-    w.Key("itemDate");
-    Write(w, item.itemDate);
+    s.Key("itemDate");
+    Emit(s, item.itemDate);
     number("number8", item.number8);
-    w.Key("paramLists");
-    WriteList(w, item.paramLists);
-    w.Close();
+    s.Key("paramLists");
+    EmitList(s, item.paramLists);
+    s.Close();
 }
 
 struct StreamFields {
@@ -439,7 +441,7 @@ struct StreamFields {
             w.Open('[');
             for (std::size_t k = 0; k < ElementCount(list); ++k) {
                 w.Element();
-                Write(w, ElementAt(list, k));
+                Emit(w, ElementAt(list, k));
             }
             w.Close();
         }
@@ -489,7 +491,33 @@ void DocumentFields(const TpDocument& d, StreamFields& f) {
     f.Value("tailValue", d.tailValue);
 }
 
+// The tree of a record that has its own list of fields.
+template <class T> void TreeOf(Json& j, const T& record) {
+    TreeSink sink(j);
+    Emit(sink, record);
+}
+
 } // namespace
+
+void to_json(Json& j, const CVariant& v) {
+    TreeOf(j, v);
+}
+
+void to_json(Json& j, const TpIndexPair& p) {
+    TreeOf(j, p);
+}
+
+void to_json(Json& j, const TpItemParam& p) {
+    TreeOf(j, p);
+}
+
+void to_json(Json& j, const CVector& v) {
+    TreeOf(j, v);
+}
+
+void to_json(Json& j, const CTestItemEntity& item) {
+    TreeOf(j, item);
+}
 
 void cli::WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document) {
     JsonWriter writer(out);

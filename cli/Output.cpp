@@ -1,12 +1,11 @@
 #include "Output.h"
 
+#include "RowStream.h"
+
 #include "platform/Utf8.h"
 
 #include <atsreport/DataTypes.h>
 
-#include <fmt/core.h>
-
-#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -27,35 +26,14 @@ void PrintJson(const Json& value) {
     std::fputc('\n', stdout);
 }
 
-static size_t DisplayWidth(std::string_view s) {
-    size_t w = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++w;
-    return w;
-}
-
 void PrintTable(const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> width(header.size());
-    for (size_t i = 0; i < header.size(); ++i)
-        width[i] = DisplayWidth(header[i]);
-    for (const auto& row : rows)
-        for (size_t i = 0; i < row.size() && i < width.size(); ++i)
-            width[i] = std::max(width[i], DisplayWidth(ValidUtf8(row[i])));
-    auto line = [&](const std::vector<std::string>& cells) {
-        std::string out;
-        for (size_t i = 0; i < cells.size() && i < width.size(); ++i) {
-            std::string cell = ValidUtf8(cells[i]);
-            out += cell;
-            if (i + 1 < cells.size())
-                out.append(width[i] - DisplayWidth(cell) + 2, ' ');
-        }
-        fmt::print("{}\n", out);
-    };
-    line(header);
-    for (const auto& row : rows)
-        line(row);
+    OutBuffer out;
+    // Every row is held until the end, so the widths come from all of them.
+    TableStream table(out, header, rows.size() + 1);
+    for (std::vector<std::string> cells : rows)
+        table.Row(cells);
+    table.Finish();
 }
 
 } // namespace cli

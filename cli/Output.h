@@ -23,7 +23,7 @@ void PrintJson(const Json& value);
 // table name from the loaded catalogue, else "*".
 std::string DataTypeName(int index);
 
-// Prints rows as aligned columns under a header line.
+// Prints rows as aligned columns under a header line (a TableStream that holds every row).
 void PrintTable(const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows);
 

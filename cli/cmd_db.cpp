@@ -225,9 +225,9 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
 
 void RunDb(const Options& options, const DbArgs& args, bool passwordGiven) {
     if (!args.table.empty() && !args.sql.empty())
-        throw CliError("give either a TABLE or --sql, not both");
+        throw UsageError("give either a TABLE or --sql, not both");
     if (args.password.find(';') != std::string::npos)
-        throw CliError("a password containing ';' cannot be passed in a connect string");
+        throw UsageError("a password containing ';' cannot be passed in a connect string");
     CDaoDatabase db;
     db.Open(CString(args.file), FALSE, TRUE,
             passwordGiven ? CString(";PWD=" + args.password) : CString());
@@ -258,7 +258,8 @@ Command DbCommand(CLI::App& app, const Options& options) {
                 "null.\nA table damaged midway stops with status 1 after the rows read before "
                 "the damage.");
     return Command{sub,
-                   [&options, args, password] { RunDb(options, *args, password->count() > 0); }};
+                   [&options, args, password] { RunDb(options, *args, password->count() > 0); },
+                   RootUse::None};
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 
 #include "export/Exporter.h"
 #include "export/StationFiles.h"
+#include "platform/FileSystem.h"
 
 #include <unistd.h>
 
@@ -22,11 +23,8 @@ struct ExportArgs {
 };
 
 void RunExportCommand(const Options& options, const ExportArgs& args) {
-    if (!options.rootGiven)
-        throw CliError("export needs the data root: --root DIR");
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(options.root, ec))
+    if (!platform::IsDirectory(options.root))
         throw CliError("no such folder: " + options.root);
     exporter::ExportOptions o;
     o.conninfo = args.to;
@@ -39,8 +37,8 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
     if (!args.since.empty()) {
         o.since = exporter::NormalizeDate(args.since);
         if (o.since.empty())
-            throw CliError("--since takes a date as YYYY-MM-DD or YYYYMMDD, not \"" + args.since +
-                           "\"");
+            throw UsageError("--since takes a date as YYYY-MM-DD or YYYYMMDD, not \"" + args.since +
+                             "\"");
     }
     o.tps = args.tps;
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
@@ -79,7 +77,7 @@ Command ExportCommand(CLI::App& app, const Options& options) {
     sub->add_option("--since", args->since, "Only log databases of this date or later")
         ->type_name("DATE");
     sub->add_option("--tp", args->tps, "Only these test programs")->type_name("TP");
-    return Command{sub, [&options, args] { RunExportCommand(options, *args); }};
+    return Command{sub, [&options, args] { RunExportCommand(options, *args); }, RootUse::Required};
 }
 
 } // namespace cli

@@ -4,14 +4,8 @@
 #include "Json.h"
 #include "Output.h"
 
-#include "api/HeaderValue.h"
-#include "db/Dao.h"
-#include "db/SqlText.h"
-#include "frame/Paths.h"
-
-#include <atsreport/HeaderValues.h>
-#include <atsreport/LogQueries.h>
-#include <atsreport/Selection.h>
+#include "station/Headers.h"
+#include "station/Programs.h"
 
 #include <memory>
 
@@ -31,50 +25,40 @@ struct UnitArgs {
     std::vector<std::string> vars;
 };
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
-
-// Selects the test program from its logs; the catalogues are not needed.
-void SelectFromLogs(const Options& options, const std::string& tp) {
-    if (!options.rootGiven)
-        throw CliError("--root is required");
-    InitLibrary(options, false);
-    frame::SetDataRoot(CString(StationRoot(options)));
-    if (!DllSetCurrentTP(CString(tp), 1))
+// The context a selection from the logs builds; CliError when it cannot be selected.
+TpContext FromLogs(const Options& options, const std::string& tp) {
+    atsreport::station::ProgramFacts facts =
+        atsreport::station::ReadProgramFacts(StationOf(options), tp, true);
+    Shown(facts.messages);
+    if (!facts.error.empty())
+        throw CliError(facts.error);
+    if (!facts.selected)
         throw CliError("test program \"" + tp + "\" cannot be selected from its logs");
+    return std::move(facts.context);
 }
 
 void RunLogs(const Options& options, const LogsArgs& args) {
-    SelectFromLogs(options, args.tp);
-    CStringList dates;
-    DllGetAllTestDates(dates);
-    std::vector<std::string> shown;
-    for (const std::string& d : Texts(dates))
-        if (args.date.empty() || d == args.date)
-            shown.push_back(d);
+    const TpContext context = FromLogs(options, args.tp);
+    std::vector<const TestDateEntry*> shown;
+    for (const TestDateEntry& d : context.testDates)
+        if (args.date.empty() || d.date.view() == args.date)
+            shown.push_back(&d);
     if (!args.date.empty() && shown.empty())
         throw CliError("no log database of " + args.tp + " for the date " + args.date);
+    // The first log database, in list order, that holds the unit.
     std::string firstLog;
     if (!args.serial.empty()) {
-        firstLog = DllGetTestDateBySN(CString(args.serial)).str();
+        for (const TestDateEntry& d : context.testDates)
+            if (firstLog.empty() && d.serialNumbers.Find(CString(args.serial)))
+                firstLog = d.date.str();
         if (firstLog.empty())
             throw CliError("unit \"" + args.serial + "\" is in no log database of " + args.tp);
     }
 
-    Json list = Json::array();
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& d : shown) {
-        CStringList serials;
-        DllGetUUTSNsByDate(CString(d), serials);
-        list.push_back({{"date", d}, {"serialNumbers", JsonList(serials)}});
-        for (const std::string& s : Texts(serials))
-            rows.push_back({d, s});
-    }
     if (options.json) {
+        Json list = Json::array();
+        for (const TestDateEntry* d : shown)
+            list.push_back(*d);
         Json out = {{"testDates", list}};
         if (!args.serial.empty()) {
             out["serialNo"] = args.serial;
@@ -83,75 +67,58 @@ void RunLogs(const Options& options, const LogsArgs& args) {
         PrintJson(out);
         return;
     }
+    std::vector<std::vector<std::string>> rows;
+    for (const TestDateEntry* d : shown)
+        for (const CString& s : d->serialNumbers)
+            rows.push_back({d->date.str(), s.str()});
     PrintTable({"DATE", "SERIAL NUMBER"}, rows);
     if (!args.serial.empty())
         std::printf("\n%s first logged on %s\n", ValidUtf8(args.serial).c_str(), firstLog.c_str());
 }
 
-// The columns of [HeadInfoSet] in the day's log database; CliError when the database cannot be
-// read or holds no row of the unit.
-std::vector<std::string> HeaderColumns(const std::string& tp, const std::string& date,
-                                       const std::string& serial) {
-    const CString path = frame::LogDbPath(CString(tp), CString(date));
-    try {
-        CDaoDatabase database;
-        database.Open(path);
-        CDaoRecordset rs(&database);
-        CString sql;
-        sql.Format("SELECT * FROM [HeadInfoSet] WHERE SerialNo = %s", db::SqlQuote(serial).c_str());
-        rs.Open(dbOpenDynaset, sql);
-        if (rs.IsEOF())
-            throw CliError("unit \"" + serial + "\" has no row in [HeadInfoSet] of " + path.str());
-        std::vector<std::string> columns;
-        for (int i = 0; i < rs.GetFieldCount(); ++i) {
-            CDaoFieldInfo info;
-            rs.GetFieldInfo(i, info);
-            columns.push_back(info.m_strName.str());
-        }
-        return columns;
-    } catch (const CDaoException& e) {
-        throw CliError(e.GetDescription().str());
-    }
-}
-
-bool HasColumn(const std::vector<std::string>& columns, const std::string& name) {
-    for (const std::string& c : columns)
-        if (CString(c).CompareNoCase(name.c_str()) == 0)
-            return true;
-    return false;
-}
-
 void RunUnit(const Options& options, const UnitArgs& args) {
-    SelectFromLogs(options, args.tp);
-    const int flag = args.last ? 1 : 0;
-    CString date;
-    int times = 0;
-    DllGetTestDateBySNandFlag(CString(args.serial), date, times, flag);
-    if (date.IsEmpty())
+    namespace station = atsreport::station;
+    const station::UnitHeader unit =
+        station::ReadUnitHeader(StationOf(options), args.tp, args.serial, args.last);
+    Shown(unit.messages);
+    switch (unit.status) {
+    case station::UnitStatus::Found:
+        break;
+    case station::UnitStatus::NoRetestRecord:
         throw CliError("unit \"" + args.serial + "\" has no retest record in " + args.tp);
-    const std::vector<std::string> columns = HeaderColumns(args.tp, date.str(), args.serial);
-    std::vector<std::string> vars = args.vars.empty() ? columns : args.vars;
-    for (const std::string& v : vars)
-        if (v != "ModelName" && !HasColumn(columns, v))
-            throw CliError("no header variable \"" + v + "\" in [HeadInfoSet]");
-
-    Json header = Json::object();
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& v : vars) {
-        std::string value = DllGetHeaderVarValue(CString(args.serial), CString(v), flag).str();
-        header[v] = value;
-        rows.push_back({v, value});
+    case station::UnitStatus::NoRow:
+        throw CliError("unit \"" + args.serial + "\" has no row in [HeadInfoSet] of " + unit.path);
+    case station::UnitStatus::Failed:
+        throw CliError(unit.error);
     }
+    std::vector<std::string> vars = args.vars;
+    if (vars.empty())
+        for (const station::HeaderField& f : unit.fields)
+            vars.push_back(f.name);
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const std::string& v : vars) {
+        std::string text;
+        if (!unit.Text(v, text))
+            throw CliError("no header variable \"" + v + "\" in [HeadInfoSet]");
+        values.emplace_back(v, std::move(text));
+    }
+
     if (options.json) {
+        Json header = Json::object();
+        for (const auto& [name, text] : values)
+            header[name] = text;
         PrintJson({{"serialNo", args.serial},
                    {"test", args.last ? "last" : "first"},
-                   {"date", date.str()},
-                   {"times", times},
+                   {"date", unit.date},
+                   {"times", unit.times},
                    {"header", header}});
         return;
     }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [name, text] : values)
+        rows.push_back({name, text});
     std::printf("%s, %s test: %s, test number %d\n\n", ValidUtf8(args.serial).c_str(),
-                args.last ? "last" : "first", date.c_str(), times);
+                args.last ? "last" : "first", unit.date.c_str(), unit.times);
     PrintTable({"VARIABLE", "VALUE"}, rows);
 }
 
@@ -165,7 +132,7 @@ Command LogsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--date", args->date, "Only this date (YYYYMMDD)")->type_name("D");
     sub->add_option("--serial", args->serial, "Also the date of this unit's first log")
         ->type_name("S");
-    return Command{sub, [&options, args] { RunLogs(options, *args); }};
+    return Command{sub, [&options, args] { RunLogs(options, *args); }, RootUse::Required};
 }
 
 Command UnitCommand(CLI::App& app, const Options& options) {
@@ -176,7 +143,7 @@ Command UnitCommand(CLI::App& app, const Options& options) {
     sub->add_option("SERIAL", args->serial, "Serial number of the unit")->required();
     sub->add_flag("--last", args->last, "The unit's last test instead of its first");
     sub->add_option("VAR", args->vars, "Header variables (default: every column of the day)");
-    return Command{sub, [&options, args] { RunUnit(options, *args); }};
+    return Command{sub, [&options, args] { RunUnit(options, *args); }, RootUse::Required};
 }
 
 } // namespace cli

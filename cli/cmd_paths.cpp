@@ -5,6 +5,7 @@
 
 #include "frame/Paths.h"
 #include "platform/FileSystem.h"
+#include "station/Session.h"
 
 #include <memory>
 
@@ -16,9 +17,9 @@ struct PathsArgs {
 };
 
 void RunPaths(const Options& options, const PathsArgs& args) {
-    InitLibrary(options, false);
-    // Only the root is needed here; the catalogues are not loaded.
-    frame::SetDataRoot(CString(StationRoot(options)));
+    // The library composes the paths for the station's root while the call lasts.
+    atsreport::station::Messages none;
+    atsreport::station::LibraryCall call(StationOf(options), none);
 
     std::vector<std::pair<std::string, CString>> paths;
     paths.emplace_back("vector database", frame::VectorDbPath());

@@ -114,41 +114,6 @@ void PrepareHeapFor(const std::string& file) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// Keeps the message box a refused document shows, to report it as the tool's error.
-class CapturingHost final : public HostServices {
-public:
-    explicit CapturingHost(HostServices& next) : next_(next) {}
-    int AppMessageBox(const CString& text, unsigned) override {
-        shown += text.str();
-        return IDOK;
-    }
-    int MessageBox(const CString& text, const CString&, unsigned) override {
-        shown += text.str();
-        return IDOK;
-    }
-    int FileDialog(const FileDialogRequest& request, FileDialogResult& result) override {
-        return next_.FileDialog(request, result);
-    }
-    void DebugTrace(const CString& line) override { next_.DebugTrace(line); }
-    std::string shown;
-
-private:
-    HostServices& next_;
-};
-
-struct HostScope {
-    CapturingHost host;
-    HostScope() : host(GetHostServices()) { DllSetHostServices(&host); }
-    ~HostScope() { DllSetHostServices(nullptr); }
-};
-
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n')
-            c = ' ';
-    return text;
-}
-
 void RunPrg(const Options& options, const std::string& file) {
     // Vector type names come from the root's catalogue, when one is given.
     InitLibrary(options, options.rootGiven);
@@ -169,7 +134,8 @@ void RunPrg(const Options& options, const std::string& file) {
         };
     BOOL loaded = FALSE;
     {
-        HostScope scope;
+        atsreport::station::Messages shown;
+        atsreport::station::MessageScope scope(shown);
         try {
             loaded = doc.LoadTpDocument(CString(file));
         } catch (int code) {
@@ -180,9 +146,8 @@ void RunPrg(const Options& options, const std::string& file) {
                 fmt::format("{}: an encrypted record could not be read: {}", file, e.what()));
         }
         if (!loaded)
-            throw CliError(
-                file + ": " +
-                OneLine(scope.host.shown.empty() ? doc.LoadProblem() : scope.host.shown));
+            throw CliError(file + ": " +
+                           (shown.empty() ? doc.LoadProblem() : atsreport::station::Joined(shown)));
     }
     if (options.json) {
         OutBuffer out;

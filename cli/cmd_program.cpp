@@ -5,11 +5,8 @@
 #include "Json.h"
 #include "Output.h"
 
-#include "frame/Paths.h"
-#include "frame/TpContext.h"
 #include "platform/FileSystem.h"
-
-#include <atsreport/Selection.h>
+#include "station/Programs.h"
 
 #include <fmt/core.h>
 
@@ -58,17 +55,19 @@ void PrintContext(const TpContext& c) {
 }
 
 void RunProgram(const Options& options, const ProgramArgs& args) {
-    InitLibrary(options, false);
     // The selection needs the root only; the catalogues are not loaded.
-    frame::SetDataRoot(CString(StationRoot(options)));
-    // What went wrong has been printed by the library's message boxes on standard error.
-    if (!DllSetCurrentTP(CString(args.tp), args.log ? 1 : 0)) {
+    const atsreport::station::ProgramFacts facts =
+        atsreport::station::ReadProgramFacts(StationOf(options), args.tp, args.log);
+    Shown(facts.messages);
+    if (!facts.error.empty())
+        throw CliError(facts.error);
+    if (!facts.selected) {
         // The library says nothing of a program file it cannot open; what stands in its place
         // (a folder, a FIFO) is worth naming.
         std::string why;
         if (!args.log) {
-            const std::string file =
-                platform::MapToOsPath(frame::ProgramFilePath(CString(args.tp)).view());
+            const std::string file = platform::MapToOsPath(
+                atsreport::station::ProgramFilePath(StationOf(options), args.tp));
             const platform::EntryKind kind = platform::KindOfOsPath(file);
             if (kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing)
                 why = ": " + file + ": " + platform::NotAFileText(kind);
@@ -76,9 +75,9 @@ void RunProgram(const Options& options, const ProgramArgs& args) {
         throw CliError("test program \"" + args.tp + "\" could not be selected" + why);
     }
     if (options.json)
-        PrintJson(g_currentTP);
+        PrintJson(facts.context);
     else
-        PrintContext(g_currentTP);
+        PrintContext(facts.context);
 }
 
 } // namespace

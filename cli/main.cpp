@@ -1,6 +1,8 @@
 // atsreport: answers what a test program contains and what was logged when it ran.
 #include "Command.h"
 
+#include "station/Session.h"
+
 #include <atsreport/Library.h>
 
 #include <cstdio>
@@ -26,20 +28,61 @@ constexpr CommandSetup kCommands[] = {
     ExportCommand,    // export
 };
 
+// What the library showed while the running command worked.
+atsreport::station::Messages g_shown;
+
+// A message box as one line, as the library's default host prints it.
+std::string ShownLine(const atsreport::station::Message& m) {
+    return m.caption.empty() ? "atsreport: " + atsreport::station::OneLine(m)
+                             : atsreport::station::OneLine(m);
+}
+
+// Runs a command with the library's message boxes collected; returns the exit status. A failure
+// is one line: the command's error, then what the library showed, if anything.
+int RunCommand(const Command& command, const Options& options) {
+    std::string error;
+    int status = 0;
+    {
+        atsreport::station::MessageScope scope(g_shown);
+        try {
+            if (command.root == RootUse::Required && !options.rootGiven)
+                throw UsageError(command.sub->get_name() + " needs the data root: --root DIR");
+            command.run();
+        } catch (const UsageError& e) {
+            error = e.what();
+            status = 2;
+        } catch (...) {
+            error = atsreport::station::FailureText();
+            status = 1;
+        }
+    }
+    std::fflush(stdout);
+    if (status == 0) {
+        for (const atsreport::station::Message& m : g_shown)
+            std::fprintf(stderr, "%s\n", ShownLine(m).c_str());
+        return 0;
+    }
+    if (!g_shown.empty())
+        error += ": " + atsreport::station::Joined(g_shown);
+    std::fprintf(stderr, "atsreport: %s\n", error.c_str());
+    return status;
+}
+
 } // namespace
 
-std::string StationRoot(const Options& options) {
-    std::string root = options.root;
-    if (!root.empty() && root.back() != '/' && root.back() != '\\')
-        root += '/';
-    return root;
+atsreport::station::Station StationOf(const Options& options) {
+    return {options.root, options.station};
+}
+
+void Shown(const atsreport::station::Messages& messages) {
+    g_shown.insert(g_shown.end(), messages.begin(), messages.end());
 }
 
 void InitLibrary(const Options& options, bool loadCatalogues) {
     if (options.stationGiven)
         DllInitATSId(options.station);
     if (loadCatalogues)
-        DllInitDataBaseInfo(CString(StationRoot(options)));
+        DllInitDataBaseInfo(CString(atsreport::station::RootWithSeparator(options.root)));
 }
 
 } // namespace cli
@@ -89,19 +132,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "atsreport: unknown code page \"%s\"\n", codePage.c_str());
         return 2;
     }
-    try {
-        for (auto& command : commands)
-            if (command.sub->parsed())
-                command.run();
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "atsreport: %s\n", e.what());
-        return 1;
-    } catch (int code) {
-        // A damaged typed value in a program file: the library passes its code on to the host.
-        std::fflush(stdout);
-        std::fprintf(stderr, "atsreport: a typed value could not be read (error %d)\n", code);
-        return 1;
-    }
+    for (const auto& command : commands)
+        if (command.sub->parsed())
+            return cli::RunCommand(command, options);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "export/CopyText.h"
 
+#include "platform/DateParts.h"
 #include "platform/Utf8.h"
 
 #include <charconv>
@@ -38,20 +39,6 @@ void AppendEscaped(std::string& out, std::string_view s) {
     out.append(s.data() + start, s.size() - start);
 }
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void CivilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long yy = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yy + (m <= 2));
-}
-
 } // namespace
 
 void AppendCopyText(std::string& out, std::string_view text) {
@@ -84,27 +71,16 @@ void AppendCopyDouble(std::string& out, double value) {
 }
 
 bool FormatJetDate(double days, std::string& out) {
-    // The range a Jet date can show: 0100-01-01 to 9999-12-31.
-    if (!(days >= -657434.0 && days < 2958466.0))
+    platform::JetTime t;
+    if (!platform::SplitJetDate(days, t))
         return false;
-    // The whole part is the day (also below zero); the fraction, taken without its sign, the
-    // time of day.
-    double whole = std::trunc(days);
-    auto ms = static_cast<long long>(std::llround(std::fabs(days - whole) * 86400000.0));
-    auto day = static_cast<long long>(whole);
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        ++day;
-    }
-    int y;
-    unsigned m, d;
-    CivilFromDays(day - 25569, y, m, d);
-    const auto secs = ms / 1000;
+    const platform::DateParts& p = t.parts;
     char buf[40];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", y, m, d,
-                          secs / 3600, secs / 60 % 60, secs % 60);
-    if (ms % 1000 != 0)
-        n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03lld", ms % 1000);
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
+                          p.hour, p.minute, p.second);
+    if (t.millisecond != 0)
+        n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d",
+                           t.millisecond);
     out.append(buf, static_cast<std::size_t>(n));
     return true;
 }

@@ -313,8 +313,9 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
 // the user database; NULL for released when the user database could not be read.
 void Exporter::LoadProgram(const StationFile& f) {
     LibraryMessages messages;
+    TpContext context;
     std::string error;
-    if (!SelectProgram(f.tp, messages, error)) {
+    if (!SelectProgram(options_.root, f.tp, context, messages, error)) {
         ++summary_.skipped;
         Problem("skipped " + f.relPath + ": " + error);
         return;
@@ -326,7 +327,7 @@ void Exporter::LoadProgram(const StationFile& f) {
             conn_.Query(std::string("DELETE FROM ats.") + table + " WHERE station = $1 AND tp = $2",
                         {options_.station, f.tp});
         const std::string fileId = UpsertManifest(f, nlohmann::json::object());
-        rows = CopyProgramRows(conn_, options_.station, f.tp, fileId, !messages.captioned);
+        rows = CopyProgramRows(conn_, options_.station, f.tp, fileId, context, !messages.captioned);
         conn_.Query(
             "UPDATE ats.manifest SET row_counts = $2::jsonb WHERE file_id = $1::bigint",
             {fileId,

@@ -6,11 +6,10 @@
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
 #include "platform/Utf8.h"
+#include "station/Programs.h"
 
 #include <atsreport/DataTypes.h>
-#include <atsreport/HostServices.h>
 #include <atsreport/Library.h>
-#include <atsreport/Selection.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,36 +18,14 @@ namespace {
 
 using pg::Cell;
 
-// Collects what the library would show in message boxes while it reads the catalogues or
-// selects a test program, so the export reports it with the file it concerns.
-class CollectingHost : public HostServices {
-public:
-    LibraryMessages& out;
-    explicit CollectingHost(LibraryMessages& m) : out(m) {}
-    int AppMessageBox(const CString& text, unsigned) override {
-        out.texts.push_back(text.str());
-        return IDOK;
+LibraryMessages Collected(const atsreport::station::Messages& shown) {
+    LibraryMessages messages;
+    for (const atsreport::station::Message& m : shown) {
+        messages.texts.push_back(m.text);
+        messages.captioned = messages.captioned || !m.caption.empty();
     }
-    int MessageBox(const CString& text, const CString&, unsigned) override {
-        out.texts.push_back(text.str());
-        out.captioned = true;
-        return IDOK;
-    }
-    int FileDialog(const FileDialogRequest&, FileDialogResult&) override { return IDCANCEL; }
-    void DebugTrace(const CString&) override {}
-};
-
-// Installs a CollectingHost while in scope.
-class ScopedCollectingHost {
-public:
-    explicit ScopedCollectingHost(LibraryMessages& m) : host_(m) { DllSetHostServices(&host_); }
-    ~ScopedCollectingHost() { DllSetHostServices(nullptr); }
-    ScopedCollectingHost(const ScopedCollectingHost&) = delete;
-    ScopedCollectingHost& operator=(const ScopedCollectingHost&) = delete;
-
-private:
-    CollectingHost host_;
-};
+    return messages;
+}
 
 void CopyTestItems(pg::PgConnection& conn, const std::string& st) {
     conn.CopyBegin("COPY ats.test_item (station, item, source_file, defined_by, item_type)"
@@ -140,12 +117,12 @@ void CopyVectorTypes(pg::PgConnection& conn, const std::string& st) {
 } // namespace
 
 LibraryMessages LoadLibraryCatalogues(const std::string& root) {
-    LibraryMessages messages;
-    ScopedCollectingHost host(messages);
+    atsreport::station::Messages shown;
+    atsreport::station::MessageScope scope(shown);
     g_testItemCatalogue.RemoveAll();
     g_vectorCatalogue.RemoveAll();
-    DllInitDataBaseInfo(CString(root + "/"));
-    return messages;
+    DllInitDataBaseInfo(CString(atsreport::station::RootWithSeparator(root)));
+    return Collected(shown);
 }
 
 void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station) {
@@ -154,20 +131,16 @@ void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station) {
     CopyVectorTypes(conn, station);
 }
 
-bool SelectProgram(const std::string& tp, LibraryMessages& messages, std::string& error) {
-    ScopedCollectingHost host(messages);
-    // A selection of the same name would answer from the current context without reading.
-    g_currentTP.Reset();
-    int selected = 0;
-    try {
-        selected = DllSetCurrentTP(CString(tp), 0);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (int code) {
-        error = "typed value error " + std::to_string(code);
-    }
-    if (selected)
+bool SelectProgram(const std::string& root, const std::string& tp, TpContext& context,
+                   LibraryMessages& messages, std::string& error) {
+    atsreport::station::ProgramFacts facts =
+        atsreport::station::ReadProgramFacts({root}, tp, false);
+    messages = Collected(facts.messages);
+    if (facts.selected) {
+        context = std::move(facts.context);
         return true;
+    }
+    error = facts.error;
     for (const std::string& m : messages.texts)
         error += (error.empty() ? "" : "; ") + m;
     if (error.empty())
@@ -176,8 +149,7 @@ bool SelectProgram(const std::string& tp, LibraryMessages& messages, std::string
 }
 
 long long CopyProgramRows(pg::PgConnection& conn, const std::string& station, const std::string& tp,
-                          const std::string& fileId, bool releasedKnown) {
-    const TpContext& ctx = g_currentTP;
+                          const std::string& fileId, const TpContext& ctx, bool releasedKnown) {
     nlohmann::json loadNames = nlohmann::json::array();
     for (const CString& n : ctx.loadNames)
         loadNames.push_back(platform::ValidUtf8(n.str()));

@@ -1,8 +1,11 @@
-// Rows taken from the library's own answers: the catalogues it loads and the context it builds
-// when a test program is selected, written into the export's tables in schema ats.
+// Rows taken from the library's own answers: the catalogues it loads and the context a selection
+// builds (through the station layer, so nothing stays selected), written into the export's
+// tables in schema ats.
 #pragma once
 
 #include "export/PgConnection.h"
+
+#include "frame/TpContext.h"
 
 #include <string>
 #include <vector>
@@ -22,13 +25,14 @@ LibraryMessages LoadLibraryCatalogues(const std::string& root);
 // vector_item (the caller has emptied the station's rows).
 void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station);
 
-// Selects the test program from its program file as DllSetCurrentTP(tp, 0) does. False with
-// `error` set when it cannot be selected.
-bool SelectProgram(const std::string& tp, LibraryMessages& messages, std::string& error);
+// The context DllSetCurrentTP(tp, 0) builds under root, into `context`. False with `error` set
+// when the program cannot be selected.
+bool SelectProgram(const std::string& root, const std::string& tp, TpContext& context,
+                   LibraryMessages& messages, std::string& error);
 
-// Rows of the selected program into test_program and test_sequence; returns how many.
+// Rows of a selected program into test_program and test_sequence; returns how many.
 // `releasedKnown` false stores NULL for the released flag.
 long long CopyProgramRows(pg::PgConnection& conn, const std::string& station, const std::string& tp,
-                          const std::string& fileId, bool releasedKnown);
+                          const std::string& fileId, const TpContext& context, bool releasedKnown);
 
 } // namespace cli::exporter

@@ -93,6 +93,32 @@ bool platform::SplitDate(const COleDateTime& dt, DateParts& out) {
     return true;
 }
 
+bool platform::SplitJetDate(double days, JetTime& out) {
+    // Every value of a day from 0100-01-01 to 9999-12-31.
+    constexpr double kDayAfterLast = 2958466.0;
+    if (!(days >= kMinDate && days < kDayAfterLast))
+        return false;
+    const double whole = std::trunc(days);
+    auto ms = static_cast<long>(std::llround(std::fabs(days - whole) * 86400000.0));
+    auto day = static_cast<long>(whole);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++day;
+    }
+    const long z = day + kOleEpoch;
+    DateParts& p = out.parts;
+    CivilFromDays(z, p.year, p.month, p.day);
+    const long secs = ms / 1000;
+    p.hour = static_cast<int>(secs / 3600);
+    p.minute = static_cast<int>(secs / 60 % 60);
+    p.second = static_cast<int>(secs % 60);
+    p.dayOfWeek = static_cast<int>(((z % 7) + 7 + 4) % 7) + 1;
+    p.dayOfYear = static_cast<int>(z - DaysFromCivil(p.year, 1, 1) + 1);
+    out.millisecond = static_cast<int>(ms % 1000);
+    out.unixMs = static_cast<long long>(z) * 86400000 + ms;
+    return true;
+}
+
 int COleDateTime::GetYear() const {
     platform::DateParts p;
     return platform::SplitDate(*this, p) ? p.year : -1;

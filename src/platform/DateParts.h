@@ -16,4 +16,16 @@ struct DateParts {
 // False when the date is not valid, where the getters answer -1.
 bool SplitDate(const COleDateTime& date, DateParts& out);
 
+// A Jet date's stored value (days since 1899-12-30; before that day the day counts backwards
+// while the fraction still runs forward) to the millisecond, for clients that keep fractions of a
+// second: the fraction without its sign, rounded to the nearest millisecond, is the time of day
+// (COleDateTime rounds to the second, as the framework does). `unixMs` is the same wall-clock time
+// read as UTC, in milliseconds since 1970-01-01 00:00. False outside the years 100 to 9999.
+struct JetTime {
+    DateParts parts;
+    int millisecond;
+    long long unixMs;
+};
+bool SplitJetDate(double days, JetTime& out);
+
 } // namespace platform

@@ -90,6 +90,21 @@ bool IsRegularFile(std::string_view composed) {
     return stat(MapToOsPath(composed).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsDirectory(std::string_view composed) {
+    struct stat st;
+    return stat(MapToOsPath(composed).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool StampOf(std::string_view composed, FileStamp& stamp) {
+    struct stat st;
+    if (stat(MapToOsPath(composed).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtimeUs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+    return true;
+}
+
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
     // Iterative wildcard match with one backtrack point for the last '*'.
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;

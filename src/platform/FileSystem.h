@@ -8,6 +8,7 @@
 // the working directory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,16 @@ std::string MapToOsPath(std::string_view composed);
 // Whether the mapped path names an existing file or directory.
 bool PathExists(std::string_view composed);
 bool IsRegularFile(std::string_view composed);
+bool IsDirectory(std::string_view composed);
+
+// What tells one version of a file from another.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t mtimeUs = 0; // modification time, microseconds since 1970-01-01 UTC
+};
+// The stamp of the regular file the mapped path names (after following links); false for
+// anything else.
+bool StampOf(std::string_view composed, FileStamp& stamp);
 
 // Names of the regular files (after following links) in the directory that match a pattern
 // such as "*.mdb", ignoring case, sorted by name ignoring case. A missing directory lists

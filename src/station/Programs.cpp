@@ -1,6 +1,7 @@
 #include "station/Programs.h"
 
 #include "db/CTestProgramDao.h"
+#include "db/Catalogues.h"
 #include "db/Collation.h"
 #include "db/ErrorPolicy.h"
 #include "frame/Paths.h"
@@ -72,13 +73,14 @@ bool ModelFromProgramFile(ProgramInfo& info) {
 }
 
 // The log days under the root the library holds now.
-std::vector<LogDay> LogDaysUnderRoot(std::string_view tp) {
+std::vector<LogDay> LogDaysUnderRoot(std::string_view tp, bool everyEntry = false) {
     std::vector<LogDay> days;
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
         return days;
-    for (const std::string& file :
-         platform::ListFiles(frame::LogFolderPath(name).view(), "*.mdb")) {
+    const CString folder = frame::LogFolderPath(name);
+    for (const std::string& file : everyEntry ? platform::ListEntries(folder.view(), "*.mdb")
+                                              : platform::ListFiles(folder.view(), "*.mdb")) {
         std::string_view date;
         if (!LogDatePart(file, tp, date))
             continue;
@@ -86,6 +88,7 @@ std::vector<LogDay> LogDaysUnderRoot(std::string_view tp) {
         day.datePart = std::string(date);
         day.isDate = IsYmdDate(date);
         day.path = frame::LogDbPath(name, CString(date)).str();
+        day.regularFile = !everyEntry || platform::IsRegularFile(day.path);
         days.push_back(std::move(day));
     }
     return days;
@@ -126,10 +129,66 @@ bool IsYmdDate(std::string_view text) {
     return date.SetDate(number(0, 4), number(4, 2), number(6, 2)) == 0;
 }
 
-std::vector<LogDay> LogDays(const Station& station, std::string_view tp) {
+std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool everyEntry) {
     Messages ignored; // listing a folder shows nothing
     LibraryCall call(station, ignored);
-    return LogDaysUnderRoot(tp);
+    return LogDaysUnderRoot(tp, everyEntry);
+}
+
+bool SameProgramName(std::string_view a, std::string_view b) {
+    return NameKey(a) == NameKey(b);
+}
+
+std::vector<ProgramPlace> ProgramPlaces(const Station& station) {
+    Messages ignored; // listing folders shows nothing
+    LibraryCall call(station, ignored);
+    std::map<std::string, ProgramPlace> byKey;
+    auto entry = [&](const std::string& name) -> ProgramPlace& {
+        ProgramPlace& place = byKey[NameKey(name)];
+        if (place.name.empty())
+            place.name = name;
+        return place;
+    };
+    const CString programs = frame::ProgramFolderPath();
+    for (const std::string& file : platform::ListEntries(programs.view(), "*.prg")) {
+        ProgramPlace& place = entry(file.substr(0, file.size() - kProgramEnding.size()));
+        place.programEntry = true;
+        place.programFile = place.programFile || platform::IsRegularFile((programs + file).view());
+    }
+    for (const std::string& folder : platform::ListDirectories(frame::LogRootPath().view()))
+        entry(folder).logFolder = true;
+    std::vector<ProgramPlace> places;
+    for (auto& [key, place] : byKey)
+        places.push_back(std::move(place));
+    return places;
+}
+
+std::vector<std::string> CatalogueDbPaths(const Station& station) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    std::vector<std::string> paths;
+    for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo)
+        paths.push_back(frame::TestItemDbPath(fileNo).str());
+    paths.push_back(frame::VectorDbPath().str());
+    return paths;
+}
+
+std::string UserDbPath(const Station& station) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    return frame::UserDbPath().str();
+}
+
+std::string ProgramFilePath(const Station& station, std::string_view tp) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    return frame::ProgramFilePath(CString(tp)).str();
+}
+
+std::string TestInfoDbPath(const Station& station, std::string_view tp) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    return frame::TestInfoDbPath(CString(tp)).str();
 }
 
 ProgramList ListPrograms(const Station& station) {
@@ -143,13 +202,8 @@ ProgramList ListPrograms(const Station& station) {
             info.name = name;
         return info;
     };
-    for (const std::string& file :
-         platform::ListFiles(frame::ProgramFolderPath().view(), "*.prg")) {
-        ProgramInfo& info = entry(file.substr(0, file.size() - kProgramEnding.size()));
-        info.programFile = true;
-    }
-    for (const std::string& folder : platform::ListDirectories(frame::LogRootPath().view()))
-        entry(folder);
+    for (const ProgramPlace& place : ProgramPlaces(station))
+        entry(place.name).programFile = place.programFile;
     std::vector<UserRow> rows;
     const bool usersRead = ReadUserRows(rows);
     for (const UserRow& row : rows)

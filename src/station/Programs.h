@@ -25,11 +25,38 @@ struct LogDay {
     std::string datePart; // between "@" and ".mdb" in the file name, as it stands
     bool isDate = false;  // datePart is a date (IsYmdDate); a copy such as "20240307 - Copy" is not
     std::string path;     // the composed path the library opens
+    bool regularFile = true; // false: an entry of another kind (a folder, a FIFO, a broken link)
 };
 
 // The log databases of tp that the selection takes (its "T@date" rule), in its order: file names
-// ascending ignoring letter case. A missing log folder has none.
-std::vector<LogDay> LogDays(const Station& station, std::string_view tp);
+// ascending ignoring letter case. A missing log folder has none. With everyEntry, entries of the
+// log folder that follow the rule but are no regular file are listed too, where they stand in
+// that order, so that a caller can say what stands where a log database should.
+std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool everyEntry = false);
+
+// Whether two names name the same test program: ASCII letter case ignored, as the stations' file
+// system compares names.
+bool SameProgramName(std::string_view a, std::string_view b);
+
+// A test program that has files: its program file, its log folder, or both.
+struct ProgramPlace {
+    std::string name;          // the program file's name, else the log folder's
+    bool programFile = false;  // Program/<name>.prg is a regular file
+    bool programEntry = false; // something is there (a file, or a folder or FIFO in its place)
+    bool logFolder = false;    // Log/<name>/ is a folder
+};
+
+// The programs with a program file or a log folder, by name ignoring letter case; nothing is read
+// but the two folders. ListPrograms adds the user database's rows and what each program holds.
+std::vector<ProgramPlace> ProgramPlaces(const Station& station);
+
+// The station's files as the library composes them (stations' form; platform::MapToOsPath finds
+// them): the six test-item catalogue databases by file number and the vector database, the user
+// database, and a program's file and test-info database.
+std::vector<std::string> CatalogueDbPaths(const Station& station);
+std::string UserDbPath(const Station& station);
+std::string ProgramFilePath(const Station& station, std::string_view tp);
+std::string TestInfoDbPath(const Station& station, std::string_view tp);
 
 // One test program of a station.
 struct ProgramInfo {

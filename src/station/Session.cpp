@@ -17,19 +17,30 @@ std::string RootWithSeparator(std::string_view root) {
     return out;
 }
 
+namespace {
+
+void AppendOneLine(std::string& line, std::string_view text) {
+    for (char c : text)
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+}
+
+} // namespace
+
 std::string OneLine(const Message& message) {
     std::string line;
     if (!message.caption.empty())
         line = message.caption + ": ";
-    for (char c : message.text)
-        line += (c == '\n' || c == '\r') ? ' ' : c;
+    AppendOneLine(line, message.text);
     return line;
 }
 
 std::string Joined(const Messages& messages) {
     std::string out;
-    for (const Message& m : messages)
-        out += (out.empty() ? "" : "; ") + OneLine(m);
+    for (const Message& m : messages) {
+        if (!out.empty())
+            out += "; ";
+        AppendOneLine(out, m.text);
+    }
     return out;
 }
 

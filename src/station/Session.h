@@ -43,7 +43,8 @@ using Messages = std::vector<Message>;
 // The box as one line: its text with each line break as a space, after "caption: " when it has
 // a caption.
 std::string OneLine(const Message& message);
-// Every box as OneLine gives it, joined by "; " ("" for none).
+// The texts of every box, each on one line, joined by "; " ("" for none): what the boxes said,
+// for an error line of the caller's own.
 std::string Joined(const Messages& messages);
 
 // Inside a catch block: the one line that describes the failure being handled, for what the

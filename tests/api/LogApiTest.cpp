@@ -3,6 +3,7 @@
 #include "db/CUUTRetestDao.h"
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
+#include "testkit/StringLists.h"
 
 #include <atsreport/LogQueries.h>
 
@@ -17,12 +18,7 @@ using apitest::Day;
 using apitest::LogFixture;
 using apitest::Retest;
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
+using testkit::Texts;
 
 CStringList List(std::initializer_list<const char*> texts) {
     CStringList list;

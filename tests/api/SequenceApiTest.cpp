@@ -1,4 +1,5 @@
 #include "frame/TpContext.h"
+#include "testkit/StringLists.h"
 
 #include <atsreport/SequenceQueries.h>
 
@@ -9,12 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
+using testkit::Texts;
 
 std::vector<int> Ints(const CList<int, int>& list) {
     std::vector<int> out;

@@ -111,6 +111,16 @@ TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
     }
 }
 
+TEST_F(ToolLogs, WithoutARootIsAUsageError) {
+    const std::vector<std::string> commands[] = {{"logs", "TP"}, {"unit", "TP", "U1"}};
+    for (const std::vector<std::string>& args : commands) {
+        auto r = RunTool(ATSREPORT_TOOL_PATH, args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.err, "atsreport: " + args[0] + " needs the data root: --root DIR\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(ToolLogs, TablesForPeople) {
     auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "logs", "TP"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -1,6 +1,7 @@
 #include "db/Catalogues.h"
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
+#include "testkit/StringLists.h"
 
 #include <atsreport/VariableQueries.h>
 
@@ -39,12 +40,7 @@ CStringList Names(std::initializer_list<const char*> names) {
     return list;
 }
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
+using testkit::Texts;
 
 // Catalogue: A (V1 Float, V2 Integer), B (V2 Integer, V3 Float, V1 Integer), Chart (a chart),
 // Pic (a picture), GlobalTestItem (V3 Float). Each test starts and ends with it.

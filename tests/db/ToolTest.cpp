@@ -93,6 +93,7 @@ TEST_F(Tool, DatabaseErrorsExitWithOne) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        int exitCode = 1;
     };
     const std::string missing = (dir_.path() / "nope.mdb").string();
     const Case cases[] = {
@@ -101,12 +102,14 @@ TEST_F(Tool, DatabaseErrorsExitWithOne) {
         {{"db", plain_, "--sql", "SELECT K FROM Other"},
          "atsreport: Syntax error in SQL statement \"SELECT K FROM Other\": expected '*' (only "
          "whole rows can be selected) but found 'K' at position 8.\n"},
+        // Arguments that cannot go together are a usage error.
         {{"db", plain_, "Other", "--sql", "SELECT * FROM Other"},
-         "atsreport: give either a TABLE or --sql, not both\n"},
+         "atsreport: give either a TABLE or --sql, not both\n",
+         2},
     };
     for (const Case& c : cases) {
         auto r = Run(c.args);
-        EXPECT_EQ(r.exitCode, 1) << c.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }

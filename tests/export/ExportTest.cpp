@@ -549,21 +549,45 @@ TEST(Export, FiltersByTestProgramAndDate) {
               "Program/PSU.prg");
 }
 
+// A file of a program whose name only starts like this one's, in this one's log folder, is not
+// one of its logs: the library would never read it as one.
+TEST(Export, OnlyTheProgramsOwnLogs) {
+    Station st;
+    for (const char* name : {"PSU2@20240305.mdb", "PSU_20240306.mdb", "PSU@2024030.mdb"})
+        st::WriteLogDb(st.dir.path() / "Log/PSU" / name,
+                       Day("20240305", {}, st::SequenceRows({"Voltage"})));
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE tp ="
+                     " 'PSU'"),
+              "Log/PSU/PSU@20240301.mdb,Log/PSU/PSU@20240302.mdb,Log/PSU/TestInfo.mdb,"
+              "Program/PSU.prg");
+}
+
 TEST(Export, ToolErrors) {
     Station st;
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        int exitCode;
     } cases[] = {
         {{"--root", st.Root(), "export", "--to", "host=/nonexistent-folder dbname=x"},
-         "cannot connect to PostgreSQL"},
+         "cannot connect to PostgreSQL",
+         1},
+        {{"--root", st.Root() + "/missing", "export", "--to", Server().Conninfo()},
+         "no such folder",
+         1},
+        // Arguments the command cannot work with are usage errors, as the parser's own.
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--since", "2024-13-01"},
-         "--since takes a date"},
-        {{"export", "--to", Server().Conninfo()}, "needs the data root"},
+         "--since takes a date",
+         2},
+        {{"export", "--to", Server().Conninfo()}, "needs the data root", 2},
     };
     for (const Case& c : cases) {
         auto r = testkit::RunTool(ATSREPORT_TOOL_PATH, c.args);
-        EXPECT_EQ(r.exitCode, 1) << c.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }

@@ -7,6 +7,7 @@
 #include "testkit/NamedValues.h"
 #include "testkit/RecordingHost.h"
 #include "testkit/StationBuilder.h"
+#include "testkit/StringLists.h"
 #include "testkit/TempDir.h"
 #include "tpfile/TpDocument.h"
 
@@ -27,12 +28,7 @@ namespace st = testkit::station;
 namespace jet = testkit::jet;
 namespace fs = std::filesystem;
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
+using testkit::Texts;
 
 struct Seq {
     int seqNo;

@@ -4,6 +4,8 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -82,6 +84,12 @@ TEST(ToolProgram, FailedSelectionShowsWhyAndExitsOne) {
         EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+    // What the library showed is part of the command's one error line.
+    auto r =
+        RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "program", "FILE", "--log"});
+    EXPECT_EQ(r.err.rfind("atsreport: test program \"FILE\" could not be selected: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 } // namespace

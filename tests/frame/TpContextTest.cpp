@@ -1,5 +1,6 @@
 // The context record: its reset state and deep copies.
 #include "frame/TpContext.h"
+#include "testkit/StringLists.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,7 @@
 
 namespace {
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
+using testkit::Texts;
 
 TpContext Filled(const char* name, int items) {
     TpContext c;

@@ -1,6 +1,11 @@
 #include <atsreport/COleDateTime.h>
 
+#include "platform/DateParts.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -72,3 +77,35 @@ TEST(COleDateTime, FormatsItsComponents) {
 }
 
 } // namespace
+
+// The millisecond split clients with fractions of a second use, and its Unix time: the wall-clock
+// time of the date read as UTC.
+TEST(JetDates, ToTheMillisecondAndUnixTime) {
+    const struct {
+        double days;
+        const char* text; // YYYY-MM-DD HH:MM:SS.mmm; nullptr outside the years 100..9999
+        long long unixMs;
+    } cases[] = {
+        {25569.0, "1970-01-01 00:00:00.000", 0},
+        {25569.5, "1970-01-01 12:00:00.000", 43200000},
+        {45352.0 + 1.5 / 86400, "2024-03-01 00:00:01.500", 1709251201500},
+        {45352.99999999999, "2024-03-02 00:00:00.000", 1709337600000}, // rounds into the next day
+        {-1.25, "1899-12-29 06:00:00.000", -2209226400000},            // the fraction runs forward
+        {-657434.0, "0100-01-01 00:00:00.000", -59011459200000},
+        {-657434.5, nullptr, 0},
+        {2958466.0, nullptr, 0},
+        {std::numeric_limits<double>::quiet_NaN(), nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        platform::JetTime t{};
+        ASSERT_EQ(platform::SplitJetDate(c.days, t), c.text != nullptr) << c.days;
+        if (!c.text)
+            continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.parts.year,
+                      t.parts.month, t.parts.day, t.parts.hour, t.parts.minute, t.parts.second,
+                      t.millisecond);
+        EXPECT_STREQ(text, c.text) << c.days;
+        EXPECT_EQ(t.unixMs, c.unixMs) << c.days;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "frame/Selection.h"
 #include "station/Programs.h"
+#include "testkit/StringLists.h"
 #include "tpfile/TpDocument.h"
 
 #include <atsreport/Selection.h>
@@ -29,12 +30,7 @@ std::vector<Day> Days(const std::vector<station::LogDay>& days) {
     return out;
 }
 
-std::vector<std::string> Texts(const CStringList& list) {
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
+using testkit::Texts;
 
 TEST(StationDates, IsYmdDate) {
     const std::pair<const char*, bool> cases[] = {
@@ -80,6 +76,35 @@ TEST_F(Programs, LogDaysFollowTheLibrarysRule) {
 
     EXPECT_TRUE(station::LogDays(Here(), "..").empty());
     EXPECT_TRUE(station::LogDays(Here(), "Missing").empty());
+}
+
+// What stands where a file should (here a folder) is no log day and no program file, but a
+// caller that reports such entries can ask for them.
+TEST_F(Programs, EntriesThatAreNoFiles) {
+    Write(st::Station{.programs = {LoggedProgram()}});
+    dir.MakeDir("Log/TP/TP@20240108.mdb");
+    dir.MakeDir("Program/Folder.prg");
+
+    std::vector<std::string> files, entries;
+    for (const station::LogDay& d : station::LogDays(Here(), "TP"))
+        files.push_back(d.datePart + (d.regularFile ? "" : " (no file)"));
+    for (const station::LogDay& d : station::LogDays(Here(), "TP", true))
+        entries.push_back(d.datePart + (d.regularFile ? "" : " (no file)"));
+    EXPECT_EQ(files, (std::vector<std::string>{"20240102", "20240103", "20240104",
+                                               "20240105 - Copy", "20240106"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"20240102", "20240103", "20240104", "20240105 - Copy",
+                                        "20240106", "20240108 (no file)"}));
+
+    const std::vector<station::ProgramPlace> places = station::ProgramPlaces(Here());
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].name, "Folder");
+    EXPECT_TRUE(places[0].programEntry);
+    EXPECT_FALSE(places[0].programFile);
+    EXPECT_FALSE(places[0].logFolder);
+    EXPECT_EQ(places[1].name, "TP");
+    EXPECT_FALSE(places[1].programEntry);
+    EXPECT_TRUE(places[1].logFolder);
 }
 
 TEST_F(Programs, ListIsTheUnionOfFilesFoldersAndRows) {

@@ -30,7 +30,7 @@ TEST(StationSession, MessagesAsOneLine) {
                                         {"Caption", "line one\r\nline two"}};
     EXPECT_EQ(station::OneLine(messages[0]), "No log data Please select");
     EXPECT_EQ(station::OneLine(messages[1]), "Caption: line one  line two");
-    EXPECT_EQ(station::Joined(messages), "No log data Please select; Caption: line one  line two");
+    EXPECT_EQ(station::Joined(messages), "No log data Please select; line one  line two");
     EXPECT_EQ(station::Joined({}), "");
 }
 
