@@ -6,6 +6,7 @@
 #include "ReportPage.h"
 
 #include "db/Collation.h"
+#include "platform/FileSystem.h"
 #include "station/Programs.h"
 #include "station/Report.h"
 
@@ -31,8 +32,8 @@ struct ReportArgs {
 constexpr const char* kDefinitions =
     "Definitions: the source is [HeadInfoSet] of every log database of TP in the period (by the "
     "date in its\nname; files whose date part is no date, such as copies, are left out); each row "
-    "is one test of the unit\nnamed by its [SerialNo]. Values are compared as the header value "
-    "function formats them (a Yes/No\ncolumn passes with --result Passed=1); letter case counts.\n"
+    "is one test of the unit\nnamed by its [SerialNo]. Values are compared as DllGetHeaderVarValue "
+    "formats them (a Yes/No\ncolumn passes with --result Passed=1); letter case counts.\n"
     "  units: distinct serial numbers; tests: rows. A unit's first test is its row with the "
     "lowest (log date,\n  [RetestTimes]), its last test the highest.\n"
     "  retested units: units with more than one test in the period.\n"
@@ -105,6 +106,11 @@ std::string CheckVar(const std::string& text) {
     return "";
 }
 
+// A log database as the user finds it on disk, not in the stations' composed form.
+std::string Shown(const st::LogDay& day) {
+    return platform::MapToOsPath(day.path);
+}
+
 Json Opt(const std::optional<double>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
@@ -152,7 +158,7 @@ Json ReportJson(const ReportArgs& args, const st::Report& report) {
                             {"firstDate", u.firstDate},
                             {"lastDate", u.lastDate}});
     for (const auto& u : report.unreadable)
-        unreadable.push_back({{"file", u.day.path}, {"error", u.error}});
+        unreadable.push_back({{"file", Shown(u.day)}, {"error", u.error}});
     return {{"testProgram", args.tp},
             {"since", DateOrNull(args.since)},
             {"until", DateOrNull(args.until)},
@@ -237,9 +243,9 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
         page.passText = args.result.substr(args.result.find('=') + 1);
     }
     for (const auto& u : report.unreadable)
-        page.unreadable.push_back(u.day.path + ": " + u.error);
+        page.unreadable.push_back(Shown(u.day) + ": " + u.error);
     for (const auto& d : report.notDates)
-        page.leftOut.push_back(d.path);
+        page.leftOut.push_back(Shown(d));
     page.figures = &report.figures;
     const std::string html = ReportPageHtml(page);
     std::ofstream out(args.html, std::ios::binary | std::ios::trunc);
@@ -260,9 +266,9 @@ void RunReport(const Options& options, const ReportArgs& args) {
                        report.missingColumns.front() + "\"");
     for (const auto& d : report.notDates)
         std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     d.path.c_str());
+                     Shown(d).c_str());
     for (const auto& u : report.unreadable)
-        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", u.day.path.c_str(),
+        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", Shown(u.day).c_str(),
                      u.error.c_str());
     if (options.json)
         PrintJson(ReportJson(args, report));
@@ -286,18 +292,18 @@ Command ReportCommand(CLI::App& app, const Options& options) {
     sub->add_option("TP", args->tp, "Test program name")->required();
     sub->add_option("--since", args->since, "First log date (YYYYMMDD, inclusive)")
         ->type_name("YYYYMMDD")
-        ->check(CLI::Validator(CheckDate, "YYYYMMDD"));
+        ->check(CLI::Validator(CheckDate, ""));
     sub->add_option("--until", args->until, "Last log date (YYYYMMDD, inclusive)")
         ->type_name("YYYYMMDD")
-        ->check(CLI::Validator(CheckDate, "YYYYMMDD"));
+        ->check(CLI::Validator(CheckDate, ""));
     sub->add_option("--result", args->result,
                     "The header column that says whether a test passed, and its passing text")
         ->type_name("COLUMN=VALUE")
-        ->check(CLI::Validator(CheckResult, "COLUMN=VALUE"));
+        ->check(CLI::Validator(CheckResult, ""));
     sub->add_option("--var", args->vars,
                     "A numeric header column to describe, with optional limits (repeatable)")
         ->type_name("NAME[=LO:HI]")
-        ->check(CLI::Validator(CheckVar, "NAME[=LO:HI]"));
+        ->check(CLI::Validator(CheckVar, ""));
     sub->add_option("--html", args->html, "Also write the report as one HTML page to FILE")
         ->type_name("FILE");
     sub->footer(kDefinitions);
