@@ -59,6 +59,8 @@ Command VectorCommand(CLI::App& app, const Options& options);
 Command LogsCommand(CLI::App& app, const Options& options);
 Command UnitCommand(CLI::App& app, const Options& options);
 Command ExportCommand(CLI::App& app, const Options& options);
+Command ProgramsCommand(CLI::App& app, const Options& options);
+Command ReportCommand(CLI::App& app, const Options& options);
 
 // Tells the library the station and root; loads the catalogues only when asked to.
 void InitLibrary(const Options& options, bool loadCatalogues);

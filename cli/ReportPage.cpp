@@ -125,14 +125,17 @@ std::string IsoDate(const std::string& ymd) {
     return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2);
 }
 
+// The period asked for; an open end shows the log days' own first or last date.
 std::string Period(const ReportPageInput& in) {
+    const auto& days = in.figures->days;
+    const std::string first = !in.since.empty() ? in.since : days.empty() ? "" : days.front().date;
+    const std::string last = !in.until.empty() ? in.until : days.empty() ? "" : days.back().date;
+    if (first.empty() || last.empty())
+        return "no log days";
+    std::string period = IsoDate(first) + " to " + IsoDate(last);
     if (in.since.empty() && in.until.empty())
-        return "all log days";
-    if (in.until.empty())
-        return "from " + IsoDate(in.since);
-    if (in.since.empty())
-        return "until " + IsoDate(in.until);
-    return IsoDate(in.since) + " to " + IsoDate(in.until);
+        period += " (all log days)";
+    return period;
 }
 
 // The frame of a chart: plot area and a y axis with grid lines and tick labels.
@@ -169,8 +172,8 @@ void YAxis(std::string& svg, const Plot& plot, std::string_view title) {
                        "y2=\"{2:.1f}\" stroke=\"#5b6675\"/>",
                        plot.left, plot.right, plot.bottom);
     if (!title.empty())
-        svg += fmt::format("<text class=\"axis-title\" x=\"0\" y=\"{:.1f}\">{}</text>",
-                           plot.top - 5, Escape(title));
+        svg += fmt::format("<text class=\"axis-title\" x=\"{:.1f}\" y=\"{:.1f}\">{}</text>",
+                           plot.left + 4, plot.top - 6, Escape(title));
 }
 
 std::string SvgOpen(const Plot& plot, std::string_view cls, std::string_view title,

@@ -14,6 +14,7 @@ namespace {
 // Every command, in the order --help lists them: one line each.
 constexpr CommandSetup kCommands[] = {
     PathsCommand,     // paths
+    ProgramsCommand,  // programs
     CatalogueCommand, // catalogue
     TypesCommand,     // types
     ProgramCommand,   // program
@@ -25,6 +26,7 @@ constexpr CommandSetup kCommands[] = {
     DbCommand,        // db
     LogsCommand,      // logs
     UnitCommand,      // unit
+    ReportCommand,    // report
     ExportCommand,    // export
 };
 

@@ -19,6 +19,7 @@ ask() {
 }
 r=(--root demo-root)
 
+ask "Which test programs does the station know?" "${r[@]}" programs
 ask "Which test items does the station know, and which variables does one have?" \
   "${r[@]}" catalogue
 ask "... and the variables of one test item" "${r[@]}" catalogue Voltage
@@ -35,5 +36,8 @@ ask "One vector stored in a program file (PSU-200's second temperature profile)"
 ask "Which programs are released (the password-protected user database)" \
   db demo-root/Data/Db/UserManage.mdb "Test Program" --password 1725
 ask "The same answers as JSON, for programs" "${r[@]}" --json unit PSU-200 PSU2400159 Operator Result
+ask "What did PSU-200 do in March: units, first-pass yield, retests, and is Vout centred?" \
+  "${r[@]}" report PSU-200 --result Result=PASS --var Vout=11.9:12.1 --var Iout --html report.html
 echo
 echo "The demo station is in $root; try: $tool --root $root --help"
+echo "The report page to open, print or mail: $(cd "$build" && pwd)/report.html"

@@ -1,6 +1,6 @@
 #include "station/ReportFigures.h"
 
-#include <atsreport/COleDateTime.h>
+#include "station/Programs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,10 +45,7 @@ std::optional<std::uint32_t> DateNumber(std::string_view text) {
             return std::nullopt;
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    COleDateTime calendar;
-    calendar.SetDate(static_cast<int>(value / 10000), static_cast<int>(value / 100 % 100),
-                     static_cast<int>(value % 100));
-    if (calendar.GetStatus() != COleDateTime::valid)
+    if (!IsYmdDate(text))
         return std::nullopt;
     return value;
 }

@@ -138,7 +138,7 @@ private:
     std::uint64_t tests_ = 0;
 };
 
-// "YYYYMMDD" of a date number; the number of "YYYYMMDD" text (nullopt unless eight digits).
+// "YYYYMMDD" of a date number; the number of a "YYYYMMDD" text (nullopt unless IsYmdDate).
 std::string DateText(std::uint32_t date);
 std::optional<std::uint32_t> DateNumber(std::string_view text);
 

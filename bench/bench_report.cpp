@@ -1,0 +1,256 @@
+// atsreport report over a year of logs: 365 log databases of 500 [HeadInfoSet] rows each, with
+// --result and two --var, run as a whole process (start, read, compute, print JSON). Measured in
+// the same run against the floor: a bare libmdb scan of [HeadInfoSet] of the same files binding
+// the columns the report reads ([SerialNo], [RetestTimes], [Result], [Vout], [Iout]).
+// Target: at most 1.5 x the floor. Also printed: the tool's peak resident memory, and the heap
+// the figures take per distinct unit (one million units fed in-process), the only memory that
+// grows with the data.
+#include "station/ReportFigures.h"
+#include "testkit/StationBuilder.h"
+#include "testkit/TempDir.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <mdbtools.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace st = testkit::station;
+namespace jet = testkit::jet;
+
+constexpr int kDays = 365;
+constexpr int kRowsPerDay = 500;
+constexpr const char* kTp = "PSU1200";
+const char* const kBound[] = {"SerialNo", "RetestTimes", "Result", "Vout", "Iout"};
+
+struct Fixture {
+    testkit::TempDir dir;
+    std::vector<std::string> logFiles;
+
+    Fixture() {
+        st::Program p;
+        p.name = kTp;
+        p.released = true;
+        p.testInfo = st::TestInfo{st::TpInfoRows("PSU-1200", {"Out1"}, 1, false)};
+        st::WriteStation(dir.path(), st::Station{.programs = {p}});
+        for (int d = 0; d < kDays; ++d) {
+            st::LogDb log;
+            const std::chrono::year_month_day day{
+                std::chrono::sys_days{std::chrono::year{2024} / 1 / 1} + std::chrono::days{d}};
+            char date[16];
+            std::snprintf(date, sizeof date, "%04d%02u%02u", static_cast<int>(day.year()),
+                          static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+            log.date = date;
+            log.headerColumns = {{"Operator", jet::ColType::Text, 20},
+                                 {"TestTime", jet::ColType::DateTime},
+                                 {"Vout", jet::ColType::Double},
+                                 {"Iout", jet::ColType::Double},
+                                 {"Result", jet::ColType::Text, 10}};
+            for (int r = 0; r < kRowsPerDay; ++r) {
+                // Every fifth test is a retest of the unit before it.
+                const int unit = d * kRowsPerDay + r - (r % 5 == 4 ? 1 : 0);
+                char serial[24];
+                std::snprintf(serial, sizeof serial, "SN-%07d", unit);
+                log.heads.push_back(
+                    {std::string(serial),
+                     r % 5 == 4 ? 2 : 1,
+                     {std::string(r % 3 ? "Ann" : "Bo"), jet::JetDate{45292.0 + d + r / 1000.0},
+                      12.0 + (r % 41 - 20) / 1000.0, 2.0 + (r % 13) / 100.0,
+                      std::string(r % 17 ? "PASS" : "FAIL")}});
+            }
+            const auto path = st::LogDbFile(dir.path(), kTp, log);
+            st::WriteLogDb(path, log);
+            logFiles.push_back(path.string());
+        }
+    }
+};
+
+Fixture* g_fixture = nullptr;
+
+// The floor: libmdb reading the same rows and columns with nothing of ours around it.
+std::size_t BareScan() {
+    std::size_t rows = 0;
+    std::vector<std::unique_ptr<char[]>> buffers;
+    for (const std::string& file : g_fixture->logFiles) {
+        MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
+        if (!mdb)
+            return 0;
+        MdbTableDef* table =
+            mdb_read_table_by_name(mdb, const_cast<gchar*>("HeadInfoSet"), MDB_TABLE);
+        if (!table) {
+            mdb_close(mdb);
+            return 0;
+        }
+        mdb_read_columns(table);
+        mdb_rewind_table(table);
+        buffers.clear();
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+            bool wanted = false;
+            for (const char* name : kBound)
+                wanted = wanted || std::strcmp(col->name, name) == 0;
+            if (!wanted)
+                continue;
+            buffers.push_back(std::make_unique<char[]>(MDB_BIND_SIZE));
+            mdb_bind_column(table, static_cast<int>(i) + 1, buffers.back().get(), nullptr);
+        }
+        while (mdb_fetch_row(table)) {
+            benchmark::DoNotOptimize(buffers.front()[0]);
+            ++rows;
+        }
+        mdb_free_tabledef(table);
+        mdb_close(mdb);
+    }
+    return rows;
+}
+
+struct Run {
+    bool ok = false;
+    long maxRssKb = 0;
+};
+
+// Runs the tool with its output thrown away.
+Run RunTool(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
+}
+
+long g_toolRssKb = 0;
+
+bool Report() {
+    const Run run =
+        RunTool({ATSREPORT_TOOL_PATH, "--root", g_fixture->dir.root(), "--json", "report", kTp,
+                 "--result", "Result=PASS", "--var", "Vout=11.9:12.1", "--var", "Iout"});
+    g_toolRssKb = run.maxRssKb;
+    return run.ok;
+}
+
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double CpuSeconds() {
+    struct rusage self, children;
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return secs(self.ru_utime) + secs(self.ru_stime) + secs(children.ru_utime) +
+           secs(children.ru_stime);
+}
+
+template <class F> Timing Measure(F&& f) {
+    const double cpu0 = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (!f())
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            CpuSeconds() - cpu0};
+}
+
+// The best wall time and the best CPU time of several runs (the CPU time is the steadier measure
+// on a shared machine).
+template <class F> Timing BestOf(int runs, F&& f) {
+    Timing best;
+    for (int i = 0; i < runs; ++i) {
+        const Timing t = Measure(f);
+        if (t.wall > 0 && (best.wall < 0 || t.wall < best.wall))
+            best.wall = t.wall;
+        if (t.cpu > 0 && (best.cpu < 0 || t.cpu < best.cpu))
+            best.cpu = t.cpu;
+    }
+    return best;
+}
+
+// Heap taken by the figures per distinct unit: a million units of 10-character serial numbers,
+// one test each.
+double HeapBytesPerUnit() {
+    constexpr int kUnits = 1000000;
+    const std::size_t before = mallinfo2().uordblks;
+    auto acc = std::make_unique<atsreport::station::ReportAccumulator>(
+        atsreport::station::ReportSpec{"Result", "PASS", {}});
+    acc->BeginDay(20240101);
+    char serial[24];
+    for (int u = 0; u < kUnits; ++u) {
+        std::snprintf(serial, sizeof serial, "SN-%07d", u);
+        acc->AddTest(serial, 1, "PASS", {});
+    }
+    const std::size_t after = mallinfo2().uordblks;
+    return static_cast<double>(after - before) / kUnits;
+}
+
+void BM_ReportProcess(benchmark::State& state) {
+    for (auto _ : state)
+        if (!Report())
+            state.SkipWithError("the report failed");
+}
+BENCHMARK(BM_ReportProcess)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_BareLibmdbScan(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareScan());
+}
+BENCHMARK(BM_BareLibmdbScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void Summary() {
+    const std::size_t expectedRows = static_cast<std::size_t>(kDays) * kRowsPerDay;
+    const Timing ours = BestOf(5, Report);
+    const Timing floor = BestOf(5, [&] { return BareScan() == expectedRows; });
+    std::printf("\nreport --result, two --var, %d log databases x %d [HeadInfoSet] rows, best of "
+                "5:\n",
+                kDays, kRowsPerDay);
+    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms\n", "atsreport report (whole process)",
+                ours.wall * 1e3, ours.cpu * 1e3);
+    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms\n", "floor: bare libmdb scan, 5 columns bound",
+                floor.wall * 1e3, floor.cpu * 1e3);
+    if (ours.wall > 0 && floor.wall > 0)
+        std::printf("ratio report / floor: wall %.2f  cpu %.2f  (target: at most 1.5)\n",
+                    ours.wall / floor.wall, ours.cpu / floor.cpu);
+    std::printf("tool's peak resident memory: %.1f MB\n", static_cast<double>(g_toolRssKb) / 1024);
+    std::printf(
+        "heap per distinct unit (1,000,000 units fed): %.0f bytes (map entry estimate %zu)\n",
+        HeapBytesPerUnit(), atsreport::station::ReportAccumulator::BytesPerUnit());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Fixture fixture;
+    g_fixture = &fixture;
+    if (!Report()) {
+        std::fprintf(stderr, "bench_report: the report failed\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Summary();
+    return 0;
+}

@@ -1,0 +1,75 @@
+// atsreport programs: every test program a station knows, for a newcomer who knows no name yet.
+#include "Command.h"
+#include "Output.h"
+
+#include "station/Programs.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+namespace st = atsreport::station;
+
+Json DateOrNull(const std::string& ymd) {
+    return ymd.empty() ? Json(nullptr) : Json(ymd);
+}
+
+std::string YesNo(bool yes) {
+    return yes ? "yes" : "no";
+}
+
+void RunPrograms(const Options& options) {
+    if (!options.rootGiven)
+        throw CliError("--root is required");
+    const st::ProgramList list = st::ListPrograms(st::Station{options.root, options.station});
+    std::size_t damaged = 0;
+    for (const st::Message& m : list.messages)
+        std::fprintf(stderr, "atsreport: %s\n", st::OneLine(m).c_str());
+    for (const st::ProgramInfo& p : list.programs) {
+        for (const st::Message& m : p.messages) {
+            std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(), st::OneLine(m).c_str());
+            ++damaged;
+        }
+        if (!p.error.empty()) {
+            std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(), p.error.c_str());
+            ++damaged;
+        }
+    }
+    if (options.json) {
+        Json programs = Json::array();
+        for (const st::ProgramInfo& p : list.programs)
+            programs.push_back({{"name", p.name},
+                                {"programFile", p.programFile},
+                                {"released", p.released ? Json(*p.released) : Json(nullptr)},
+                                {"logDays", p.logDays},
+                                {"firstLogDate", DateOrNull(p.firstLogDate)},
+                                {"lastLogDate", DateOrNull(p.lastLogDate)},
+                                {"modelName", p.modelName}});
+        PrintJson(Json{{"programs", programs}});
+    } else {
+        std::vector<std::vector<std::string>> rows;
+        for (const st::ProgramInfo& p : list.programs)
+            rows.push_back({p.name, YesNo(p.programFile), p.released ? YesNo(*p.released) : "?",
+                            std::to_string(p.logDays), p.firstLogDate, p.lastLogDate, p.modelName});
+        PrintTable(
+            {"NAME", "PROGRAM FILE", "RELEASED", "LOG DAYS", "FIRST LOG", "LAST LOG", "MODEL"},
+            rows);
+    }
+    if (damaged > 0)
+        throw CliError(fmt::format(
+            "{} problem(s) reading the programs' files; every program is listed", damaged));
+}
+
+} // namespace
+
+Command ProgramsCommand(CLI::App& app, const Options& options) {
+    CLI::App* sub = app.add_subcommand(
+        "programs", "Every test program the station knows: program files, log folders and the "
+                    "user database's rows");
+    return Command{sub, [&options] { RunPrograms(options); }};
+}
+
+} // namespace cli

@@ -1,0 +1,88 @@
+// atsreport programs: every program a station knows, from its files, folders and user database.
+#include "testkit/RunTool.h"
+#include "testkit/StationBuilder.h"
+#include "testkit/TempDir.h"
+#include "tpfile/TpDocument.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace st = testkit::station;
+using nlohmann::json;
+using testkit::RunTool;
+
+st::LogDb Day(std::string date, std::string fileName = "") {
+    st::LogDb log;
+    log.date = std::move(date);
+    log.fileName = std::move(fileName);
+    return log;
+}
+
+// Alpha: program file, released, logs on two days and a station copy. beta: a log folder only,
+// with a model in [TPInfo]. GAMMA: a row of the user database only, not released. Delta: a
+// program file the library refuses.
+class ToolPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::Program alpha;
+        alpha.name = "Alpha";
+        alpha.file = st::ProgramFile{};
+        alpha.file->modelName = "A-1";
+        alpha.released = true;
+        alpha.logs = {Day("20240105"), Day("20240102"), Day("", "Alpha@20240105 - Copy.mdb")};
+        st::Program beta;
+        beta.name = "beta";
+        beta.testInfo = st::TestInfo{st::TpInfoRows("B-2", {"L1"}, 1, false), {}};
+        beta.logs = {Day("20231231")};
+        st::Program delta;
+        delta.name = "Delta";
+        delta.file = st::ProgramFile{};
+        delta.file->edit = [](TpDocument& doc) { doc.recordEncoding = 1; }; // refused
+        st::Station s;
+        s.programs = {alpha, beta, delta};
+        s.users.extraRows = {{"GAMMA", st::Date(2024, 1, 1), false, "HWC"}};
+        st::WriteStation(dir.path(), s);
+    }
+    testkit::TempDir dir;
+};
+
+TEST_F(ToolPrograms, JsonListsTheUnionSortedIgnoringCase) {
+    const auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "--json", "programs"});
+    const json j = json::parse(r.out);
+    ASSERT_EQ(j["programs"].size(), 4u) << r.out;
+    const json expected = json::parse(R"([
+      {"name":"Alpha","programFile":true,"released":true,"logDays":3,
+       "firstLogDate":"20240102","lastLogDate":"20240105","modelName":"A-1"},
+      {"name":"beta","programFile":false,"released":null,"logDays":1,
+       "firstLogDate":"20231231","lastLogDate":"20231231","modelName":"B-2"},
+      {"name":"Delta","programFile":true,"released":null,"logDays":0,
+       "firstLogDate":null,"lastLogDate":null,"modelName":""},
+      {"name":"GAMMA","programFile":false,"released":false,"logDays":0,
+       "firstLogDate":null,"lastLogDate":null,"modelName":""}])");
+    EXPECT_EQ(j["programs"], expected);
+    // Delta's damage is named on its own line, the others are still listed, and the status says
+    // that not everything could be read.
+    EXPECT_NE(r.err.find("atsreport: Delta: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File format illegal"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(ToolPrograms, TableShowsUnknownReleaseAsQuestionMark) {
+    const auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "programs"});
+    EXPECT_NE(r.out.find("NAME"), std::string::npos);
+    std::size_t betaLine = r.out.find("beta");
+    ASSERT_NE(betaLine, std::string::npos) << r.out;
+    const std::string line = r.out.substr(betaLine, r.out.find('\n', betaLine) - betaLine);
+    EXPECT_NE(line.find(" ? "), std::string::npos) << line;
+    EXPECT_NE(line.find("20231231"), std::string::npos) << line;
+}
+
+TEST(ToolProgramsRoot, NeedsARoot) {
+    const auto r = RunTool(ATSREPORT_TOOL_PATH, {"programs"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("--root"), std::string::npos) << r.err;
+}
+
+} // namespace

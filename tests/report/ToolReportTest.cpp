@@ -1,0 +1,236 @@
+// atsreport report: the figures, the JSON shape, the table, the page, and how damaged, copied
+// and missing inputs are reported.
+#include "testkit/RunTool.h"
+#include "testkit/StationBuilder.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace st = testkit::station;
+namespace jet = testkit::jet;
+using nlohmann::json;
+using testkit::RunTool;
+
+const std::vector<jet::Column> kColumns = {{"Vout", jet::ColType::Double},
+                                           {"Iout", jet::ColType::Text, 20},
+                                           {"Result", jet::ColType::Text, 8},
+                                           {"Passed", jet::ColType::YesNo}};
+
+st::HeadRow Head(std::string serial, int times, jet::Value vout, jet::Value iout,
+                 std::string result) {
+    const bool passed = result == "PASS";
+    return {
+        std::move(serial), times, {std::move(vout), std::move(iout), std::move(result), passed}};
+}
+
+// TP over three days. A fails on the 1st and passes on the 2nd; B passes on the 1st; C passes on
+// the 2nd and fails again on the 3rd; D fails twice on the 3rd. Iout is text, once not a number;
+// the 3rd has no Iout column. A station copy of the 2nd and a damaged database of the 4th lie
+// beside them.
+class ToolReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::Program p;
+        p.name = "TP";
+        p.released = true;
+        p.testInfo = st::TestInfo{st::TpInfoRows("Model <X>", {"L1"}, 1, false), {}};
+        st::LogDb d1{"20240301",
+                     "",
+                     kColumns,
+                     {Head("A", 1, 11.8, std::string("2.0"), "FAIL"),
+                      Head("B", 1, 12.0, std::string("2.1"), "PASS")}};
+        st::LogDb d2{"20240302",
+                     "",
+                     kColumns,
+                     {Head("A", 2, 12.0, std::string("n/a"), "PASS"),
+                      Head("C", 1, 12.1, jet::Value{}, "PASS")}};
+        st::LogDb copy = d2;
+        copy.fileName = "TP@20240302 - Copy.mdb";
+        st::LogDb d3{"20240303", "", {kColumns[0], kColumns[2], kColumns[3]}, {}};
+        for (auto [serial, times, vout, result] :
+             {std::tuple{"C", 2, 12.3, "FAIL"}, {"D", 2, 12.0, "FAIL"}, {"D", 1, 11.9, "FAIL"}})
+            d3.heads.push_back({serial, times, {vout, std::string(result), false}});
+        st::LogDb broken;
+        broken.date = "20240304";
+        broken.bytes = std::string(4096, 'x');
+        p.logs = {d1, d2, copy, d3, broken};
+        st::WriteStation(dir.path(), st::Station{{}, {}, {}, {p}});
+    }
+
+    testkit::ToolResult Report(std::vector<std::string> args) {
+        std::vector<std::string> all = {"--root", dir.root(), "report", "TP"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunTool(ATSREPORT_TOOL_PATH, all);
+    }
+
+    testkit::TempDir dir;
+};
+
+TEST_F(ToolReport, JsonFiguresOfThePeriod) {
+    const auto r =
+        Report({"--json", "--result", "Result=PASS", "--var", "Vout=11.9:12.2", "--var", "Iout"});
+    EXPECT_EQ(r.exitCode, 1) << r.err; // the damaged day
+    const json j = json::parse(r.out);
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out);
+    for (auto it = ordered.begin(); it != ordered.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"testProgram", "since", "until", "logDays", "units",
+                                              "tests", "retestedUnits", "firstPass", "finalPass",
+                                              "firstPassYield", "finalYield", "days", "vars",
+                                              "retested", "unreadable"}));
+    EXPECT_EQ(j["testProgram"], "TP");
+    EXPECT_TRUE(j["since"].is_null());
+    EXPECT_EQ(j["logDays"], 3);
+    EXPECT_EQ(j["units"], 4);
+    EXPECT_EQ(j["tests"], 7); // the copy's rows are not counted again
+    EXPECT_EQ(j["retestedUnits"], 3);
+    EXPECT_EQ(j["firstPass"], 2); // B, C
+    EXPECT_EQ(j["finalPass"], 2); // A, B
+    EXPECT_DOUBLE_EQ(j["firstPassYield"].get<double>(), 0.5);
+    EXPECT_EQ(j["days"][0], json::parse(R"({"date":"20240301","tests":2,"units":2,
+        "retestedUnits":1,"firstPass":1,"finalPass":2})"));
+    EXPECT_EQ(j["days"][2], json::parse(R"({"date":"20240303","tests":3,"units":1,
+        "retestedUnits":1,"firstPass":0,"finalPass":0})"));
+
+    const json& vout = j["vars"][0];
+    EXPECT_EQ(vout["name"], "Vout");
+    EXPECT_EQ(vout["n"], 7);
+    EXPECT_EQ(vout["outOfRange"], 2); // 11.8 and 12.3
+    EXPECT_NEAR(vout["mean"].get<double>(), 84.1 / 7, 1e-12);
+    EXPECT_EQ(vout["lo"], 11.9);
+    EXPECT_TRUE(vout["cp"].is_number());
+    int binned = 0;
+    for (const auto& bin : vout["histogram"])
+        binned += bin["count"].get<int>();
+    EXPECT_EQ(binned, 7);
+    const json& iout = j["vars"][1];
+    EXPECT_EQ(iout["n"], 2);       // "2.0", "2.1"
+    EXPECT_EQ(iout["skipped"], 5); // "n/a", a Null, and the 3rd's rows without the column
+    EXPECT_TRUE(iout["lo"].is_null());
+    EXPECT_TRUE(iout["cpk"].is_null());
+
+    EXPECT_EQ(j["retested"], json::parse(R"([
+        {"serialNo":"A","tests":2,"firstDate":"20240301","lastDate":"20240302"},
+        {"serialNo":"C","tests":2,"firstDate":"20240302","lastDate":"20240303"},
+        {"serialNo":"D","tests":2,"firstDate":"20240303","lastDate":"20240303"}])"));
+    ASSERT_EQ(j["unreadable"].size(), 1u);
+    EXPECT_NE(j["unreadable"][0]["file"].get<std::string>().find("TP@20240304.mdb"),
+              std::string::npos);
+    EXPECT_FALSE(j["unreadable"][0]["error"].get<std::string>().empty());
+    EXPECT_NE(r.err.find("TP@20240304.mdb"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("TP@20240302 - Copy.mdb"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolReport, PeriodAndYesNoResult) {
+    const auto r =
+        Report({"--json", "--since", "20240302", "--until", "20240303", "--result", "Passed=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err; // the damaged day lies outside
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["since"], "20240302");
+    EXPECT_EQ(j["until"], "20240303");
+    EXPECT_EQ(j["logDays"], 2);
+    EXPECT_EQ(j["units"], 3);     // A, C, D: A's first test in the period is its pass
+    EXPECT_EQ(j["firstPass"], 2); // A, C
+    EXPECT_EQ(j["finalPass"], 1); // A
+    EXPECT_TRUE(j["unreadable"].empty());
+    EXPECT_TRUE(j["vars"].empty());
+
+    const json none = json::parse(Report({"--json", "--until", "20240301"}).out);
+    EXPECT_EQ(none["units"], 2);
+    EXPECT_TRUE(none["firstPass"].is_null());
+    EXPECT_TRUE(none["finalYield"].is_null());
+    EXPECT_TRUE(none["days"][0]["firstPass"].is_null());
+}
+
+TEST_F(ToolReport, ColumnsAndOptionsThatCannotBeUsed) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--result", "Verdict=PASS"}, 1, "Verdict"}, // in no log database of the period
+        {{"--var", "Vout", "--var", "Temp"}, 1, "Temp"},
+        {{"--since", "2024-03-01"}, 2, "YYYYMMDD"},
+        {{"--until", "20240230"}, 2, "YYYYMMDD"},
+        {{"--result", "Result"}, 2, "COLUMN=VALUE"},
+        {{"--var", "Vout=12"}, 2, "LO:HI"},
+        {{"--var", "Vout=12.5:11"}, 2, "LO"},
+        {{"--var", "Vout=a:b"}, 2, "LO:HI"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--since", "20240301", "--until", "20240303"});
+        if (c.exitCode == 2)
+            args = c.args;
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto r = Report(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    // A column only some days have: the others' rows are skipped, not an error.
+    const auto partial = Report({"--json", "--until", "20240303", "--var", "Iout"});
+    EXPECT_EQ(partial.exitCode, 0) << partial.err;
+}
+
+TEST_F(ToolReport, TableShowsSummaryDaysAndVariables) {
+    const auto r =
+        Report({"--until", "20240303", "--result", "Result=PASS", "--var", "Vout=11.9:12.2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* expected :
+         {"units", "first pass      2 (50.0 %)", "20240302", "FIRST PASS", "Vout", "OUT OF RANGE"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+TEST_F(ToolReport, PageIsWrittenWithTheFilesTextEscaped) {
+    const std::string page = (dir.path() / "report.html").string();
+    const auto r = Report({"--result", "Result=PASS", "--var", "Vout=11.9:12.2", "--html", page});
+    EXPECT_EQ(r.exitCode, 1) << r.err; // still written, with the unreadable day named
+    std::ifstream in(page);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string html = text.str();
+    EXPECT_NE(html.find("Model &lt;X&gt;"), std::string::npos); // [TPInfo]'s model, escaped
+    EXPECT_EQ(html.find("<X>"), std::string::npos);
+    EXPECT_NE(html.find("TP@20240304.mdb"), std::string::npos);
+    EXPECT_NE(html.find("TP@20240302 - Copy.mdb"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("http://"), html.find("http://www.w3.org/2000/svg")); // nothing loaded
+    EXPECT_NE(html.find("<svg class=\"chart units-per-day\""), std::string::npos);
+    EXPECT_NE(html.find("<svg class=\"chart histogram\""), std::string::npos);
+}
+
+TEST(ToolReportText, SerialNumbersWithMarkupAreEscaped) {
+    testkit::TempDir dir;
+    st::Program p;
+    p.name = "TP";
+    st::LogDb day{"20240301",
+                  "",
+                  kColumns,
+                  {Head("<b>1</b>", 1, 12.0, std::string("1"), "FAIL"),
+                   Head("<b>1</b>", 2, 12.0, std::string("1"), "PASS")}};
+    p.logs = {day};
+    st::WriteStation(dir.path(), st::Station{{}, {}, {}, {p}});
+    const std::string page = (dir.path() / "r.html").string();
+    const auto r =
+        RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "report", "TP", "--html", page});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(page);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("&lt;b&gt;1&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(text.str().find("<b>1</b>"), std::string::npos);
+}
+
+} // namespace
