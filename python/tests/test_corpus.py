@@ -27,6 +27,8 @@ TYPES = {
     "Text": ("object", str),
     "Memo": ("object", str),
     "Replication ID": ("object", str),
+    "Decimal": ("object", Decimal),
+    "Binary": ("object", bytes),
     "OLE Object": ("object", bytes),
 }
 
@@ -49,7 +51,9 @@ def agrees(type_name, got, shown):
         if isinstance(shown, float):  # a date the date type refuses: its stored number
             return got == shown
         return got.strftime("%Y-%m-%d %H:%M:%S") == shown
-    if type_name == "OLE Object":
+    if type_name == "Decimal":
+        return got == Decimal(shown)
+    if type_name in ("Binary", "OLE Object"):
         return got.hex().upper() == shown.upper()
     return got == shown
 

@@ -41,12 +41,35 @@ TYPES = [
     ),
     ("Text", ["Grüße", "", None], "object", ["Grüße", "", None]),
     ("Memo", ["Memo " * 2000, "", None], "object", ["Memo " * 2000, "", None]),
+    ("Binary", [{"hex": "00ff10"}, {"hex": ""}, None], "object", [b"\x00\xff\x10", b"", None]),
+    ("Ole", [{"hex": "4f" * 5000}, {"hex": ""}, None], "object", [b"O" * 5000, b"", None]),
+    (
+        "Guid",
+        ["{01234567-89AB-CDEF-0123-456789ABCDEF}", "{00000000-0000-0000-0000-000000000001}", None],
+        "object",
+        ["{01234567-89AB-CDEF-0123-456789ABCDEF}", "{00000000-0000-0000-0000-000000000001}", None],
+    ),
 ]
+# Jet 4's Decimal, 28 digits with 4 places.
+NUMERIC = (
+    "Numeric",
+    ["-123456789012345678901234.5678", "0.5", None],
+    "object",
+    [Decimal("-123456789012345678901234.5678"), Decimal("0.5000"), None],
+)
+
+
+def types_of(version):
+    return TYPES + [NUMERIC] if version == 4 else TYPES
 
 
 def all_types_spec(version, rows=True, password=""):
-    columns = [{"name": name, "type": name} for name, *_ in TYPES]
-    data = [[stored[r] for _, stored, _, _ in TYPES] for r in range(3)] if rows else []
+    types = types_of(version)
+    columns = [
+        {"name": name, "type": name, "length": 10, "precision": 28, "scale": 4}
+        for name, *_ in types
+    ]
+    data = [[stored[r] for _, stored, _, _ in types] for r in range(3)] if rows else []
     return {
         "version": version,
         "password": password,
@@ -71,9 +94,9 @@ def same(got, expected):
 @pytest.mark.parametrize("version", [3, 4])
 def test_every_type_with_null(write_mdb, version):
     frame = atsreport.read_mdb(write_mdb(all_types_spec(version)), "AllTypes")
-    assert list(frame.columns) == [name for name, *_ in TYPES]
+    assert list(frame.columns) == [name for name, *_ in types_of(version)]
     assert len(frame) == 3
-    for name, _, dtype, expected in TYPES:
+    for name, _, dtype, expected in types_of(version):
         column = frame[name]
         assert str(column.dtype) == dtype, name
         for row, value in enumerate(expected):
@@ -84,7 +107,7 @@ def test_every_type_with_null(write_mdb, version):
 def test_empty_table_keeps_typed_columns(write_mdb, version):
     frame = atsreport.read_mdb(write_mdb(all_types_spec(version, rows=False)), "AllTypes")
     assert len(frame) == 0
-    assert [str(t) for t in frame.dtypes] == [dtype for _, _, dtype, _ in TYPES]
+    assert [str(t) for t in frame.dtypes] == [dtype for _, _, dtype, _ in types_of(version)]
 
 
 def test_dates_to_the_second_and_beyond_datetime64(write_mdb):

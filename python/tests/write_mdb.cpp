@@ -2,12 +2,15 @@
 // so that the Python tests keep each fixture and the values they expect from it side by side.
 //
 //   {"version": 3 | 4, "password": "...", "codePage": 1252,
-//    "tables": [{"name": "T", "columns": [{"name": "C", "type": "Long", "length": 50}, ...],
-//                "rows": [[value, ...], ...]}]}
+//    "tables": [{"name": "T", "columns": [{"name": "C", "type": "Long", "length": 50,
+//                                          "precision": 18, "scale": 0}, ...],
+//                "rows": [[value, ...], ...], "repeat": n}]}
 //
 // Types are the writer's names (YesNo, Byte, Integer, Long, Currency, Single, Double, DateTime,
-// Text, Memo). A value is null, true/false, an integer (Currency in ten-thousandths), a number,
-// a string, or {"date": days since 1899-12-30}.
+// Text, Memo, Binary, Ole, Guid, Numeric). A value is null, true/false, an integer (Currency in
+// ten-thousandths), a number, a string (Text, Memo, a GUID's text, Numeric's digits),
+// {"date": days since 1899-12-30} or {"hex": "..."} (Binary and OLE bytes). With "repeat" the
+// table has n rows, each the first row given with its row index in the first column.
 #include "testkit/JetWriter.h"
 
 #include <nlohmann/json.hpp>
@@ -29,6 +32,8 @@ jet::ColType TypeNamed(const std::string& name) {
         {"Currency", jet::ColType::Currency}, {"Single", jet::ColType::Single},
         {"Double", jet::ColType::Double},     {"DateTime", jet::ColType::DateTime},
         {"Text", jet::ColType::Text},         {"Memo", jet::ColType::Memo},
+        {"Binary", jet::ColType::Binary},     {"Ole", jet::ColType::Ole},
+        {"Guid", jet::ColType::Guid},         {"Numeric", jet::ColType::Numeric},
     };
     auto found = kTypes.find(name);
     if (found == kTypes.end())
@@ -49,6 +54,13 @@ jet::Value ValueOf(const Json& v) {
         return v.get<std::string>();
     if (v.is_object() && v.contains("date"))
         return jet::JetDate{v.at("date").get<double>()};
+    if (v.is_object() && v.contains("hex")) {
+        const std::string hex = v.at("hex").get<std::string>();
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
     throw std::invalid_argument("unknown value " + v.dump());
 }
 
@@ -59,6 +71,8 @@ jet::Table TableOf(const Json& spec) {
         jet::Column column{c.at("name").get<std::string>(),
                            TypeNamed(c.at("type").get<std::string>())};
         column.textLength = c.value("length", 255);
+        column.precision = c.value("precision", 18);
+        column.scale = c.value("scale", 0);
         t.columns.push_back(column);
     }
     for (const Json& r : spec.value("rows", Json::array())) {
