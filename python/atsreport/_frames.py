@@ -20,9 +20,6 @@ def column_values(values: np.ndarray, mask: Optional[np.ndarray]) -> Any:
 
 def frame(columns: Iterable[NativeColumn]) -> pd.DataFrame:
     """A frame of the columns in order, their arrays taken as they are."""
-    names = []
-    data = {}
-    for name, values, mask in columns:
-        names.append(name)
-        data[name] = column_values(values, mask)
-    return pd.DataFrame(data, columns=names, copy=False)
+    data = {name: column_values(values, mask) for name, values, mask in columns}
+    # No columns= argument: with it pandas 1.5 passes the columns through object arrays.
+    return pd.DataFrame(data, copy=False)
