@@ -59,9 +59,8 @@ std::string Output(const std::vector<std::string>& args) {
 }
 
 Json RunPython(const std::vector<std::string>& args) {
-    std::vector<std::string> command = {"env", "PYTHONPATH=" ATSREPORT_PYTHON_DIR,
-                                        ATSREPORT_PYTHON, ATSREPORT_SOURCE_DIR
-                                        "/bench/bench_python.py"};
+    std::vector<std::string> command = {"env", "PYTHONPATH=" ATSREPORT_PYTHON_DIR, ATSREPORT_PYTHON,
+                                        ATSREPORT_SOURCE_DIR "/bench/bench_python.py"};
     command.insert(command.end(), args.begin(), args.end());
     std::string out = Output(command);
     return out.empty() ? Json() : Json::parse(out, nullptr, false);
@@ -170,8 +169,8 @@ double FloorSeconds(const std::vector<std::string>& files) {
         for (const std::string& f : files)
             if (FloorScan(f) != kRowsPerDay)
                 return -1;
-        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                           .count());
+        runs.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];

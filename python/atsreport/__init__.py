@@ -6,6 +6,7 @@ Reads Access databases (``.mdb``) and test program documents (``.prg``) exactly 
     import atsreport
     atsreport.list_tables("Log/PSU-200/TestInfo.mdb")
     frame = atsreport.read_mdb("Log/PSU-200/PSU-200@20240301.mdb", "HeadInfoSet")
+    document = atsreport.read_prg("Program/PSU-200.prg")
 
 The library only reads; it never writes, renames or creates a file. Calls from several threads
 are served one at a time.
@@ -13,6 +14,7 @@ are served one at a time.
 
 from ._errors import DamagedFileError, Error, LibraryWarning, PasswordError
 from ._mdb import list_tables, read_mdb
+from ._prg import read_prg
 
 __all__ = [
     "DamagedFileError",
@@ -21,4 +23,5 @@ __all__ = [
     "PasswordError",
     "list_tables",
     "read_mdb",
+    "read_prg",
 ]

@@ -7,14 +7,17 @@ from typing import Any, Iterable, Optional, Tuple
 import numpy as np
 import pandas as pd
 
-# (name, values, mask): mask is a bool array (True for Null) for nullable integers, else None.
+# (name, values, mask): mask is a bool array (True for Null) for nullable integers (and Yes/No
+# values of which some are missing), else None.
 NativeColumn = Tuple[str, np.ndarray, Optional[np.ndarray]]
 
 
 def column_values(values: np.ndarray, mask: Optional[np.ndarray]) -> Any:
-    """A column's values: pandas' nullable integers where a mask comes with them."""
+    """A column's values: pandas' nullable integers or booleans where a mask comes with them."""
     if mask is None:
         return values
+    if values.dtype == np.bool_:
+        return pd.arrays.BooleanArray(values, mask, copy=False)
     return pd.arrays.IntegerArray(values, mask, copy=False)
 
 

@@ -6,6 +6,7 @@
 
 #include <datetime.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -128,6 +129,10 @@ py::array DateObjects(const ColumnBuffer& c) {
 
 } // namespace
 
+py::array DatetimeArray(std::vector<std::int64_t>&& ns) {
+    return Adopt(std::move(ns), py::dtype("M8[ns]"));
+}
+
 py::str Utf8Text(std::string_view text) {
     PyObject* s =
         PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
@@ -139,8 +144,12 @@ py::str Utf8Text(std::string_view text) {
 py::tuple ColumnArrays(ColumnBuffer&& c) {
     py::object none = py::none();
     switch (c.kind) {
-    case ColumnKind::Bool:
-        return py::make_tuple(Adopt(std::move(c.u8), py::dtype("?")), none);
+    case ColumnKind::Bool: {
+        // Yes/No is never Null in a table; a column that some log databases lack is.
+        const bool anyNull = std::find(c.nulls.begin(), c.nulls.end(), 1) != c.nulls.end();
+        py::object mask = anyNull ? py::object(Mask(std::move(c.nulls))) : none;
+        return py::make_tuple(Adopt(std::move(c.u8), py::dtype("?")), mask);
+    }
     case ColumnKind::UInt8:
         return py::make_tuple(Adopt(std::move(c.u8)), Mask(std::move(c.nulls)));
     case ColumnKind::Int16:
@@ -153,7 +162,7 @@ py::tuple ColumnArrays(ColumnBuffer&& c) {
         return py::make_tuple(Adopt(std::move(c.f64)), none);
     case ColumnKind::Date:
         if (c.datesAsNs)
-            return py::make_tuple(Adopt(std::move(c.i64), py::dtype("M8[ns]")), none);
+            return py::make_tuple(DatetimeArray(std::move(c.i64)), none);
         return py::make_tuple(DateObjects(c), none);
     case ColumnKind::Currency:
     case ColumnKind::Numeric:

@@ -1,7 +1,8 @@
 // Column buffers (TableColumns.h) become numpy arrays: whole, with the buffer handed to the array
 // (a capsule owns it) wherever numpy holds the type, never one Python object a cell there.
 //
-//   Yes/No           bool array
+//   Yes/No           bool array; with a mask (pandas' nullable boolean) when a value is Null, as
+//                    in header rows of a day that lacks the column
 //   Byte/Integer/Long  values (uint8/int16/int32) plus a bool mask, True for Null: the package
 //                    makes pandas' nullable UInt8/Int16/Int32 of the pair
 //   Single/Double    float32/float64, NaN for Null
@@ -18,14 +19,20 @@
 
 #include "TableColumns.h"
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pyatsreport {
 
 // (values, mask): mask is None except for the nullable integers.
 pybind11::tuple ColumnArrays(ColumnBuffer&& column);
+
+// Nanoseconds since 1970 (INT64_MIN for NaT) as a datetime64[ns] array, without copying.
+pybind11::array DatetimeArray(std::vector<std::int64_t>&& ns);
 
 // UTF-8 from the library as a str, an invalid sequence replaced rather than refused.
 pybind11::str Utf8Text(std::string_view text);

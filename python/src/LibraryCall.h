@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,17 +47,23 @@ private:
 void WarnShown(const std::vector<std::string>& shown);
 
 // Runs body (which returns a value) in the library, as described above, and returns its result.
+// A body that takes a std::vector<std::string>& may add messages of its own to those collected.
 template <class Body> auto CallLibrary(Body&& body) {
-    using Result = decltype(body());
-    std::optional<Result> result;
-    std::exception_ptr failure;
     std::vector<std::string> shown;
+    auto run = [&] {
+        if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
+            return body(shown);
+        else
+            return body();
+    };
+    std::optional<decltype(run())> result;
+    std::exception_ptr failure;
     {
         pybind11::gil_scoped_release release;
         std::lock_guard<std::mutex> lock(LibraryMutex());
         MessageCollector collect(shown);
         try {
-            result.emplace(body());
+            result.emplace(run());
         } catch (...) {
             failure = std::current_exception();
         }

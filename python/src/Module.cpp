@@ -3,6 +3,7 @@
 //
 // Paths arrive as bytes (os.fsencode), so any file name the system allows reaches the library.
 #include "Columns.h"
+#include "Documents.h"
 #include "LibraryCall.h"
 #include "TableColumns.h"
 
@@ -46,6 +47,13 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
     return out;
 }
 
+// The document as `atsreport prg --json` prints it (JSON text; the package parses it).
+py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
+    std::string file = path;
+    std::string text = CallLibrary([&] { return DocumentJson(file, codepage); });
+    return py::bytes(text);
+}
+
 } // namespace
 
 PYBIND11_MODULE(_native, m) {
@@ -54,4 +62,5 @@ PYBIND11_MODULE(_native, m) {
     m.def("list_tables", &ListTables, py::arg("path"), py::arg("password"));
     m.def("read_mdb", &ReadMdb, py::arg("path"), py::arg("table"), py::arg("password"),
           py::arg("columns"));
+    m.def("read_prg", &ReadPrg, py::arg("path"), py::arg("codepage"));
 }

@@ -9,11 +9,10 @@
 #include <limits>
 
 namespace pyatsreport {
-namespace {
 
 using db::jet::ColumnType;
 
-ColumnKind KindOf(int type) {
+ColumnKind KindOfType(int type) {
     switch (static_cast<ColumnType>(type)) {
     case ColumnType::YesNo:
         return ColumnKind::Bool;
@@ -42,6 +41,8 @@ ColumnKind KindOf(int type) {
     }
 }
 
+namespace {
+
 // The table's column indexes to read, in the order asked.
 std::vector<int> ChooseColumns(const db::JetTable& t,
                                const std::optional<std::vector<std::string>>& names) {
@@ -68,8 +69,9 @@ void AppendRun(ColumnBuffer& c, std::string_view run) {
     c.ends.push_back(c.chars.size());
 }
 
-// Appends the current row's value; the variant kinds are those JetTable::Read gives the type.
-void Append(ColumnBuffer& c, const COleVariant& v) {
+} // namespace
+
+void AppendValue(ColumnBuffer& c, const COleVariant& v) {
     const bool null = v.vt == VT_NULL || v.vt == VT_EMPTY;
     if (c.kind != ColumnKind::Bool)
         c.nulls.push_back(null ? 1 : 0);
@@ -111,7 +113,9 @@ void Append(ColumnBuffer& c, const COleVariant& v) {
 
 // Dates become nanoseconds when every one of the column allows it; otherwise the stored numbers
 // stay for the slower form, which holds any date.
-void SettleDates(ColumnBuffer& c) {
+void SettleColumn(ColumnBuffer& c) {
+    if (c.kind != ColumnKind::Date || c.datesAsNs)
+        return;
     std::vector<std::int64_t> ns(c.rows);
     for (std::size_t r = 0; r < c.rows; ++r) {
         if (c.nulls[r]) {
@@ -128,7 +132,13 @@ void SettleDates(ColumnBuffer& c) {
     c.datesAsNs = true;
 }
 
-} // namespace
+ColumnBuffer EmptyColumn(const std::string& name, int type, ColumnKind kind) {
+    ColumnBuffer c;
+    c.name = name;
+    c.type = type;
+    c.kind = kind;
+    return c;
+}
 
 std::vector<std::string> TableNames(const CDaoDatabase& db) {
     std::vector<std::string> names;
@@ -155,22 +165,18 @@ TableRead ReadTable(const CDaoDatabase& db, const std::string& table,
     TableRead read;
     for (int index : chosen) {
         const db::ColumnInfo& info = t.Columns()[static_cast<std::size_t>(index)];
-        ColumnBuffer& c = read.columns.emplace_back();
-        c.name = info.name;
-        c.type = info.type;
-        c.kind = KindOf(info.type);
+        read.columns.push_back(EmptyColumn(info.name, info.type, KindOfType(info.type)));
     }
     COleVariant v;
     while (t.Next()) {
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             t.Read(chosen[k], v);
-            Append(read.columns[k], v);
+            AppendValue(read.columns[k], v);
         }
         ++read.rows;
     }
     for (ColumnBuffer& c : read.columns)
-        if (c.kind == ColumnKind::Date)
-            SettleDates(c);
+        SettleColumn(c);
     return read;
 }
 

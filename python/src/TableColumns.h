@@ -8,6 +8,7 @@
 #pragma once
 
 #include "db/CDaoDatabase.h"
+#include "db/COleVariant.h"
 
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,15 @@ void OpenDatabase(CDaoDatabase& db, const std::string& path,
 // column, (Value) for a column named twice; CDaoException for a damaged table.
 TableRead ReadTable(const CDaoDatabase& db, const std::string& table,
                     const std::optional<std::vector<std::string>>& columns);
+
+// What a column of the stored type becomes.
+ColumnKind KindOfType(int type);
+// An empty column of that name and kind (type: the stored type code, for information).
+ColumnBuffer EmptyColumn(const std::string& name, int type, ColumnKind kind);
+// Appends a value as JetTable::Read gives it for the column's type (VT_NULL or VT_EMPTY: Null).
+void AppendValue(ColumnBuffer& column, const COleVariant& value);
+// Once every row is appended: dates become nanoseconds where datetime64[ns] holds them all.
+void SettleColumn(ColumnBuffer& column);
 
 // The Unix time in nanoseconds of a stored date as the date type splits it (to the second), or
 // nullopt when the date type refuses it or datetime64[ns] cannot hold it.
