@@ -5,6 +5,7 @@
 #include "Columns.h"
 #include "Documents.h"
 #include "LibraryCall.h"
+#include "StationModule.h"
 #include "TableColumns.h"
 
 #include <pybind11/stl.h>
@@ -58,9 +59,9 @@ py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
 
 PYBIND11_MODULE(_native, m) {
     m.doc() = "The atsreport library's answers as numpy arrays; use the atsreport package.";
-    InstallHost();
     m.def("list_tables", &ListTables, py::arg("path"), py::arg("password"));
     m.def("read_mdb", &ReadMdb, py::arg("path"), py::arg("table"), py::arg("password"),
           py::arg("columns"));
     m.def("read_prg", &ReadPrg, py::arg("path"), py::arg("codepage"));
+    AddStation(m);
 }
