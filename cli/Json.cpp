@@ -2,16 +2,20 @@
 
 #include "BaseClass/DataTypeTable.h"
 #include "RowStream.h"
+#include "db/Catalogues.h"
 #include "db/JetFormat.h"
+#include "frame/Globals.h"
 #include "platform/Utf8.h"
 
 #include <atsreport/DataTypes.h>
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 using cli::Json;
 using cli::JsonList;
@@ -550,4 +554,39 @@ void to_json(Json& j, const TpContext& c) {
 
 void to_json(Json& j, const CDaoFieldInfo& f) {
     j = {{"name", f.m_strName}, {"type", db::jet::TypeName(f.m_nType)}};
+}
+
+cli::Json cli::DataTypesJson() {
+    std::vector<int> indexes;
+    for (const datatype::FixedType& t : datatype::FixedTypes())
+        indexes.push_back(t.index);
+    std::set<int> seen(indexes.begin(), indexes.end());
+    for (const CVectorCatalogueEntry& v : g_vectorCatalogue)
+        if (seen.insert(v.dataType).second)
+            indexes.push_back(v.dataType);
+    Json types = Json::array();
+    for (int i : indexes)
+        types.push_back({{"index", i},
+                         {"name", DataTypeName(i)},
+                         {"array", DllIsArrayType(i) != 0},
+                         {"loadArray", DllIsLoadArrayType(i) != 0},
+                         {"trueArray", DllIsTrueArrayType(i) != 0},
+                         {"lampArray", DllIsLampArrayType(i) != 0},
+                         {"vector", DllIsVectorDataType(i) != 0}});
+    return types;
+}
+
+cli::Json cli::VectorJson(const std::string& tp, int dataType, int index,
+                          const CVectorItemList& items, const CVector& vector) {
+    std::vector<const CVectorItem*> byPosition;
+    for (const CVectorItem& item : items)
+        byPosition.push_back(&item);
+    const std::size_t count = std::max(byPosition.size(), vector.values.size());
+    Json values = Json::array();
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(
+            {{"item", i < byPosition.size() ? Json(*byPosition[i]) : Json(nullptr)},
+             {"value", i < vector.values.size() ? Json(vector.values[i]) : Json(nullptr)}});
+    return {{"testProgram", tp}, {"dataType", dataType}, {"dataTypeName", DataTypeName(dataType)},
+            {"index", index},    {"name", vector.name},  {"values", values}};
 }

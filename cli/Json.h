@@ -47,6 +47,16 @@ class OutBuffer;
 // while walking the document so that only one record's tree exists at a time.
 void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document);
 
+// Every data type with its classification: the fixed types, then the vector types of the loaded
+// catalogue, as [{"index", "name", "array", "loadArray", "trueArray", "lampArray", "vector"}].
+Json DataTypesJson();
+
+// One vector of a program with its values paired with the type's items by position:
+// {"testProgram", "dataType", "dataTypeName", "index", "name", "values": [{"item", "value"}]},
+// null where one list is longer than the other.
+Json VectorJson(const std::string& tp, int dataType, int index, const CVectorItemList& items,
+                const CVector& vector);
+
 // Any range of records (the library's lists and tables included) as a JSON array.
 template <class Range> Json JsonList(const Range& range) {
     Json list = Json::array();

@@ -15,7 +15,10 @@ OutBuffer::~OutBuffer() {
 }
 
 void OutBuffer::Flush() {
-    std::fwrite(text_.data(), 1, text_.size(), stdout);
+    if (sink_)
+        sink_->append(text_);
+    else
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
     text_.clear();
 }
 

@@ -14,6 +14,8 @@ namespace cli {
 class OutBuffer {
 public:
     OutBuffer() = default;
+    // Gathers the text into *sink instead (the Python module's documents); sink outlives it.
+    explicit OutBuffer(std::string* sink) : sink_(sink) {}
     OutBuffer(const OutBuffer&) = delete;
     OutBuffer& operator=(const OutBuffer&) = delete;
     ~OutBuffer();
@@ -29,6 +31,7 @@ public:
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 16;
     std::string text_;
+    std::string* sink_ = nullptr; // where Flush puts the text; null: standard output
 };
 
 // A JSON string: quoted, escaped, invalid UTF-8 replaced by U+FFFD.

@@ -48,34 +48,18 @@ void ListVariables(const Options& options, const std::string& item) {
 }
 
 void ListTypes(const Options& options) {
-    std::vector<int> indexes;
-    for (const datatype::FixedType& t : datatype::FixedTypes())
-        indexes.push_back(t.index);
-    std::set<int> seen(indexes.begin(), indexes.end());
-    for (const CVectorCatalogueEntry& v : g_vectorCatalogue)
-        if (seen.insert(v.dataType).second)
-            indexes.push_back(v.dataType);
-
-    Json types = Json::array();
-    std::vector<std::vector<std::string>> rows;
-    auto yes = [](int b) { return b ? std::string("yes") : std::string(""); };
-    for (int i : indexes) {
-        const std::string name = DataTypeName(i);
-        const int a = DllIsArrayType(i), l = DllIsLoadArrayType(i), t = DllIsTrueArrayType(i),
-                  lp = DllIsLampArrayType(i), v = DllIsVectorDataType(i);
-        types.push_back({{"index", i},
-                         {"name", name},
-                         {"array", a != 0},
-                         {"loadArray", l != 0},
-                         {"trueArray", t != 0},
-                         {"lampArray", lp != 0},
-                         {"vector", v != 0}});
-        rows.push_back({std::to_string(i), name, yes(a), yes(l), yes(t), yes(lp), yes(v)});
-    }
-    if (options.json)
+    const Json types = DataTypesJson();
+    if (options.json) {
         PrintJson({{"types", types}});
-    else
-        PrintTable({"INDEX", "NAME", "ARRAY", "LOAD", "GROWABLE", "LAMP", "VECTOR"}, rows);
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    auto yes = [](const Json& b) { return b.get<bool>() ? std::string("yes") : std::string(""); };
+    for (const Json& t : types)
+        rows.push_back({std::to_string(t["index"].get<int>()), t["name"].get<std::string>(),
+                        yes(t["array"]), yes(t["loadArray"]), yes(t["trueArray"]),
+                        yes(t["lampArray"]), yes(t["vector"])});
+    PrintTable({"INDEX", "NAME", "ARRAY", "LOAD", "GROWABLE", "LAMP", "VECTOR"}, rows);
 }
 
 } // namespace

@@ -90,17 +90,7 @@ void RunVector(const Options& options, const VectorArgs& args) {
         byPosition.push_back(&item);
     const std::size_t count = std::max(byPosition.size(), vector.values.size());
     if (options.json) {
-        Json values = Json::array();
-        for (std::size_t i = 0; i < count; ++i)
-            values.push_back(
-                {{"item", i < byPosition.size() ? Json(*byPosition[i]) : Json(nullptr)},
-                 {"value", i < vector.values.size() ? Json(vector.values[i]) : Json(nullptr)}});
-        PrintJson({{"testProgram", args.tp},
-                   {"dataType", type},
-                   {"dataTypeName", DataTypeName(type)},
-                   {"index", args.index},
-                   {"name", vector.name},
-                   {"values", values}});
+        PrintJson(VectorJson(args.tp, type, args.index, *items, vector));
         return;
     }
     std::vector<std::vector<std::string>> rows;

@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   openssl nodejs npm
   chromium
+  python3-dev pybind11-dev python3-pybind11 python3-pandas python3-pytest
+  python3-pyodbc odbc-mdbtools
 )
 if [[ ${1:-} == demo ]]; then
   packages=("${demo_packages[@]}")

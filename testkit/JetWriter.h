@@ -4,7 +4,10 @@
 // A database is a list of tables; a table is a name, typed columns and rows of values. Values
 // must match their column's type (bool for Yes/No, an integer for Byte/Integer/Long, an integer in
 // ten-thousandths for Currency, a double for Single/Double, JetDate for Date/Time, text for Text
-// and Memo); std::monostate is Null (Yes/No cannot be Null and writes No). Text is UTF-8 here and
+// and Memo, raw bytes in a string for Binary and OLE, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+// for a GUID, decimal text such as "-12.50" for Numeric); std::monostate is Null (Yes/No cannot
+// be Null and writes No). Numeric is Jet 4's: its text has at most `scale` places after the point
+// and `precision` digits in all (1..28). Text is UTF-8 here and
 // stored as Jet 4's UCS-2, compressed where allowed, or as Jet 3's one byte a character in the
 // database's code page (a character the code page lacks is refused). Throws std::invalid_argument
 // for a table the format cannot hold (bad column, value of the wrong type, text longer than its
@@ -22,12 +25,29 @@
 
 namespace testkit::jet {
 
-enum class ColType { YesNo, Integer, Long, Double, DateTime, Text, Byte, Single, Memo, Currency };
+enum class ColType {
+    YesNo,
+    Integer,
+    Long,
+    Double,
+    DateTime,
+    Text,
+    Byte,
+    Single,
+    Memo,
+    Currency,
+    Binary,
+    Ole,
+    Guid,
+    Numeric,
+};
 
 struct Column {
     std::string name;
     ColType type;
-    int textLength = 255; // characters, 1..255; Text only
+    int textLength = 255; // characters, 1..255 (Text); bytes, 1..255 (Binary)
+    int precision = 18;   // Numeric: digits in all
+    int scale = 0;        // Numeric: digits after the point, 0..precision
 };
 
 // A Date/Time value: days since 1899-12-30, fraction = time of day.

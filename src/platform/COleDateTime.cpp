@@ -90,6 +90,7 @@ bool platform::SplitDate(const COleDateTime& dt, DateParts& out) {
     // 1970-01-01 was a Thursday (5 when Sunday is 1).
     out.dayOfWeek = static_cast<int>(((z % 7) + 7 + 4) % 7) + 1;
     out.dayOfYear = static_cast<int>(z - DaysFromCivil(out.year, 1, 1) + 1);
+    out.unixSeconds = static_cast<long long>(z) * 86400 + secs;
     return true;
 }
 

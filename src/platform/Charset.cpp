@@ -70,18 +70,29 @@ CharsetToUtf8& StationCodePage() {
     return page;
 }
 
+std::string& StationCodePageNameRef() {
+    static std::string name;
+    return name;
+}
+
 } // namespace
 
 bool SetStationCodePage(std::string_view name) {
     if (name.empty()) {
         StationCodePage() = CharsetToUtf8();
+        StationCodePageNameRef().clear();
         return true;
     }
     CharsetToUtf8 page(std::string(name).c_str());
     if (!page.Active())
         return false;
     StationCodePage() = std::move(page);
+    StationCodePageNameRef() = name;
     return true;
+}
+
+std::string StationCodePageName() {
+    return StationCodePageNameRef();
 }
 
 std::string FromStationCodePage(std::string bytes) {

@@ -33,6 +33,8 @@ private:
 // passes through unchanged. An empty name sets none; a name iconv does not know is refused and
 // leaves the setting as it was.
 bool SetStationCodePage(std::string_view name);
+// The name of the code page set now; "" when none is.
+std::string StationCodePageName();
 // 8-bit text from a station: converted from its code page when one is set, else unchanged.
 std::string FromStationCodePage(std::string bytes);
 

@@ -11,6 +11,7 @@ struct DateParts {
     int year, month, day, hour, minute, second;
     int dayOfWeek; // 1 = Sunday
     int dayOfYear;
+    long long unixSeconds; // the rounded value as seconds since 1970-01-01 00:00:00
 };
 
 // False when the date is not valid, where the getters answer -1.

@@ -47,6 +47,10 @@ void PutColumnBlock(std::string& d, std::size_t at, const TableLayout& layout,
             PutU8(d, at + c.extraFlags, cb::kExtraCompressedText);
         }
     }
+    if (col.type == format::kTypeNumeric) {
+        PutU8(d, at + c.precision, col.precision);
+        PutU8(d, at + c.scale, col.scale);
+    }
     PutU8(d, at + c.flags, flags);
     PutU16(d, at + c.length, col.length);
 }

@@ -84,6 +84,8 @@ inline constexpr std::size_t kNumber = 5;
 inline constexpr std::size_t kVarIndex = 7;
 inline constexpr std::size_t kRowNumber = 9;
 inline constexpr std::size_t kSortOrder = 11; // text columns only
+inline constexpr std::size_t kPrecision = 11; // Numeric columns only
+inline constexpr std::size_t kScale = 12;     // Numeric columns only
 inline constexpr std::size_t kFlags = 15;
 inline constexpr std::size_t kExtraFlags = 16;
 inline constexpr std::size_t kFixedOffset = 21;
@@ -105,9 +107,12 @@ enum TypeCode : std::uint8_t {
     kTypeSingle = 0x06,
     kTypeDouble = 0x07,
     kTypeDateTime = 0x08,
+    kTypeBinary = 0x09,
     kTypeText = 0x0A,
     kTypeOle = 0x0B,
     kTypeMemo = 0x0C,
+    kTypeGuid = 0x0F,
+    kTypeNumeric = 0x10,
 };
 
 // Bytes a fixed-length value takes in a row's fixed area.
@@ -120,7 +125,18 @@ inline constexpr std::uint16_t kSingle = 4;
 inline constexpr std::uint16_t kCurrency = 8;
 inline constexpr std::uint16_t kDouble = 8;
 inline constexpr std::uint16_t kDateTime = 8;
+inline constexpr std::uint16_t kGuid = 16;
+inline constexpr std::uint16_t kNumeric = 17; // sign byte, then a 128-bit magnitude
 } // namespace fixed_size
+
+// Numeric values: the first byte is kNegative for a value below zero, the next 16 the unsigned
+// magnitude (the value x 10^scale) as four 32-bit little-endian words, most significant first.
+namespace numeric {
+inline constexpr std::uint8_t kNegative = 0x80;
+inline constexpr std::size_t kWords = 4;
+inline constexpr std::size_t kMagnitude = 1;
+inline constexpr int kMaxPrecision = 28;
+} // namespace numeric
 
 // Data page: header, then the row start offsets growing forward while rows are packed from the
 // end of the page backward (row 0 ends at the page end).
@@ -215,7 +231,7 @@ struct VersionFormat {
     } tdef;
     struct Column {
         std::size_t number, varIndex, rowNumber, sortOrder, codePage, flags, extraFlags,
-            fixedOffset, length, blockSize;
+            fixedOffset, length, blockSize, precision, scale;
     } column;
     struct Data {
         std::size_t rowCount, rowOffsets;
@@ -240,8 +256,8 @@ inline constexpr VersionFormat kJet4{
      tdef::kVarColumnCount, tdef::kColumnCount, tdef::kIndexCount, tdef::kRealIndexCount,
      tdef::kOwnedPagesMap, tdef::kFreePagesMap, tdef::kHeaderSize, tdef::kNameLengthSize},
     {column::kNumber, column::kVarIndex, column::kRowNumber, column::kSortOrder, kAbsent,
-     column::kFlags, column::kExtraFlags, column::kFixedOffset, column::kLength,
-     column::kBlockSize},
+     column::kFlags, column::kExtraFlags, column::kFixedOffset, column::kLength, column::kBlockSize,
+     column::kPrecision, column::kScale},
     {data::kRowCount, data::kRowOffsets},
     {row::kColumnCountSize, row::kVarOffsetSize},
     text::kBytesPerChar};
@@ -258,8 +274,9 @@ inline constexpr VersionFormat kJet3{0,
                                      // real indexes, owned, free, header size, name length size
                                      {4, 8, 12, 20, 21, 23, 25, 27, 31, 35, 39, 43, 1},
                                      // number, var index, row number, sort order, code page, flags,
-                                     // extra flags, fixed offset, length, block size
-                                     {1, 3, 5, 9, 11, 13, kAbsent, 14, 16, 18},
+                                     // extra flags, fixed offset, length, block size, and
+                                     // no Numeric type
+                                     {1, 3, 5, 9, 11, 13, kAbsent, 14, 16, 18, kAbsent, kAbsent},
                                      {8, 10},
                                      {1, 1},
                                      1};

@@ -29,13 +29,18 @@ std::uint16_t FixedSize(format::TypeCode type) {
         return fs::kDouble;
     case format::kTypeDateTime:
         return fs::kDateTime;
+    case format::kTypeGuid:
+        return fs::kGuid;
+    case format::kTypeNumeric:
+        return fs::kNumeric;
     default:
         return fs::kYesNo;
     }
 }
 
 bool IsVariable(format::TypeCode type) {
-    return type == format::kTypeText || type == format::kTypeOle || type == format::kTypeMemo;
+    return type == format::kTypeText || type == format::kTypeOle || type == format::kTypeMemo ||
+           type == format::kTypeBinary;
 }
 
 } // namespace
@@ -65,22 +70,35 @@ std::u16string StoredName(const std::string& name, const char* what) {
 
 ColumnDef DefOf(const Column& column) {
     static constexpr format::TypeCode kCodes[] = {
-        format::kTypeYesNo,    format::kTypeInteger,  format::kTypeLong, format::kTypeDouble,
-        format::kTypeDateTime, format::kTypeText,     format::kTypeByte, format::kTypeSingle,
-        format::kTypeMemo,     format::kTypeCurrency,
+        format::kTypeYesNo,    format::kTypeInteger,  format::kTypeLong,   format::kTypeDouble,
+        format::kTypeDateTime, format::kTypeText,     format::kTypeByte,   format::kTypeSingle,
+        format::kTypeMemo,     format::kTypeCurrency, format::kTypeBinary, format::kTypeOle,
+        format::kTypeGuid,     format::kTypeNumeric,
     };
     const auto index = static_cast<std::size_t>(column.type);
     if (index >= std::size(kCodes)) {
         throw std::invalid_argument("column \"" + column.name + "\" has an unknown type");
     }
     ColumnDef def{column.name, kCodes[index], 0};
-    if (def.type == format::kTypeText) {
+    if (def.type == format::kTypeText || def.type == format::kTypeBinary) {
         if (column.textLength < 1 ||
             column.textLength > static_cast<int>(format::text::kMaxChars)) {
-            throw std::invalid_argument("Text column \"" + column.name +
-                                        "\" must hold 1 to 255 characters");
+            throw std::invalid_argument(
+                (def.type == format::kTypeText ? "Text column \"" : "Binary column \"") +
+                column.name + "\" must hold 1 to 255 " +
+                (def.type == format::kTypeText ? "characters" : "bytes"));
         }
         def.textChars = static_cast<std::size_t>(column.textLength);
+    }
+    if (def.type == format::kTypeNumeric) {
+        if (column.precision < 1 || column.precision > format::numeric::kMaxPrecision ||
+            column.scale < 0 || column.scale > column.precision) {
+            throw std::invalid_argument("Numeric column \"" + column.name +
+                                        "\" needs a precision of 1 to 28 and a scale of 0 to "
+                                        "its precision");
+        }
+        def.precision = static_cast<std::uint8_t>(column.precision);
+        def.scale = static_cast<std::uint8_t>(column.scale);
     }
     return def;
 }
@@ -121,12 +139,19 @@ TableLayout MakeLayout(const format::VersionFormat& f, int codePage, const std::
         col.number = static_cast<std::uint16_t>(layout.columns.size());
         col.fixed = !IsVariable(def.type);
         col.maxChars = def.textChars;
+        col.precision = def.precision;
+        col.scale = def.scale;
+        if (def.type == format::kTypeNumeric && f.column.precision == format::kAbsent) {
+            throw std::invalid_argument("column \"" + def.name + "\": Numeric columns need Jet 4");
+        }
         if (col.fixed) {
             col.length = FixedSize(def.type);
             col.fixedOffset = static_cast<std::uint16_t>(layout.fixedAreaSize);
             layout.fixedAreaSize += col.length;
         } else {
-            col.length = static_cast<std::uint16_t>(def.textChars * f.textBytesPerChar);
+            col.length = static_cast<std::uint16_t>(def.type == format::kTypeBinary
+                                                        ? def.textChars
+                                                        : def.textChars * f.textBytesPerChar);
             col.varIndex = static_cast<std::uint16_t>(layout.varCount++);
         }
         layout.columns.push_back(std::move(col));

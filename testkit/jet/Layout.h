@@ -17,7 +17,9 @@ struct ColumnLayout {
     std::u16string storedName;     // as the definition stores it
     format::TypeCode type;         // type code in the definition
     std::uint16_t length = 0;      // bytes in the definition (fixed size, or 2 x Text characters)
-    std::size_t maxChars = 0;      // Text only
+    std::size_t maxChars = 0;      // Text: characters; Binary: bytes
+    std::uint8_t precision = 0;    // Numeric only
+    std::uint8_t scale = 0;        // Numeric only
     std::uint16_t number = 0;      // column number = its bit in the null mask
     bool fixed = false;            // in the fixed area (else a variable value)
     std::uint16_t fixedOffset = 0; // within the fixed area; fixed columns only
@@ -39,10 +41,13 @@ struct TableLayout {
 struct ColumnDef {
     std::string name;
     format::TypeCode type;
-    std::size_t textChars = 0; // Text only
+    std::size_t textChars = 0;  // Text: characters; Binary: bytes
+    std::uint8_t precision = 0; // Numeric only
+    std::uint8_t scale = 0;     // Numeric only
 };
 
-// The definition of a public column; throws std::invalid_argument for a bad Text length.
+// The definition of a public column; throws std::invalid_argument for a bad Text or Binary
+// length or Numeric precision and scale.
 ColumnDef DefOf(const Column& column);
 
 // Lays out the columns in the order given for a version of the format. Throws

@@ -3,6 +3,8 @@
 #include "testkit/jet/Bytes.h"
 #include "testkit/jet/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -12,6 +14,78 @@ namespace {
 
 template <class T> bool InRange(std::int64_t v) {
     return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The 16 stored bytes of "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": the first three groups are
+// little-endian numbers, the last two bytes as written. Empty when the text is not that form.
+std::string GuidBytes(std::string_view text) {
+    constexpr std::string_view kForm = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (text.size() != kForm.size())
+        return {};
+    std::string digits;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (kForm[i] != 'X') {
+            if (text[i] != kForm[i])
+                return {};
+            continue;
+        }
+        if (HexDigit(text[i]) < 0)
+            return {};
+        digits += text[i];
+    }
+    std::string bytes;
+    auto byteAt = [&digits](std::size_t k) {
+        return static_cast<char>(HexDigit(digits[2 * k]) * 16 + HexDigit(digits[2 * k + 1]));
+    };
+    for (std::size_t k : {3, 2, 1, 0, 5, 4, 7, 6})
+        bytes += byteAt(k);
+    for (std::size_t k = 8; k < 16; ++k)
+        bytes += byteAt(k);
+    return bytes;
+}
+
+// The magnitude of decimal text x 10^scale in four 32-bit words, least significant first, and
+// its sign; false for text that is not a number of at most `precision` digits and `scale`
+// places.
+bool NumericWords(std::string_view text, int precision, int scale,
+                  std::array<std::uint32_t, format::numeric::kWords>& words, bool& negative) {
+    negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    std::string digits(text.substr(0, point));
+    if (point != std::string_view::npos)
+        digits += text.substr(point + 1);
+    const int places =
+        point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+    if (digits.empty() || places > scale)
+        return false;
+    digits.append(static_cast<std::size_t>(scale - places), '0');
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+    if (static_cast<int>(digits.size() - first) > precision)
+        return false;
+    words = {};
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        std::uint64_t carry = static_cast<std::uint64_t>(c - '0');
+        for (std::uint32_t& w : words) { // words x 10 + digit
+            const std::uint64_t v = std::uint64_t{w} * 10 + carry;
+            w = static_cast<std::uint32_t>(v);
+            carry = v >> 32;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -89,6 +163,28 @@ void RowEncoder::PutFixed(const ColumnLayout& col, const Value& value) {
         }
         PutF64(bytes_, at, std::get<JetDate>(value).days);
         break;
+    case format::kTypeGuid: {
+        const auto* text = std::get_if<std::string>(&value);
+        const std::string guid = text ? GuidBytes(*text) : std::string();
+        if (guid.empty()) {
+            Fail(col, "a GUID takes the text {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+        }
+        PutBytes(bytes_, at, guid.data(), guid.size());
+        break;
+    }
+    case format::kTypeNumeric: {
+        const auto* text = std::get_if<std::string>(&value);
+        std::array<std::uint32_t, format::numeric::kWords> words{};
+        bool negative = false;
+        if (!text || !NumericWords(*text, col.precision, col.scale, words, negative)) {
+            Fail(col, "Numeric takes decimal text within the column's precision and scale");
+        }
+        PutU8(bytes_, at, negative ? format::numeric::kNegative : 0);
+        for (std::size_t k = 0; k < words.size(); ++k) { // most significant word first
+            PutU32(bytes_, at + format::numeric::kMagnitude + 4 * k, words[words.size() - 1 - k]);
+        }
+        break;
+    }
     default:
         Fail(col, "is not a fixed-length type");
     }
@@ -101,9 +197,23 @@ void RowEncoder::PutVariable(const ColumnLayout& col, const Value& value) {
         return;
     }
     const auto* text = std::get_if<std::string>(&value);
+    if (text && col.type == format::kTypeBinary) {
+        if (text->size() > col.maxChars) {
+            Fail(col, std::to_string(text->size()) + " bytes exceed the column's " +
+                          std::to_string(col.maxChars));
+        }
+        bytes_ += *text;
+        SetPresent(col);
+        return;
+    }
+    if (text && col.type == format::kTypeOle) {
+        longValues_.AppendMemo(*text, bytes_);
+        SetPresent(col);
+        return;
+    }
     const bool memo = col.type == format::kTypeMemo;
     if ((col.type != format::kTypeText && !memo) || !text) {
-        Fail(col, "Text and Memo take a string");
+        Fail(col, "Text, Memo, Binary and OLE take a string");
     }
     Utf8ToUtf16(*text, units_);
     try {

@@ -122,6 +122,16 @@ std::vector<Table> WideTable(int columns) {
     return {MakeTable("Wide", cols)};
 }
 
+std::vector<Table> OneNumeric(Value v, int precision, int scale) {
+    return {MakeTable("T", {{"A", ColType::Numeric, 255, precision, scale}}, {{std::move(v)}})};
+}
+
+Options Jet3() {
+    Options o;
+    o.version = Version::Jet3;
+    return o;
+}
+
 Options Password(std::string p) {
     Options o;
     o.password = std::move(p);
@@ -150,6 +160,22 @@ const RefusedCase kRefused[] = {
     {"long_above_32_bits", [] { return OneValue(ColType::Long, I(2147483648LL)); }, {}},
     {"byte_negative", [] { return OneValue(ColType::Byte, I(-1)); }, {}},
     {"byte_above_255", [] { return OneValue(ColType::Byte, I(256)); }, {}},
+    {"binary_longer_than_column", [] { return OneValue(ColType::Binary, S("abcdef"), 5); }, {}},
+    {"binary_length_256", [] { return OneValue(ColType::Binary, kNull, 256); }, {}},
+    {"integer_in_ole", [] { return OneValue(ColType::Ole, I(1)); }, {}},
+    {"guid_without_braces",
+     [] { return OneValue(ColType::Guid, S("01234567-89AB-CDEF-0123-456789ABCDEF")); },
+     {}},
+    {"guid_not_hex",
+     [] { return OneValue(ColType::Guid, S("{0123456G-89AB-CDEF-0123-456789ABCDEF}")); },
+     {}},
+    {"numeric_more_places_than_scale", [] { return OneNumeric(S("1.234"), 10, 2); }, {}},
+    {"numeric_more_digits_than_precision", [] { return OneNumeric(S("123456"), 5, 0); }, {}},
+    {"numeric_not_a_number", [] { return OneNumeric(S("1e5"), 10, 0); }, {}},
+    {"numeric_as_double", [] { return OneNumeric(1.5, 10, 2); }, {}},
+    {"numeric_precision_29", [] { return OneNumeric(kNull, 29, 0); }, {}},
+    {"numeric_scale_above_precision", [] { return OneNumeric(kNull, 4, 5); }, {}},
+    {"numeric_in_jet3", [] { return OneNumeric(kNull, 10, 2); }, Jet3()},
     {"no_columns", [] { return std::vector<Table>{MakeTable("T", {})}; }, {}},
     {"256_columns", [] { return WideTable(256); }, {}},
     {"duplicate_column_ignoring_case",

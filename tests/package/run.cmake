@@ -52,3 +52,12 @@ foreach(expected "PSU-200 \\(PSU-200\\), 20240305: [0-9]+ units"
     message(FATAL_ERROR "the example host printed:\n${last_output}\nwithout: ${expected}")
   endif()
 endforeach()
+
+# The Python package as installed under the prefix: imported from there, on the demo station.
+if(PYTHON)
+  set(ENV{PYTHONPATH} ${prefix}/${PYTHON_SITE})
+  run(${PYTHON} ${SOURCE_DIR}/tests/package/python_check.py ${prefix} ${WORK_DIR}/demo-root)
+  if(NOT last_output MATCHES "atsreport from the prefix; PSU-200: [0-9]+ tests logged")
+    message(FATAL_ERROR "the installed Python package printed:\n${last_output}")
+  endif()
+endif()

@@ -1,0 +1,32 @@
+"""Station data of the automated test system as pandas frames.
+
+Reads Access databases (``.mdb``) and test program documents (``.prg``) exactly as the
+``atsreport`` tool does, through the same library::
+
+    import atsreport
+    atsreport.list_tables("Log/PSU-200/TestInfo.mdb")
+    frame = atsreport.read_mdb("Log/PSU-200/PSU-200@20240301.mdb", "HeadInfoSet")
+    document = atsreport.read_prg("Program/PSU-200.prg")
+    station = atsreport.Station("/data/ats")
+    march = station.headers("PSU-200", since="2024-03-01", until="2024-03-31")
+
+The library only reads; it never writes, renames or creates a file. Calls from several threads
+are served one at a time.
+"""
+
+from ._errors import DamagedFileError, Error, LibraryWarning, PasswordError
+from ._mdb import list_tables, read_mdb
+from ._prg import read_prg
+from ._station import Program, Station
+
+__all__ = [
+    "DamagedFileError",
+    "Error",
+    "LibraryWarning",
+    "PasswordError",
+    "Program",
+    "Station",
+    "list_tables",
+    "read_mdb",
+    "read_prg",
+]

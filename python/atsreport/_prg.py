@@ -1,0 +1,23 @@
+"""Test program documents (.prg)."""
+
+from __future__ import annotations
+
+import json
+import os
+from typing import Any, Dict, Optional, Union
+
+from . import _native
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+
+def read_prg(path: PathLike, *, codepage: Optional[str] = None) -> Dict[str, Any]:
+    """The document as ``atsreport prg --json`` prints it, as a dict: ``file`` first, then every
+    field under its name in the code, each typed value as {"name", "type", "typeName",
+    "state", "value"}.
+
+    ``codepage`` (an iconv name such as "CP936") converts the document's 8-bit text from the
+    stations' code page. Raises FileNotFoundError, atsreport.DamagedFileError (a document the
+    library refuses or cannot read) or ValueError (an unknown code page).
+    """
+    return json.loads(_native.read_prg(os.fsencode(path), codepage))

@@ -1,0 +1,196 @@
+"""A station's catalogues, programs and logs as frames."""
+
+from __future__ import annotations
+
+import datetime
+import os
+import re
+from dataclasses import dataclass, field
+from typing import Any, Dict, List, Optional, Sequence, Union
+
+import numpy as np
+import pandas as pd
+
+from . import _native
+from ._frames import frame
+
+PathLike = Union[str, "os.PathLike[str]"]
+DateLike = Union[str, datetime.date, pd.Timestamp]
+
+
+def snake_case(name: str) -> str:
+    """The tool's JSON key as a Python name: callName -> call_name, multiUUT -> multi_uut."""
+    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", name).lower()
+
+
+def _records(rows: Sequence[Dict[str, Any]], columns: Sequence[str]) -> pd.DataFrame:
+    """A frame of the tool's JSON records, keys in snake_case; typed columns when empty too."""
+    data = {snake_case(c): [row.get(c) for row in rows] for c in columns}
+    return pd.DataFrame(data)
+
+
+def _ymd(value: Optional[DateLike]) -> str:
+    """A log date bound as the library compares date parts: YYYYMMDD ("" for none)."""
+    if value is None:
+        return ""
+    if isinstance(value, str):
+        text = value.replace("-", "")
+        if not re.fullmatch(r"\d{8}", text):
+            raise ValueError(f"a date is YYYYMMDD or YYYY-MM-DD, not {value!r}")
+        return text
+    if isinstance(value, (datetime.date, pd.Timestamp)):
+        return value.strftime("%Y%m%d")
+    raise TypeError(f"a date is a str, datetime.date or pandas.Timestamp, not {type(value)}")
+
+
+def _log_dates(parts: Sequence[str]) -> pd.Series:
+    return pd.to_datetime(pd.Series(parts, dtype=object), format="%Y%m%d", errors="coerce")
+
+
+@dataclass
+class Program:
+    """What selecting a test program builds: from its program file or (from_log) its logs."""
+
+    name: str
+    from_log: bool
+    model_name: str
+    load_count: int
+    load_names: List[str]
+    lamp_count: int
+    multi_uut: bool
+    released: bool
+    sequences: pd.DataFrame = field(repr=False)  # seq_no, seq_type, order, name
+    test_dates: Dict[str, List[str]] = field(repr=False)  # date part -> serial numbers
+
+
+TEST_ITEM_KEYS = ["name", "sourceFile", "systemDefined", "class"]
+VARIABLE_KEYS = ["callName", "showName", "id", "dataType", "dataTypeName", "category", "arraySize"]
+TYPE_KEYS = ["index", "name", "array", "loadArray", "trueArray", "lampArray", "vector"]
+VECTOR_ITEM_KEYS = ["id", "dataType", "dataTypeName", "callName", "showName", "arraySize"]
+SEQUENCE_KEYS = ["seqNo", "seqType", "order", "name"]
+
+
+class Station:
+    """One station's data root, read through the library.
+
+    ``root`` is the folder holding ``Data``, ``Program`` and ``Log``; names below it are found
+    ignoring letter case. ``station`` is the station number, ``codepage`` the iconv name of the
+    code page the stations wrote 8-bit text of program files in (e.g. "CP936"). Message boxes
+    the library shows become ``atsreport.LibraryWarning`` warnings, or the text of the exception
+    when a call fails.
+    """
+
+    def __init__(self, root: PathLike, *, station: int = 6100, codepage: Optional[str] = None):
+        self.root = os.fspath(root)
+        self.station = int(station)
+        self.codepage = codepage
+        self._native = _native.Station(os.fsencode(self.root), self.station, codepage)
+
+    def __repr__(self) -> str:
+        return f"atsreport.Station({self.root!r}, station={self.station})"
+
+    # ---- catalogues ----
+
+    def test_items(self) -> pd.DataFrame:
+        """The test items of the catalogues: name, source_file, system_defined, class."""
+        return _records(self._native.test_items(), TEST_ITEM_KEYS)
+
+    def variables(self, item: str) -> pd.DataFrame:
+        """The variables of a test item (KeyError when the catalogues have no such item)."""
+        return _records(self._native.variables(item), VARIABLE_KEYS)
+
+    def types(self) -> pd.DataFrame:
+        """The data types with their classification, the station's vector types included."""
+        return _records(self._native.types(), TYPE_KEYS)
+
+    def vector_items(self, type: Union[int, str]) -> pd.DataFrame:
+        """The items of a vector type, by its index (20..29) or table name (KeyError if none)."""
+        return _records(self._native.vector_items(str(type)), VECTOR_ITEM_KEYS)
+
+    # ---- programs ----
+
+    def programs(self) -> pd.DataFrame:
+        """Every test program the station knows, as ``atsreport programs`` lists them."""
+        rows = self._native.programs()
+        out = pd.DataFrame(
+            {
+                "name": pd.Series([r["name"] for r in rows], dtype=object),
+                "program_file": pd.Series([r["programFile"] for r in rows], dtype=bool),
+                "released": pd.array([r["released"] for r in rows], dtype="boolean"),
+                "log_days": pd.array([r["logDays"] for r in rows], dtype="Int32"),
+                "first_log_date": _log_dates([r["firstLogDate"] for r in rows]),
+                "last_log_date": _log_dates([r["lastLogDate"] for r in rows]),
+                "model_name": pd.Series([r["modelName"] for r in rows], dtype=object),
+            }
+        )
+        return out
+
+    def program(self, name: str, *, from_log: bool = False) -> Program:
+        """What selecting the program builds (LookupError when it cannot be selected)."""
+        c = self._native.program(name, bool(from_log))
+        return Program(
+            name=c["name"],
+            from_log=c["fromLog"],
+            model_name=c["modelName"],
+            load_count=c["loadCount"],
+            load_names=list(c["loadNames"]),
+            lamp_count=c["lampCount"],
+            multi_uut=c["multiUUT"],
+            released=c["released"],
+            sequences=_records(c["testSeqInfos"], SEQUENCE_KEYS),
+            test_dates={d["date"]: list(d["serialNumbers"]) for d in c["testDates"]},
+        )
+
+    # ---- logs ----
+
+    def units(self, tp: str, date: DateLike) -> List[str]:
+        """The serial numbers the program logged on a date (LookupError: no log that day)."""
+        return self._native.units(tp, _ymd(date))
+
+    def unit(self, tp: str, serial: str, *, last: bool = False) -> Dict[str, Any]:
+        """A unit's first (last) test: {"date", "times", "header": {column: value}}.
+
+        The date and times come from the retest records, the header from that day's log
+        database, each value typed as read_mdb types it (None for Null).
+        """
+        date, times, columns = self._native.unit(tp, serial, bool(last))
+        row = frame(columns)
+        header = {name: _scalar(row[name].iloc[0]) for name in row.columns}
+        return {"date": date, "times": times, "header": header}
+
+    def vector(self, tp: str, type: Union[int, str], index: int) -> Dict[str, Any]:
+        """One vector stored in the program's file, as ``atsreport vector`` prints it."""
+        out = self._native.vector(tp, str(type), int(index))
+        return {snake_case(k): v for k, v in out.items()}
+
+    def headers(
+        self,
+        tp: str,
+        *,
+        since: Optional[DateLike] = None,
+        until: Optional[DateLike] = None,
+    ) -> pd.DataFrame:
+        """Every [HeadInfoSet] row of the program's log databases in the period (inclusive).
+
+        One row per test, ``log_date`` first (the log database's date), then the columns in the
+        order first met, typed as read_mdb types them; a column some days lack is missing
+        (Null) in those days' rows. Log databases whose date part is no date (a station's copy)
+        are left out with a warning; one that cannot be read is named in a warning.
+        """
+        log_dates, columns = self._native.headers(tp, _ymd(since), _ymd(until))
+        out = frame(columns)
+        out.insert(0, "log_date", log_dates)
+        return out
+
+    def retests(self, tp: str) -> pd.DataFrame:
+        """[UUTRetest] of the program's TestInfo.mdb, typed as read_mdb types it."""
+        return frame(self._native.retests(tp))
+
+
+def _scalar(value: Any) -> Any:
+    """One value of a one-row frame, with every Null as None."""
+    if value is None or value is pd.NA or value is pd.NaT:
+        return None
+    if isinstance(value, (float, np.floating)) and np.isnan(value):
+        return None
+    return value

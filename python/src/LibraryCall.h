@@ -1,0 +1,68 @@
+// How every function of the module enters the library.
+//
+// The library has one thread's worth of globals, so calls from several Python threads take the
+// station layer's one library lock in turn (station/Session.h). The interpreter's lock is
+// released first and taken back only after the library's lock is let go: a thread never waits
+// for one lock while holding the other, so two threads cannot deadlock. Inside, no Python object
+// may be touched.
+//
+// Message boxes the library shows during the call are collected, never printed: when the call
+// succeeds each becomes a warnings.warn (atsreport.LibraryWarning), when it fails they join the
+// exception's text. A failure is raised as the package's exception in one place (Errors.h).
+#pragma once
+
+#include "Errors.h"
+
+#include "station/Session.h"
+
+#include <pybind11/pybind11.h>
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace pyatsreport {
+
+// Each message as a warning; raises error_already_set when a filter turns one into an error.
+// Needs the interpreter's lock.
+void WarnShown(const std::vector<std::string>& shown);
+
+// The boxes as the one-line texts the module reports them with.
+void Keep(std::vector<std::string>& shown, const atsreport::station::Messages& messages);
+
+// Runs body (which returns a value) in the library, as described above, and returns its result.
+// A body that takes a std::vector<std::string>& may add messages of its own, such as those a
+// station function returns with its result.
+template <class Body> auto CallLibrary(Body&& body) {
+    std::vector<std::string> shown;
+    auto run = [&] {
+        if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
+            return body(shown);
+        else
+            return body();
+    };
+    std::optional<decltype(run())> result;
+    std::exception_ptr failure;
+    {
+        pybind11::gil_scoped_release release;
+        atsreport::station::Messages boxes;
+        {
+            atsreport::station::MessageScope scope(boxes);
+            try {
+                result.emplace(run());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        Keep(shown, boxes);
+    }
+    if (failure)
+        RaiseFailure(failure, shown);
+    WarnShown(shown);
+    return std::move(*result);
+}
+
+} // namespace pyatsreport

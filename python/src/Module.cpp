@@ -1,0 +1,67 @@
+// atsreport._native: the library's answers as Python values and numpy arrays. The package
+// atsreport (python/atsreport) is its interface; names here are private to it.
+//
+// Paths arrive as bytes (os.fsencode), so any file name the system allows reaches the library.
+#include "Columns.h"
+#include "Documents.h"
+#include "LibraryCall.h"
+#include "StationModule.h"
+#include "TableColumns.h"
+
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+using namespace pyatsreport;
+
+namespace {
+
+py::list ListTables(const py::bytes& path, std::optional<std::string> password) {
+    std::string file = path;
+    std::vector<std::string> names = CallLibrary([&] {
+        CDaoDatabase db;
+        OpenDatabase(db, file, password);
+        return TableNames(db);
+    });
+    py::list out;
+    for (const std::string& name : names)
+        out.append(Utf8Text(name));
+    return out;
+}
+
+// [(name, values, mask)] of the table's columns, as Columns.h makes them.
+py::list ReadMdb(const py::bytes& path, const std::string& table,
+                 std::optional<std::string> password,
+                 std::optional<std::vector<std::string>> columns) {
+    std::string file = path;
+    TableRead read = CallLibrary([&] {
+        CDaoDatabase db;
+        OpenDatabase(db, file, password);
+        return ReadTable(db, table, columns);
+    });
+    py::list out;
+    for (ColumnBuffer& c : read.columns) {
+        py::str name = Utf8Text(c.name);
+        py::tuple arrays = ColumnArrays(std::move(c));
+        c = ColumnBuffer(); // what the arrays did not take goes now, not with the last column
+        out.append(py::make_tuple(name, arrays[0], arrays[1]));
+    }
+    return out;
+}
+
+// The document as `atsreport prg --json` prints it (JSON text; the package parses it).
+py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
+    std::string file = path;
+    std::string text = CallLibrary([&] { return DocumentJson(file, codepage); });
+    return py::bytes(text);
+}
+
+} // namespace
+
+PYBIND11_MODULE(_native, m) {
+    m.doc() = "The atsreport library's answers as numpy arrays; use the atsreport package.";
+    m.def("list_tables", &ListTables, py::arg("path"), py::arg("password"));
+    m.def("read_mdb", &ReadMdb, py::arg("path"), py::arg("table"), py::arg("password"),
+          py::arg("columns"));
+    m.def("read_prg", &ReadPrg, py::arg("path"), py::arg("codepage"));
+    AddStation(m);
+}

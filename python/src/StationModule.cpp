@@ -1,0 +1,417 @@
+// atsreport._native.Station: a station's catalogues, programs and logs over the station layer
+// (src/station), which points the library at the station for each call and collects what it
+// shows. Records cross as the tool's JSON forms (cli/Json.h) and columns as Columns.h makes
+// them; the package's Station (python/atsreport/_station.py) makes frames of both.
+#include "StationModule.h"
+
+#include "Columns.h"
+#include "Documents.h"
+#include "JsonValues.h"
+#include "LibraryCall.h"
+#include "TableColumns.h"
+
+#include "Json.h"
+
+#include "db/CDaoDatabase.h"
+#include "frame/Globals.h"
+#include "frame/Paths.h"
+#include "frame/Selection.h"
+#include "station/Headers.h"
+#include "station/Programs.h"
+
+#include <atsreport/COleDateTime.h>
+#include <atsreport/Catalogue.h>
+#include <atsreport/DataTypes.h>
+#include <atsreport/Library.h>
+#include <atsreport/VectorQueries.h>
+
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <limits>
+
+namespace py = pybind11;
+namespace st = atsreport::station;
+
+namespace pyatsreport {
+namespace {
+
+using Json = cli::Json;
+
+// The station whose catalogues the library holds; only touched under the library lock.
+struct LoadedCatalogues {
+    bool loaded = false;
+    std::string root;
+    int id = 0;
+};
+LoadedCatalogues g_catalogues;
+
+// body() with the library pointed at the station; what it showed joins `shown`, also when body
+// throws.
+template <class Body>
+auto AtStation(const st::Station& station, std::vector<std::string>& shown, Body&& body) {
+    st::Messages messages;
+    struct Keeper {
+        std::vector<std::string>& shown;
+        st::Messages& messages;
+        ~Keeper() { Keep(shown, messages); }
+    } keeper{shown, messages};
+    st::LibraryCall call(station, messages);
+    return body();
+}
+
+py::tuple ColumnTuple(ColumnBuffer&& c) {
+    py::str name = Utf8Text(c.name);
+    py::tuple arrays = ColumnArrays(std::move(c));
+    return py::make_tuple(name, arrays[0], arrays[1]);
+}
+
+ColumnKind KindOfValueKind(st::ValueKind kind) {
+    switch (kind) {
+    case st::ValueKind::Bool:
+        return ColumnKind::Bool;
+    case st::ValueKind::Byte:
+        return ColumnKind::UInt8;
+    case st::ValueKind::Short:
+        return ColumnKind::Int16;
+    case st::ValueKind::Long:
+        return ColumnKind::Int32;
+    case st::ValueKind::Currency:
+        return ColumnKind::Currency;
+    case st::ValueKind::Single:
+        return ColumnKind::Float32;
+    case st::ValueKind::Double:
+        return ColumnKind::Float64;
+    case st::ValueKind::Date:
+        return ColumnKind::Date;
+    case st::ValueKind::Text:
+        return ColumnKind::Text;
+    case st::ValueKind::Decimal:
+        return ColumnKind::Numeric;
+    case st::ValueKind::Bytes:
+        break;
+    }
+    return ColumnKind::Bytes;
+}
+
+// A header column of the station layer as a column buffer: the storages the two share are moved,
+// floating Nulls become NaN and texts are gathered into one run.
+ColumnBuffer FromHeaderColumn(st::HeaderColumn&& h) {
+    ColumnBuffer c = EmptyColumn(h.name, h.type, KindOfValueKind(h.kind));
+    c.rows = h.size();
+    c.nulls = std::move(h.null);
+    switch (c.kind) {
+    case ColumnKind::Bool:
+    case ColumnKind::UInt8:
+        c.u8 = std::move(h.u8);
+        break;
+    case ColumnKind::Int16:
+        c.i16 = std::move(h.i16);
+        break;
+    case ColumnKind::Int32:
+        c.i32 = std::move(h.i32);
+        break;
+    case ColumnKind::Currency:
+        c.i64 = std::move(h.i64);
+        break;
+    case ColumnKind::Float32:
+        c.f32 = std::move(h.f32);
+        for (std::size_t r = 0; r < c.rows; ++r)
+            if (c.nulls[r])
+                c.f32[r] = std::numeric_limits<float>::quiet_NaN();
+        break;
+    case ColumnKind::Float64:
+        c.f64 = std::move(h.f64);
+        for (std::size_t r = 0; r < c.rows; ++r)
+            if (c.nulls[r])
+                c.f64[r] = std::numeric_limits<double>::quiet_NaN();
+        break;
+    case ColumnKind::Date:
+        c.f64 = std::move(h.f64);
+        break;
+    case ColumnKind::Text:
+    case ColumnKind::Numeric:
+    case ColumnKind::Bytes:
+        for (const std::string& s : h.str) {
+            c.chars += s;
+            c.ends.push_back(c.chars.size());
+        }
+        break;
+    }
+    SettleColumn(c);
+    return c;
+}
+
+// The log databases' date parts (YYYYMMDD, as the scan takes them) as datetime64[ns].
+py::array LogDates(const std::vector<std::string>& parts) {
+    std::vector<std::int64_t> ns(parts.size(), std::numeric_limits<std::int64_t>::min());
+    const std::string* last = nullptr;
+    std::int64_t lastValue = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t r = 0; r < parts.size(); ++r) {
+        if (!last || parts[r] != *last) {
+            last = &parts[r];
+            lastValue = std::numeric_limits<std::int64_t>::min();
+            int y = 0, m = 0, d = 0;
+            if (std::sscanf(last->c_str(), "%4d%2d%2d", &y, &m, &d) == 3) {
+                COleDateTime date(y, m, d, 0, 0, 0);
+                if (date.GetStatus() == COleDateTime::valid)
+                    lastValue = DateNanoseconds(date.m_dt).value_or(lastValue);
+            }
+        }
+        ns[r] = lastValue;
+    }
+    return DatetimeArray(std::move(ns));
+}
+
+class NativeStation {
+public:
+    NativeStation(const py::bytes& root, int id, std::optional<std::string> codepage)
+        : station_{std::string(root), id}, codepage_(std::move(codepage)) {
+        if (codepage_)
+            CallLibrary([&] {
+                CodePageScope check(codepage_); // refuses a name iconv does not know
+                return true;
+            });
+    }
+
+    py::object TestItems() {
+        return JsonToPython(Catalogued([] { return cli::JsonList(g_testItemCatalogue); }));
+    }
+
+    py::object Variables(const std::string& item) {
+        return JsonToPython(Catalogued([&] {
+            const CList<CTIVar, CTIVar&>* vars = DllGetVarList(CString(item));
+            if (!vars)
+                throw Refusal(Category::Key, "no test item \"" + item + "\" in the catalogue");
+            return cli::JsonList(*vars);
+        }));
+    }
+
+    py::object Types() {
+        return JsonToPython(Catalogued([] { return cli::DataTypesJson(); }));
+    }
+
+    py::object VectorItems(const std::string& type) {
+        return JsonToPython(
+            Catalogued([&] { return cli::JsonList(*DllGetVectorItemList(VectorType(type))); }));
+    }
+
+    py::object Programs() {
+        st::ProgramList list = CallLibrary([&](std::vector<std::string>& shown) {
+            CodePageScope scope(codepage_);
+            st::ProgramList l = st::ListPrograms(station_);
+            Keep(shown, l.messages);
+            for (const st::ProgramInfo& p : l.programs) {
+                Keep(shown, p.messages);
+                if (!p.error.empty())
+                    shown.push_back(p.name + ": " + p.error);
+            }
+            return l;
+        });
+        auto textOrNone = [](const std::string& s) {
+            return s.empty() ? py::object(py::none()) : py::object(Utf8Text(s));
+        };
+        py::list out;
+        for (const st::ProgramInfo& p : list.programs) {
+            py::dict d;
+            d["name"] = Utf8Text(p.name);
+            d["programFile"] = p.programFile;
+            d["released"] = p.released ? py::object(py::bool_(*p.released)) : py::none();
+            d["logDays"] = p.logDays;
+            d["firstLogDate"] = textOrNone(p.firstLogDate);
+            d["lastLogDate"] = textOrNone(p.lastLogDate);
+            d["modelName"] = Utf8Text(p.modelName);
+            out.append(d);
+        }
+        return out;
+    }
+
+    py::object Program(const std::string& tp, bool fromLog) {
+        return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+            CodePageScope scope(codepage_);
+            return Json(Facts(tp, fromLog, shown).context);
+        }));
+    }
+
+    py::object Units(const std::string& tp, const std::string& date) {
+        std::vector<std::string> serials = CallLibrary([&](std::vector<std::string>& shown) {
+            bool found = false;
+            for (const st::LogDay& d : st::LogDays(station_, tp))
+                found = found || d.datePart == date;
+            if (!found)
+                throw Refusal(Category::Lookup,
+                              "no log database of " + tp + " for the date " + date);
+            CStringList list;
+            AtStation(station_, shown, [&] {
+                ListSerialNumbers(CString(tp), CString(date), list);
+                return true;
+            });
+            std::vector<std::string> out;
+            for (const CString& s : list)
+                out.push_back(s.str());
+            return out;
+        });
+        py::list out;
+        for (const std::string& s : serials)
+            out.append(Utf8Text(s));
+        return out;
+    }
+
+    py::tuple Unit(const std::string& tp, const std::string& serial, bool last) {
+        st::UnitHeader unit = CallLibrary([&](std::vector<std::string>& shown) {
+            st::UnitHeader u = st::ReadUnitHeader(station_, tp, serial, last);
+            Keep(shown, u.messages);
+            if (u.status == st::UnitStatus::NoRetestRecord)
+                throw Refusal(Category::Lookup,
+                              "unit \"" + serial + "\" has no retest record of " + tp);
+            if (u.status == st::UnitStatus::NoRow)
+                throw Refusal(Category::Lookup,
+                              "unit \"" + serial + "\" has no header row in " + u.path);
+            if (u.status != st::UnitStatus::Found)
+                throw Refusal(Category::Damaged, u.error);
+            return u;
+        });
+        py::list columns;
+        for (const st::HeaderField& f : unit.fields) {
+            ColumnBuffer c = EmptyColumn(f.name, f.type, KindOfType(f.type));
+            AppendValue(c, f.value);
+            SettleColumn(c);
+            columns.append(ColumnTuple(std::move(c)));
+        }
+        return py::make_tuple(Utf8Text(unit.date), unit.times, columns);
+    }
+
+    // As `atsreport vector` prints it. DllGetVectorData reads the selected program's file, so
+    // the program is selected from its file for the call and the previous selection put back.
+    py::object Vector(const std::string& tp, const std::string& type, int index) {
+        return JsonToPython(Catalogued([&](std::vector<std::string>& shown) {
+            const int dataType = VectorType(type);
+            const CVectorItemList& items = *DllGetVectorItemList(dataType);
+            st::ProgramFacts facts = Facts(tp, false, shown);
+            CVector vector;
+            bool found = false;
+            {
+                struct Selected {
+                    TpContext previous = std::move(g_currentTP);
+                    ~Selected() { g_currentTP = std::move(previous); }
+                } selected;
+                g_currentTP = std::move(facts.context);
+                found = DllGetVectorData(vector, dataType, index) != 0;
+            }
+            if (!found)
+                throw Refusal(Category::Key, tp + " stores no vector of type " +
+                                                 std::to_string(dataType) + " at index " +
+                                                 std::to_string(index));
+            return cli::VectorJson(tp, dataType, index, items, vector);
+        }));
+    }
+
+    py::tuple Headers(const std::string& tp, const std::string& since, const std::string& until) {
+        st::HeaderTable table = CallLibrary([&](std::vector<std::string>& shown) {
+            st::HeaderQuery query;
+            query.since = since;
+            query.until = until;
+            st::HeaderTable t = st::ReadHeaderRows(station_, tp, query);
+            Keep(shown, t.scan.messages);
+            for (const st::LogDay& d : t.scan.notDates)
+                shown.push_back(d.path + ": its date part \"" + d.datePart +
+                                "\" is no date, so it is left out");
+            for (const st::HeaderScan::Day& d : t.scan.days)
+                if (!d.error.empty())
+                    shown.push_back(d.day.path + " cannot be read: " + d.error);
+            return t;
+        });
+        py::list columns;
+        for (st::HeaderColumn& h : table.columns) {
+            ColumnBuffer c = FromHeaderColumn(std::move(h));
+            h = st::HeaderColumn(); // released column by column
+            columns.append(ColumnTuple(std::move(c)));
+        }
+        return py::make_tuple(LogDates(table.logDate), columns);
+    }
+
+    py::list Retests(const std::string& tp) {
+        TableRead read = CallLibrary([&](std::vector<std::string>& shown) {
+            if (!IsTPNameGiven(CString(tp)) || !IsTPNameSafe(CString(tp)))
+                throw Refusal(Category::Lookup, "\"" + tp + "\" names no test program");
+            return AtStation(station_, shown, [&] {
+                CDaoDatabase db;
+                OpenDatabase(db, frame::TestInfoDbPath(CString(tp)).str(), std::nullopt);
+                return ReadTable(db, "UUTRetest", std::nullopt);
+            });
+        });
+        py::list out;
+        for (ColumnBuffer& c : read.columns)
+            out.append(ColumnTuple(std::move(c)));
+        return out;
+    }
+
+private:
+    // What selecting tp builds; Refusal (Lookup) when it cannot be selected.
+    st::ProgramFacts Facts(const std::string& tp, bool fromLog, std::vector<std::string>& shown) {
+        st::ProgramFacts facts = st::ReadProgramFacts(station_, tp, fromLog);
+        Keep(shown, facts.messages);
+        if (!facts.selected)
+            throw Refusal(Category::Lookup, "test program \"" + tp +
+                                                "\" cannot be selected from its " +
+                                                (fromLog ? "logs" : "program file") +
+                                                (facts.error.empty() ? "" : ": " + facts.error));
+        return facts;
+    }
+
+    // A vector type by index (20..29) or table name; Refusal (Key) when the catalogue has none.
+    static int VectorType(const std::string& text) {
+        int type = DllGetVarDataTypeIndex(CString(text));
+        if (type < 0 && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+            type = std::stoi(text);
+        if (!DllIsVectorDataType(type) || !DllGetVectorItemList(type))
+            throw Refusal(Category::Key, "no vector type \"" + text + "\" in the vector catalogue");
+        return type;
+    }
+
+    // body() (JSON) in a call at the station with its catalogues loaded: loaded once, and again
+    // when another station's were loaded last.
+    template <class Body> Json Catalogued(Body&& body) {
+        return CallLibrary([&](std::vector<std::string>& shown) {
+            CodePageScope scope(codepage_);
+            return AtStation(station_, shown, [&] {
+                if (!g_catalogues.loaded || g_catalogues.root != station_.root ||
+                    g_catalogues.id != station_.id) {
+                    // Loading appends: another station's entries must not stay beside these.
+                    g_testItemCatalogue.RemoveAll();
+                    g_vectorCatalogue.RemoveAll();
+                    DllInitDataBaseInfo(CString(st::RootWithSeparator(station_.root)));
+                    g_catalogues = {true, station_.root, station_.id};
+                }
+                if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
+                    return Json(body(shown));
+                else
+                    return Json(body());
+            });
+        });
+    }
+
+    st::Station station_;
+    std::optional<std::string> codepage_;
+};
+
+} // namespace
+
+void AddStation(py::module_& m) {
+    py::class_<NativeStation>(m, "Station")
+        .def(py::init<py::bytes, int, std::optional<std::string>>(), py::arg("root"),
+             py::arg("station"), py::arg("codepage"))
+        .def("test_items", &NativeStation::TestItems)
+        .def("variables", &NativeStation::Variables, py::arg("item"))
+        .def("types", &NativeStation::Types)
+        .def("vector_items", &NativeStation::VectorItems, py::arg("type"))
+        .def("programs", &NativeStation::Programs)
+        .def("program", &NativeStation::Program, py::arg("tp"), py::arg("from_log"))
+        .def("units", &NativeStation::Units, py::arg("tp"), py::arg("date"))
+        .def("unit", &NativeStation::Unit, py::arg("tp"), py::arg("serial"), py::arg("last"))
+        .def("vector", &NativeStation::Vector, py::arg("tp"), py::arg("type"), py::arg("index"))
+        .def("headers", &NativeStation::Headers, py::arg("tp"), py::arg("since"), py::arg("until"))
+        .def("retests", &NativeStation::Retests, py::arg("tp"));
+}
+
+} // namespace pyatsreport

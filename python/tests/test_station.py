@@ -1,0 +1,186 @@
+"""Station on the demo station: each answer against the tool's JSON of the same question (and the
+header rows against read_mdb of each log database), the errors, and what the library shows."""
+
+import datetime
+import warnings
+from concurrent.futures import ThreadPoolExecutor
+
+import pandas as pd
+import pytest
+
+import atsreport
+from atsreport._station import snake_case
+from conftest import run_tool
+
+
+@pytest.fixture(scope="module")
+def station(demo_root):
+    return atsreport.Station(demo_root)
+
+
+def tool_json(tool, demo_root, *args):
+    return run_tool(tool, "--root", str(demo_root), *args)
+
+
+def as_records(frame):
+    """The frame's rows as dicts of plain Python values."""
+    return [{k: (v.item() if hasattr(v, "item") else v) for k, v in row.items()}
+            for row in frame.to_dict("records")]
+
+
+def snake_records(records):
+    return [{snake_case(k): v for k, v in r.items()} for r in records]
+
+
+def test_catalogues_as_the_tool_lists_them(station, tool, demo_root):
+    items = station.test_items()
+    assert list(items.columns) == ["name", "source_file", "system_defined", "class"]
+    assert as_records(items) == snake_records(tool_json(tool, demo_root, "catalogue")["testItems"])
+
+    variables = station.variables("Voltage")
+    assert list(variables.columns) == [
+        "call_name", "show_name", "id", "data_type", "data_type_name", "category", "array_size"]
+    expected = tool_json(tool, demo_root, "catalogue", "Voltage")["vars"]
+    assert as_records(variables) == snake_records(expected)
+
+    types = station.types()
+    assert as_records(types) == snake_records(tool_json(tool, demo_root, "types")["types"])
+    vector_types = types[types.vector]
+    assert len(vector_types) == 2  # the demo's two vector types
+    for index, name in zip(vector_types["index"], vector_types["name"]):
+        expected = tool_json(tool, demo_root, "vectors", str(index))["items"]
+        assert as_records(station.vector_items(index)) == snake_records(expected)
+        assert as_records(station.vector_items(name)) == snake_records(expected)
+
+
+def test_programs(station):
+    programs = station.programs().set_index("name")
+    assert list(programs.index) == ["CHG-10", "LP-8", "PSU-200"]
+    psu = programs.loc["PSU-200"]
+    assert psu.program_file and psu.released and psu.log_days == 30
+    assert psu.first_log_date == pd.Timestamp("2024-03-01")
+    assert psu.last_log_date == pd.Timestamp("2024-03-30")
+    assert psu.model_name == "PSU-200"
+    charger = programs.loc["CHG-10"]
+    assert not charger.released and charger.log_days == 0
+    assert pd.isna(charger.first_log_date)
+
+
+@pytest.mark.parametrize("from_log", [False, True])
+def test_program_as_the_tool_selects_it(station, tool, demo_root, from_log):
+    program = station.program("PSU-200", from_log=from_log)
+    shown = tool_json(tool, demo_root, "program", "PSU-200", *(["--log"] if from_log else []))
+    assert (program.name, program.from_log, program.model_name) == (
+        shown["name"], shown["fromLog"], shown["modelName"])
+    assert (program.load_count, program.load_names, program.lamp_count) == (
+        shown["loadCount"], shown["loadNames"], shown["lampCount"])
+    assert (program.multi_uut, program.released) == (shown["multiUUT"], shown["released"])
+    assert list(program.sequences.columns) == ["seq_no", "seq_type", "order", "name"]
+    assert as_records(program.sequences) == snake_records(shown["testSeqInfos"])
+    assert program.test_dates == {d["date"]: d["serialNumbers"] for d in shown["testDates"]}
+    assert len(program.test_dates) == (30 if from_log else 0)
+
+
+def test_units_unit_and_vector_as_the_tool_gives_them(station, tool, demo_root):
+    logs = tool_json(tool, demo_root, "logs", "PSU-200", "--date", "20240305")
+    serials = logs["testDates"][0]["serialNumbers"]
+    assert station.units("PSU-200", "20240305") == serials
+    assert station.units("PSU-200", datetime.date(2024, 3, 5)) == serials
+
+    for last in (False, True):
+        unit = station.unit("PSU-200", serials[0], last=last)
+        shown = tool_json(tool, demo_root, "unit", "PSU-200", serials[0],
+                          *(["--last"] if last else []))
+        assert (unit["date"], unit["times"]) == (shown["date"], shown["times"])
+        header = unit["header"]
+        assert header["SerialNo"] == serials[0]
+        assert isinstance(header["TestTime"], pd.Timestamp)
+        assert header["TestTime"].strftime("%Y-%m-%d %H:%M:%S") == shown["header"]["TestTime"]
+        assert header["Vout"] == float(shown["header"]["Vout"])
+        assert header["Result"] == shown["header"]["Result"]
+        assert header["RetestTimes"] == int(shown["header"]["RetestTimes"])
+
+    types = station.types()
+    vector_type = int(types[types.vector]["index"].iloc[0])
+    shown = tool_json(tool, demo_root, "vector", "PSU-200", str(vector_type), "0")
+    assert station.vector("PSU-200", vector_type, 0) == {snake_case(k): v for k, v in shown.items()}
+
+
+def test_headers_are_the_log_databases_rows(station, demo_root):
+    frame = station.headers("PSU-200")
+    days = sorted((demo_root / "Log" / "PSU-200").glob("PSU-200@*.mdb"))
+    assert len(days) == 30
+    parts = []
+    for path in days:
+        day = atsreport.read_mdb(path, "HeadInfoSet")
+        day.insert(0, "log_date", pd.Timestamp(path.stem.split("@")[1]))
+        parts.append(day)
+    expected = pd.concat(parts, ignore_index=True)
+    pd.testing.assert_frame_equal(frame, expected)
+    assert str(frame["log_date"].dtype) == "datetime64[ns]"
+
+    week = station.headers("PSU-200", since="2024-03-04", until=datetime.date(2024, 3, 10))
+    assert sorted(week["log_date"].dt.day.unique()) == list(range(4, 11))
+    pd.testing.assert_frame_equal(
+        week, expected[expected.log_date.between("2024-03-04", "2024-03-10")].reset_index(drop=True))
+    empty = station.headers("PSU-200", since="20250101")
+    assert len(empty) == 0 and list(empty.columns) == ["log_date"]
+
+
+def test_retests_are_the_table(station, demo_root):
+    expected = atsreport.read_mdb(demo_root / "Log" / "PSU-200" / "TestInfo.mdb", "UUTRetest")
+    pd.testing.assert_frame_equal(station.retests("PSU-200"), expected)
+
+
+def test_errors(station, tmp_path):
+    cases = [
+        (lambda: station.variables("No such item"), KeyError),
+        (lambda: station.vector_items("NoSuchType"), KeyError),
+        (lambda: station.program("NO-SUCH-TP"), LookupError),
+        (lambda: station.program("CHG-10", from_log=True), LookupError),
+        (lambda: station.units("PSU-200", "20250101"), LookupError),
+        (lambda: station.units("PSU-200", "2024-3-5"), ValueError),
+        (lambda: station.unit("PSU-200", "NO-SUCH-UNIT"), LookupError),
+        (lambda: station.vector("PSU-200", 20, 99), KeyError),
+        (lambda: atsreport.Station(tmp_path, codepage="NO-SUCH-PAGE"), ValueError),
+        (lambda: atsreport.Station(tmp_path).retests("PSU-200"), FileNotFoundError),
+    ]
+    for call, expected in cases:
+        with pytest.raises(expected) as caught:
+            call()
+        assert str(caught.value)
+
+
+def test_message_boxes_become_warnings_not_output(demo_root, tmp_path, capfd):
+    # A station whose catalogue files are missing: the library shows a box for each.
+    (tmp_path / "Data" / "Db").mkdir(parents=True)
+    bare = atsreport.Station(tmp_path)
+    with pytest.warns(atsreport.LibraryWarning) as shown:
+        items = bare.test_items()
+    assert len(items) == 0 and list(items.columns)[0] == "name"
+    assert any("Vector" in str(w.message) or "Ti" in str(w.message) for w in shown)
+    # A program that cannot be selected carries what the library showed in its exception.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        atsreport.Station(demo_root).test_items()  # a sound station shows nothing
+    out, err = capfd.readouterr()
+    assert out == "" and err == ""
+
+
+def test_threads_share_one_library(demo_root):
+    stations = [atsreport.Station(demo_root), atsreport.Station(demo_root, station=6200)]
+    expected_headers = stations[0].headers("LP-8")
+    expected_items = stations[0].test_items()
+
+    def work(k):
+        s = stations[k % 2]
+        if k % 3 == 0:
+            pd.testing.assert_frame_equal(s.headers("LP-8"), expected_headers)
+        elif k % 3 == 1:
+            pd.testing.assert_frame_equal(s.test_items(), expected_items)
+        else:
+            assert s.program("LP-8").multi_uut
+        return True
+
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        assert all(pool.map(work, range(36)))
