@@ -1,6 +1,7 @@
 #include "export/Exporter.h"
 
 #include "export/CopyText.h"
+#include "export/Interrupt.h"
 #include "export/LibraryRows.h"
 #include "export/PgConnection.h"
 #include "export/Schema.h"
@@ -8,9 +9,11 @@
 
 #include "db/CDaoException.h"
 #include "db/JetEngine.h"
+#include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -33,6 +36,9 @@ struct ManifestEntry {
 class Progress {
 public:
     Progress(std::FILE* out, int total) : out_(out), total_(total) {}
+    ~Progress() { Clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
     void Update(int done, long long rows, bool force = false) {
         if (!out_)
             return;
@@ -65,8 +71,8 @@ private:
 
 class Exporter {
 public:
-    Exporter(const ExportOptions& options, pg::PgConnection& conn)
-        : options_(options), conn_(conn), logTables_(conn) {}
+    Exporter(const ExportOptions& options, pg::PgConnection& conn, std::vector<StationFile> files)
+        : options_(options), conn_(conn), logTables_(conn), files_(std::move(files)) {}
 
     ExportSummary Run();
 
@@ -74,6 +80,8 @@ private:
     void ReadManifest();
     bool Unchanged(const StationFile& f) const;
     void Problem(const std::string& text);
+    // Ends the open transaction, if any, and forgets the DDL it made.
+    void RollBack();
 
     struct Plan;
     Plan MakePlan(const std::vector<StationFile>& files);
@@ -90,6 +98,7 @@ private:
     const ExportOptions& options_;
     pg::PgConnection& conn_;
     LogTables logTables_;
+    std::vector<StationFile> files_; // what the scan found
     std::map<std::string, ManifestEntry> manifest_; // by path
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
@@ -103,6 +112,12 @@ void Exporter::Problem(const std::string& text) {
         progress_->Clear();
     summary_.problems.push_back(text);
     std::fprintf(stderr, "atsreport: %s\n", text.c_str());
+}
+
+void Exporter::RollBack() {
+    if (conn_.InTransaction())
+        conn_.Exec("ROLLBACK");
+    logTables_.Rollback();
 }
 
 void Exporter::ReadManifest() {
@@ -176,6 +191,7 @@ long long Exporter::CopyTable(db::JetTable& table, const std::string& prefix,
             out += '\n';
             ++rows;
             if ((rows & 255) == 0) {
+                ThrowIfInterrupted();
                 conn_.CopyFlushIfFull();
                 if (progress_)
                     progress_->Update(done_, summary_.rows + rows);
@@ -235,18 +251,13 @@ void Exporter::LoadLogFile(const StationFile& f) {
                     {fileId, counts.dump()});
         conn_.Exec("COMMIT");
         logTables_.Commit();
-    } catch (const CDaoException& e) {
-        conn_.Exec("ROLLBACK");
-        logTables_.Rollback();
-        ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
-        return;
+    } catch (const pg::ConnectionLost&) {
+        throw; // nothing to roll back on a connection that is gone: the server did it
     } catch (const std::runtime_error& e) {
-        // A server error that concerns this file (a value it refuses, a name clash): the file is
-        // skipped. A lost connection fails the next statement as well and ends the run there.
-        if (conn_.InTransaction())
-            conn_.Exec("ROLLBACK");
-        logTables_.Rollback();
+        // A database error, or a server error that concerns this file (a value it refuses, a
+        // name clash): the file is skipped. An interruption ends the run here.
+        RollBack();
+        ThrowIfInterrupted();
         ++summary_.skipped;
         Problem("skipped " + f.relPath + ": " + e.what());
         return;
@@ -333,9 +344,12 @@ void Exporter::LoadProgram(const StationFile& f) {
             {fileId,
              nlohmann::ordered_json{{"test_program", 1}, {"test_sequence", rows - 1}}.dump()});
         conn_.Exec("COMMIT");
+    } catch (const pg::ConnectionLost&) {
+        throw;
     } catch (const pg::PgError& e) {
         if (conn_.InTransaction())
             conn_.Exec("ROLLBACK");
+        ThrowIfInterrupted();
         ++summary_.skipped;
         Problem("skipped " + f.relPath + ": " + e.what());
         return;
@@ -424,10 +438,7 @@ void Exporter::Done() {
 
 ExportSummary Exporter::Run() {
     const auto start = Clock::now();
-    ScanFilter filter;
-    filter.tps = options_.tps;
-    filter.since = options_.since;
-    std::vector<StationFile> files = ScanStation(options_.root, filter);
+    std::vector<StationFile>& files = files_;
     // What stands where a file should but cannot be read as one is reported like a file that
     // cannot be read, and otherwise treated as absent.
     std::erase_if(files, [this](const StationFile& f) {
@@ -438,6 +449,7 @@ ExportSummary Exporter::Run() {
         return true;
     });
     ReadManifest();
+    logTables_.EnsureDerived();
     const Plan plan = MakePlan(files);
     if (options_.progress)
         progress_.emplace(options_.progress,
@@ -449,6 +461,7 @@ ExportSummary Exporter::Run() {
     if (plan.catalogueChanged)
         LoadCatalogue(plan.catalogue);
     for (const StationFile* f : plan.programs) {
+        ThrowIfInterrupted();
         LoadProgram(*f);
         Done();
     }
@@ -456,6 +469,7 @@ ExportSummary Exporter::Run() {
     if (plan.userChanged && options_.tps.empty())
         LoadUserDb(plan.userDb, plan.hadUserDb);
     for (const StationFile* f : plan.logs) {
+        ThrowIfInterrupted();
         LoadLogFile(*f);
         Done();
     }
@@ -470,6 +484,22 @@ ExportSummary Exporter::Run() {
 } // namespace
 
 ExportSummary RunExport(const ExportOptions& options) {
+    ScanFilter filter;
+    filter.tps = options.tps;
+    filter.since = options.since;
+    std::vector<StationFile> files = ScanStation(options.root, filter);
+    // A program asked for by name that the station does not have is a mistake in the command
+    // (a timer's unit file with a typo would otherwise load nothing, day after day, silently).
+    // Whether it has the program does not depend on --since.
+    std::vector<StationFile> anyDate;
+    if (!options.tps.empty() && !options.since.empty())
+        anyDate = ScanStation(options.root, ScanFilter{options.tps, ""});
+    const std::vector<StationFile>& present = options.since.empty() ? files : anyDate;
+    for (const std::string& tp : options.tps)
+        if (std::none_of(present.begin(), present.end(),
+                         [&](const StationFile& f) { return Fold(f.tp) == Fold(tp); }))
+            throw std::runtime_error("the station has no test program \"" +
+                                     platform::ValidUtf8(tp) + "\" (--tp)");
     pg::PgConnection conn(options.conninfo);
     EnsureFixedSchema(conn);
     // One export of a station at a time; exports of different stations run side by side.
@@ -477,8 +507,21 @@ ExportSummary RunExport(const ExportOptions& options) {
                                {"station " + options.station});
     if (lock.at(0).at(0) != Cell("t"))
         throw pg::PgError("another export of station \"" + options.station + "\" is running");
-    Exporter exporter(options, conn);
-    return exporter.Run();
+    InterruptScope interrupts(conn);
+    try {
+        Exporter exporter(options, conn, std::move(files));
+        return exporter.Run();
+    } catch (const pg::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // A statement the signal had the server cancel fails with the server's words for it.
+        if (InterruptSignal() != 0) {
+            if (conn.InTransaction())
+                conn.Exec("ROLLBACK");
+            ThrowIfInterrupted();
+        }
+        throw;
+    }
 }
 
 } // namespace cli::exporter
