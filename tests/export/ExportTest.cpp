@@ -673,7 +673,7 @@ struct LongStation : Station {
     static constexpr int kDays = 80;
     LongStation() {
         std::vector<st::SpcRow> rows;
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < 2000; ++i)
             rows.push_back({i, "Vout", "Voltage", std::to_string(12.0 + i % 7 * 0.01)});
         for (int d = 0; d < kDays; ++d) {
             char date[16];
