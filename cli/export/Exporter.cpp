@@ -2,6 +2,7 @@
 
 #include "export/CopyText.h"
 #include "export/Interrupt.h"
+#include "export/LogReader.h"
 #include "export/LibraryRows.h"
 #include "export/PgConnection.h"
 #include "export/Schema.h"
@@ -89,9 +90,19 @@ private:
     void LoadProgram(const StationFile& f);
     void LoadUserDb(const StationFile* userDb, bool hadOne);
     void Done();
-    void LoadLogFile(const StationFile& f);
-    long long CopyTable(db::JetTable& table, const std::string& prefix,
-                        const std::string& qualified, const std::string& columns);
+    // The log databases, read by a LogReader while the server stores what was read before.
+    struct OpenFile {
+        const StationFile* file = nullptr;    // in the open transaction
+        const StationFile* skipped = nullptr; // refused by the server: its pieces are passed over
+        std::string fileId;
+        bool inCopy = false; // a COPY is open
+        long long tableRows = 0;
+        long long rows = 0;
+        nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    };
+    void LoadLogFiles(const std::vector<const StationFile*>& files);
+    void TakePiece(LogPiece& piece, OpenFile& open);
+    void SkipFile(const StationFile& f, const std::string& why);
     std::string UpsertManifest(const StationFile& f, const nlohmann::json& counts);
     void DeleteOldRows(const std::string& path);
 
@@ -99,6 +110,9 @@ private:
     pg::PgConnection& conn_;
     LogTables logTables_;
     std::vector<StationFile> files_; // what the scan found
+    // Standard error as it is now: while the log reader's thread is inside libmdb, the library
+    // points the stream `stderr` names at its trace.
+    std::FILE* err_ = stderr;
     std::map<std::string, ManifestEntry> manifest_; // by path
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
@@ -111,7 +125,7 @@ void Exporter::Problem(const std::string& text) {
     if (progress_)
         progress_->Clear();
     summary_.problems.push_back(text);
-    std::fprintf(stderr, "atsreport: %s\n", text.c_str());
+    std::fprintf(err_, "atsreport: %s\n", text.c_str());
 }
 
 void Exporter::RollBack() {
@@ -170,100 +184,112 @@ void Exporter::DeleteOldRows(const std::string& path) {
                     {it->second.fileId});
 }
 
-long long Exporter::CopyTable(db::JetTable& table, const std::string& prefix,
-                              const std::string& qualified, const std::string& columns) {
-    conn_.CopyBegin("COPY " + qualified + " (" + columns + ") FROM STDIN");
-    const int n = static_cast<int>(table.Columns().size());
-    COleVariant v;
-    long long rows = 0;
-    try {
-        std::string& out = conn_.Buffer();
-        while (table.Next()) {
-            out += prefix;
-            for (int i = 0; i < n; ++i) {
-                out += '\t';
-                table.Read(i, v);
-                if (v.IsNull())
-                    pg::AppendCopyNull(out);
-                else
-                    pg::AppendCopyValue(out, v);
-            }
-            out += '\n';
-            ++rows;
-            if ((rows & 255) == 0) {
-                ThrowIfInterrupted();
-                conn_.CopyFlushIfFull();
-                if (progress_)
-                    progress_->Update(done_, summary_.rows + rows);
-            }
+void Exporter::LoadLogFiles(const std::vector<const StationFile*>& files) {
+    if (files.empty())
+        return;
+    LogReader reader(files, options_.station);
+    OpenFile open;
+    for (LogPiece p = reader.Next(); p.kind != LogPiece::Kind::Done; p = reader.Next()) {
+        if (p.file == open.skipped) {
+            // The server refused this file: its remaining pieces are passed over.
+            if (p.kind == LogPiece::Kind::FileEnd || p.kind == LogPiece::Kind::Failed)
+                open.skipped = nullptr;
+            continue;
         }
-    } catch (const std::exception& e) {
-        conn_.CopyAbort(e.what());
-        throw;
+        try {
+            TakePiece(p, open);
+        } catch (const pg::ConnectionLost&) {
+            throw; // nothing to roll back on a connection that is gone: the server did it
+        } catch (const std::runtime_error& e) {
+            // A server error that concerns this file (a value it refuses, a name clash): the
+            // file is skipped. An interruption ends the run here.
+            if (open.inCopy)
+                conn_.CopyAbort(e.what());
+            RollBack();
+            ThrowIfInterrupted();
+            SkipFile(*p.file, e.what());
+            open = OpenFile{};
+            if (p.kind != LogPiece::Kind::FileEnd && p.kind != LogPiece::Kind::Failed)
+                open.skipped = p.file;
+        }
     }
-    conn_.CopyFinish();
-    return rows;
+    // The reader stops early only when interrupted.
+    if (open.file)
+        RollBack();
+    ThrowIfInterrupted();
 }
 
-void Exporter::LoadLogFile(const StationFile& f) {
-    std::shared_ptr<db::JetFile> file;
-    try {
-        file = db::JetFile::OpenPath(f.osPath, CString(f.relPath), "");
-    } catch (const std::exception& e) {
-        ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
-        return;
-    }
-    // The context columns, the same on every row of the file.
-    std::string prefix;
-    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    long long rows = 0;
-    try {
+void Exporter::SkipFile(const StationFile& f, const std::string& why) {
+    ++summary_.skipped;
+    Problem("skipped " + f.relPath + ": " + why);
+    Done();
+}
+
+void Exporter::TakePiece(LogPiece& p, OpenFile& open) {
+    const StationFile& f = *p.file;
+    switch (p.kind) {
+    case LogPiece::Kind::File:
+        ThrowIfInterrupted();
         conn_.Exec("BEGIN");
+        open = OpenFile{};
+        open.file = &f;
         DeleteOldRows(f.relPath);
-        const std::string fileId = UpsertManifest(f, nlohmann::json::object());
-        prefix = fileId + '\t';
-        pg::AppendCopyText(prefix, options_.station);
-        prefix += '\t';
-        pg::AppendCopyText(prefix, f.tp);
-        prefix += '\t';
-        if (f.logDate.empty())
-            pg::AppendCopyNull(prefix);
-        else
-            pg::AppendCopyText(prefix, f.logDate);
-        for (const db::TableEntry& entry : file->Tables()) {
-            if (entry.IsSystem())
-                continue;
-            db::JetTable table(file, entry);
-            std::vector<std::string> names;
-            std::vector<PgType> types;
-            for (const db::ColumnInfo& c : table.Columns()) {
-                names.push_back(c.name);
-                types.push_back(PgTypeOfJet(c.type));
-            }
-            const std::string columns = logTables_.Prepare(entry.name, names, types);
-            const long long n =
-                CopyTable(table, prefix, logTables_.QualifiedName(entry.name), columns);
-            counts[PgName(entry.name)] = counts.value(PgName(entry.name), 0LL) + n;
-            rows += n;
+        open.fileId = UpsertManifest(f, nlohmann::json::object());
+        break;
+    case LogPiece::Kind::Table: {
+        const std::string columns = logTables_.Prepare(p.table, p.names, p.types);
+        conn_.CopyBegin("COPY " + logTables_.QualifiedName(p.table) + " (" + columns +
+                        ") FROM STDIN");
+        open.inCopy = true;
+        open.tableRows = 0;
+        break;
+    }
+    case LogPiece::Kind::Rows: {
+        ThrowIfInterrupted();
+        // Each line gets the file's id in front.
+        std::string& out = conn_.Buffer();
+        std::size_t start = 0;
+        while (start < p.rows.size()) {
+            std::size_t end = p.rows.find('\n', start);
+            end = end == std::string::npos ? p.rows.size() : end + 1;
+            out += open.fileId;
+            out.append(p.rows, start, end - start);
+            start = end;
+            conn_.CopyFlushIfFull();
         }
+        open.tableRows += p.count;
+        if (progress_)
+            progress_->Update(done_, summary_.rows + open.rows + open.tableRows);
+        break;
+    }
+    case LogPiece::Kind::TableEnd:
+        open.inCopy = false;
+        conn_.CopyFinish();
+        open.counts[PgName(p.table)] = open.counts.value(PgName(p.table), 0LL) + open.tableRows;
+        open.rows += open.tableRows;
+        break;
+    case LogPiece::Kind::FileEnd:
         conn_.Query("UPDATE ats.manifest SET row_counts = $2::jsonb WHERE file_id = $1::bigint",
-                    {fileId, counts.dump()});
+                    {open.fileId, open.counts.dump()});
         conn_.Exec("COMMIT");
         logTables_.Commit();
-    } catch (const pg::ConnectionLost&) {
-        throw; // nothing to roll back on a connection that is gone: the server did it
-    } catch (const std::runtime_error& e) {
-        // A database error, or a server error that concerns this file (a value it refuses, a
-        // name clash): the file is skipped. An interruption ends the run here.
-        RollBack();
-        ThrowIfInterrupted();
-        ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
-        return;
+        ++summary_.loaded;
+        summary_.rows += open.rows;
+        open = OpenFile{};
+        Done();
+        break;
+    case LogPiece::Kind::Failed:
+        // The file could not be read to its end: what was sent of it goes with the transaction.
+        if (open.inCopy)
+            conn_.CopyAbort(p.error);
+        if (open.file)
+            RollBack();
+        open = OpenFile{};
+        SkipFile(f, p.error);
+        break;
+    case LogPiece::Kind::Done:
+        break;
     }
-    ++summary_.loaded;
-    summary_.rows += rows;
 }
 
 // Every table's row count, which also proves the file can be read to its end.
@@ -468,11 +494,8 @@ ExportSummary Exporter::Run() {
     // With --tp only some programs were read again: the user database stays due for the others.
     if (plan.userChanged && options_.tps.empty())
         LoadUserDb(plan.userDb, plan.hadUserDb);
-    for (const StationFile* f : plan.logs) {
-        ThrowIfInterrupted();
-        LoadLogFile(*f);
-        Done();
-    }
+    ThrowIfInterrupted();
+    LoadLogFiles(plan.logs);
     if (progress_) {
         progress_->Update(done_, summary_.rows, true);
         progress_->Clear();

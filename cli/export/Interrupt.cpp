@@ -5,14 +5,16 @@
 namespace cli::exporter {
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
+// Atomic, as the log reader's thread reads it too; lock-free, so the handler may write it.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // Lock-free, so the handler may read it.
 std::atomic<const pg::PgConnection*> g_connection{nullptr};
 static_assert(std::atomic<const pg::PgConnection*>::is_always_lock_free);
 
 extern "C" void OnSignal(int signal) {
-    if (g_signal == 0)
-        g_signal = signal;
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
     if (const pg::PgConnection* c = g_connection.load())
         c->Cancel();
 }
