@@ -2,8 +2,8 @@
 
 #include "export/CopyText.h"
 #include "export/Interrupt.h"
-#include "export/LogReader.h"
 #include "export/LibraryRows.h"
+#include "export/LogReader.h"
 #include "export/PgConnection.h"
 #include "export/Schema.h"
 #include "export/StationFiles.h"

@@ -27,12 +27,12 @@ struct LogPiece {
     enum class Kind { File, Table, Rows, TableEnd, FileEnd, Failed, Done };
     Kind kind = Kind::Done;
     const StationFile* file = nullptr;
-    std::string table;              // Table: the name in the file
-    std::vector<std::string> names; // Table: its columns
-    std::vector<PgType> types;      // Table: their types in the server
-    std::string rows;               // Rows: lines without the leading file_id
-    long long count = 0;            // Rows: lines in rows
-    std::string error;              // Failed: why
+    std::string table{};              // Table: the name in the file
+    std::vector<std::string> names{}; // Table: its columns
+    std::vector<PgType> types{};      // Table: their types in the server
+    std::string rows{};               // Rows: lines without the leading file_id
+    long long count = 0;              // Rows: lines in rows
+    std::string error{};              // Failed: why
 };
 
 class LogReader {
