@@ -150,7 +150,7 @@ double Explain(cli::pg::PgConnection& c, const char* title, const std::string& q
             if (row[0]->rfind("Execution Time: ", 0) == 0)
                 ms = std::atof(row[0]->c_str() + 16);
         }
-        std::printf("run %d: %.1f ms\n", i + 1, ms);
+        std::printf("run %d: %.2f ms\n", i + 1, ms);
     }
     std::printf("%s", plan.c_str());
     return ms;
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
             "SELECT station, tp, log_date, retest_times FROM ats.unit_test\n"
             " WHERE serial_no = '" +
                 Serial(size.stations - 1, size.days / 2, 0) + "' ORDER BY log_date, retest_times");
-        std::printf("\nqueries: yield %.1f ms, daily summary %.1f ms, unit history %.1f ms"
+        std::printf("\nqueries: yield %.2f ms, daily summary %.2f ms, unit history %.2f ms"
                     " (target: each under 100 ms)\n",
                     yield, daily, history);
     } catch (const std::exception& e) {
