@@ -507,10 +507,16 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
                      {"SN010", 2, std::vector<jet::Value>(7, kNull)},
                      {"SN011", 1, std::vector<jet::Value>(7, kNull)}},
                     {}));
+    // A station's copy of that day: its rows are stored without a date and left out of the
+    // summary, which would otherwise count the day twice.
+    fs::copy_file(st.LogPath("20240303"), st.dir.path() / "Log/PSU/PSU@20240303 - Copy.mdb");
     const std::string db = FreshDatabase();
     auto r = Export(st.Root(), db);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT count(*) || ' ' || count(log_date) FROM ats.unit_test u JOIN"
+                     " ats.manifest m USING (file_id) WHERE m.path LIKE '%Copy.mdb'"),
+              "3 0");
 
     const std::string summary =
         "SELECT string_agg(concat_ws(' ', station, tp, log_date, units, tests, retested_units),"
@@ -520,7 +526,7 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
     EXPECT_EQ(One(c, "SELECT string_agg(concat_ws(' ', u.station, u.tp, u.log_date, serial_no,"
                      " retest_times, m.path), ',' ORDER BY serial_no, retest_times)"
                      " FROM ats.unit_test u JOIN ats.manifest m USING (file_id)"
-                     " WHERE serial_no LIKE 'SN01%'"),
+                     " WHERE serial_no LIKE 'SN01%' AND u.log_date IS NOT NULL"),
               "line-1 PSU 2024-03-03 SN010 1 Log/PSU/PSU@20240303.mdb,"
               "line-1 PSU 2024-03-03 SN010 2 Log/PSU/PSU@20240303.mdb,"
               "line-1 PSU 2024-03-03 SN011 1 Log/PSU/PSU@20240303.mdb");
@@ -575,7 +581,8 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
     EXPECT_EQ(One(c, "SELECT concat_ws(' ', units, tests, retested_units) FROM"
                      " ats.daily_summary WHERE log_date = '2024-03-04'"),
               "2 2 1");
-    EXPECT_EQ(One(c, "SELECT sum(retest_times) FROM ats.unit_test"), "12");
+    EXPECT_EQ(One(c, "SELECT sum(retest_times) FROM ats.unit_test WHERE log_date IS NOT NULL"),
+              "12");
 }
 
 TEST(Export, HostileNamesStayNames) {
