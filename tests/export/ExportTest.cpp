@@ -514,7 +514,7 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
     auto r = Export(st.Root(), db);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     PgConnection c(db);
-    EXPECT_EQ(One(c, "SELECT count(*) || ' ' || count(log_date) FROM ats.unit_test u JOIN"
+    EXPECT_EQ(One(c, "SELECT count(*) || ' ' || count(u.log_date) FROM ats.unit_test u JOIN"
                      " ats.manifest m USING (file_id) WHERE m.path LIKE '%Copy.mdb'"),
               "3 0");
 
