@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
             std::printf("server: %s [HeadInfoSet] rows, %s [SPCVar] rows, %s\n", row[0]->c_str(),
                         row[1]->c_str(), row[2]->c_str());
 
-        // The README's queries with a fixed day for current_date, inside the year of data.
+        // The README's queries with the day after the data's last for current_date: last month
+        // is the data's December, the last 30 days its last 30.
         const double yield = Explain(
             c, "first-pass yield of model PSU-12 per station last month (README)",
             "SELECT u.station, count(*) AS units,\n"
@@ -221,8 +222,8 @@ int main(int argc, char** argv) {
             " first_pass_pct\n"
             "FROM (SELECT station, tp, serial_no, max(retest_times) AS tests\n"
             "        FROM ats.unit_test\n"
-            "       WHERE log_date >= date_trunc('month', date '2024-07-15') - interval '1 month'\n"
-            "         AND log_date <  date_trunc('month', date '2024-07-15')\n"
+            "       WHERE log_date >= date_trunc('month', date '2025-01-01') - interval '1 month'\n"
+            "         AND log_date <  date_trunc('month', date '2025-01-01')\n"
             "       GROUP BY station, tp, serial_no) u\n"
             "JOIN ats_log.\"TPInfo\" i ON i.station = u.station AND i.tp = u.tp\n"
             "                       AND i.\"Key\" = 'ModelName' AND i.\"Value\" = 'PSU-12'\n"
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
             "SELECT station, log_date, units, tests, retested_units,\n"
             "       round(100.0 * (units - retested_units) / units, 1) AS first_pass_pct\n"
             "  FROM ats.daily_summary\n"
-            " WHERE tp = 'PSU-200' AND log_date >= date '2024-07-15' - 30\n"
+            " WHERE tp = 'PSU-200' AND log_date >= date '2025-01-01' - 30\n"
             " ORDER BY log_date, station");
         const double history = Explain(
             c, "one unit's history (README)",
