@@ -888,16 +888,14 @@ TEST(Export, ToolErrors) {
          "--since takes a date",
          2},
         {{"export", "--to", Server().Conninfo()}, "needs the data root", 2},
-}
-
-         "--since takes a date"},
-        {{"export", "--to", Server().Conninfo()}, "needs the data root"},
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "PSU", "--tp",
           "NOPE"},
-         "the station has no test program \"NOPE\" (--tp)"},
+         "the station has no test program \"NOPE\" (--tp)",
+         1},
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "NOPE", "--since",
           "2024-03-02"},
-         "no test program \"NOPE\""},
+         "no test program \"NOPE\"",
+         1},
     };
     for (const Case& c : cases) {
         auto r = testkit::RunTool(ATSREPORT_TOOL_PATH, c.args);
