@@ -1,5 +1,5 @@
 # Every target installs what it needs first, so each works on a fresh Debian machine.
-.PHONY: deps build build-asan demo test bench fuzz install format clean
+.PHONY: deps build build-asan demo test bench fuzz install package format clean
 
 PREFIX ?= /usr/local
 
@@ -31,6 +31,14 @@ bench: build
 # make install PREFIX=DIR: library, headers, tool, CMake package and pkg-config file.
 install: build
 	cmake --install build/default --prefix "$(PREFIX)"
+
+# make package: build/default/package/atsreport_<version>_<arch>.deb, checked with lintian and
+# unpacked into a clean folder, where the tool, the CMake package and pkg-config must work.
+package: build
+	bash scripts/install-deps.sh package
+	cd build/default && cpack
+	lintian --fail-on error build/default/package/atsreport_*.deb
+	bash scripts/check-package.sh build/default/package/atsreport_*.deb build/default
 
 fuzz: deps
 	cmake --preset fuzz

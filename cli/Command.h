@@ -36,6 +36,12 @@ struct UsageError : CliError {
 // Whether a command reads the data root: Required ones refuse to run without --root.
 enum class RootUse { None, Optional, Required };
 
+// The same with an exit status of its own (128 + the signal for a run a signal stopped).
+struct CliExit : CliError {
+    CliExit(int status, const std::string& what) : CliError(what), status(status) {}
+    int status;
+};
+
 // A command: its subcommand and what runs when it was given. The run function reads its own
 // options, bound by the setup, and the global options, complete by then.
 struct Command {

@@ -3,6 +3,7 @@
 #include "Output.h"
 
 #include "export/Exporter.h"
+#include "export/Interrupt.h"
 #include "export/StationFiles.h"
 #include "platform/FileSystem.h"
 
@@ -43,7 +44,12 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
     o.tps = args.tps;
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
 
-    exporter::ExportSummary s = exporter::RunExport(o);
+    exporter::ExportSummary s;
+    try {
+        s = exporter::RunExport(o);
+    } catch (const exporter::Interrupted& e) {
+        throw CliExit(128 + e.signal, e.what());
+    }
     if (options.json) {
         PrintJson({{"station", o.station},
                    {"loaded", s.loaded},

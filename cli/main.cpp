@@ -53,6 +53,9 @@ int RunCommand(const Command& command, const Options& options) {
         } catch (const UsageError& e) {
             error = e.what();
             status = 2;
+        } catch (const CliExit& e) {
+            error = e.what();
+            status = e.status;
         } catch (...) {
             error = atsreport::station::FailureText();
             status = 1;

@@ -22,6 +22,10 @@ packages=(
 if [[ ${1:-} == demo ]]; then
   packages=("${demo_packages[@]}")
 fi
+# `install-deps.sh package` adds what `make package` checks the package with.
+if [[ ${1:-} == package ]]; then
+  packages+=(lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

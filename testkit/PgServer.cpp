@@ -85,14 +85,24 @@ PgServer::PgServer() {
     Run({bin_ + "/initdb", "-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C",
          "--no-sync"},
         "initdb");
+    Start();
+}
+
+void PgServer::Start() {
     // Durability is not wanted from a server that lives for one test run.
     const std::string options = "-c listen_addresses='' -c unix_socket_directories='" +
                                 dir_.string() +
                                 "' -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
-    Run({bin_ + "/pg_ctl", "-D", data, "-o", options, "-l", (dir_ / "server.log").string(), "-w",
-         "-t", "60", "start"},
+    Run({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-o", options, "-l",
+         (dir_ / "server.log").string(), "-w", "-t", "60", "start"},
         "pg_ctl start");
     started_ = true;
+}
+
+void PgServer::Stop(const std::string& mode) {
+    Run({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-m", mode, "-w", "stop"},
+        "pg_ctl stop");
+    started_ = false;
 }
 
 PgServer::~PgServer() {

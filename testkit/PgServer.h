@@ -24,6 +24,11 @@ public:
 
     // A libpq connection string for a database of the server ("postgres" is always there).
     std::string Conninfo(const std::string& database = "postgres") const;
+
+    // Stops the server with pg_ctl's shutdown mode ("fast", or "immediate": as if it crashed)
+    // and starts it again on the same folder; both wait until done.
+    void Stop(const std::string& mode);
+    void Start();
     const std::filesystem::path& Folder() const { return dir_; }
 
 private:

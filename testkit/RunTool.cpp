@@ -1,7 +1,9 @@
 #include "testkit/RunTool.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +21,14 @@ std::string Slurp(int fd) {
 
 } // namespace
 
-ToolResult RunTool(const std::string& toolPath, const std::vector<std::string>& args) {
+ToolProcess::ToolProcess(const std::string& toolPath, const std::vector<std::string>& args) {
     // Output goes to temporary files so a large output cannot block the child on a full pipe.
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     if (!out || !err)
         throw std::runtime_error("cannot create temporary files");
+    out_ = out;
+    err_ = err;
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("cannot start the tool");
@@ -41,17 +45,45 @@ ToolResult RunTool(const std::string& toolPath, const std::vector<std::string>& 
         execv(toolPath.c_str(), argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    pid_ = pid;
+}
+
+ToolProcess::~ToolProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_)
+        std::fclose(static_cast<FILE*>(out_));
+    if (err_)
+        std::fclose(static_cast<FILE*>(err_));
+}
+
+void ToolProcess::Signal(int signal) const {
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
+ToolResult ToolProcess::Wait() {
     ToolResult r;
+    if (pid_ <= 0)
+        return r;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    FILE* out = static_cast<FILE*>(out_);
+    FILE* err = static_cast<FILE*>(err_);
     lseek(fileno(out), 0, SEEK_SET);
     lseek(fileno(err), 0, SEEK_SET);
     r.out = Slurp(fileno(out));
     r.err = Slurp(fileno(err));
-    std::fclose(out);
-    std::fclose(err);
     return r;
+}
+
+ToolResult RunTool(const std::string& toolPath, const std::vector<std::string>& args) {
+    return ToolProcess(toolPath, args).Wait();
 }
 
 } // namespace testkit

@@ -1,16 +1,20 @@
 #include "export/Exporter.h"
 
 #include "export/CopyText.h"
+#include "export/Interrupt.h"
 #include "export/LibraryRows.h"
+#include "export/LogReader.h"
 #include "export/PgConnection.h"
 #include "export/Schema.h"
 #include "export/StationFiles.h"
 
 #include "db/CDaoException.h"
 #include "db/JetEngine.h"
+#include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -33,6 +37,9 @@ struct ManifestEntry {
 class Progress {
 public:
     Progress(std::FILE* out, int total) : out_(out), total_(total) {}
+    ~Progress() { Clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
     void Update(int done, long long rows, bool force = false) {
         if (!out_)
             return;
@@ -65,8 +72,8 @@ private:
 
 class Exporter {
 public:
-    Exporter(const ExportOptions& options, pg::PgConnection& conn)
-        : options_(options), conn_(conn), logTables_(conn) {}
+    Exporter(const ExportOptions& options, pg::PgConnection& conn, std::vector<StationFile> files)
+        : options_(options), conn_(conn), logTables_(conn), files_(std::move(files)) {}
 
     ExportSummary Run();
 
@@ -74,6 +81,8 @@ private:
     void ReadManifest();
     bool Unchanged(const StationFile& f) const;
     void Problem(const std::string& text);
+    // Ends the open transaction, if any, and forgets the DDL it made.
+    void RollBack();
 
     struct Plan;
     Plan MakePlan(const std::vector<StationFile>& files);
@@ -81,15 +90,29 @@ private:
     void LoadProgram(const StationFile& f);
     void LoadUserDb(const StationFile* userDb, bool hadOne);
     void Done();
-    void LoadLogFile(const StationFile& f);
-    long long CopyTable(db::JetTable& table, const std::string& prefix,
-                        const std::string& qualified, const std::string& columns);
+    // The log databases, read by a LogReader while the server stores what was read before.
+    struct OpenFile {
+        const StationFile* file = nullptr;    // in the open transaction
+        const StationFile* skipped = nullptr; // refused by the server: its pieces are passed over
+        std::string fileId;
+        bool inCopy = false; // a COPY is open
+        long long tableRows = 0;
+        long long rows = 0;
+        nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    };
+    void LoadLogFiles(const std::vector<const StationFile*>& files);
+    void TakePiece(LogPiece& piece, OpenFile& open);
+    void SkipFile(const StationFile& f, const std::string& why);
     std::string UpsertManifest(const StationFile& f, const nlohmann::json& counts);
     void DeleteOldRows(const std::string& path);
 
     const ExportOptions& options_;
     pg::PgConnection& conn_;
     LogTables logTables_;
+    std::vector<StationFile> files_; // what the scan found
+    // Standard error as it is now: while the log reader's thread is inside libmdb, the library
+    // points the stream `stderr` names at its trace.
+    std::FILE* err_ = stderr;
     std::map<std::string, ManifestEntry> manifest_; // by path
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
@@ -102,7 +125,13 @@ void Exporter::Problem(const std::string& text) {
     if (progress_)
         progress_->Clear();
     summary_.problems.push_back(text);
-    std::fprintf(stderr, "atsreport: %s\n", text.c_str());
+    std::fprintf(err_, "atsreport: %s\n", text.c_str());
+}
+
+void Exporter::RollBack() {
+    if (conn_.InTransaction())
+        conn_.Exec("ROLLBACK");
+    logTables_.Rollback();
 }
 
 void Exporter::ReadManifest() {
@@ -155,104 +184,112 @@ void Exporter::DeleteOldRows(const std::string& path) {
                     {it->second.fileId});
 }
 
-long long Exporter::CopyTable(db::JetTable& table, const std::string& prefix,
-                              const std::string& qualified, const std::string& columns) {
-    conn_.CopyBegin("COPY " + qualified + " (" + columns + ") FROM STDIN");
-    const int n = static_cast<int>(table.Columns().size());
-    COleVariant v;
-    long long rows = 0;
-    try {
-        std::string& out = conn_.Buffer();
-        while (table.Next()) {
-            out += prefix;
-            for (int i = 0; i < n; ++i) {
-                out += '\t';
-                table.Read(i, v);
-                if (v.IsNull())
-                    pg::AppendCopyNull(out);
-                else
-                    pg::AppendCopyValue(out, v);
-            }
-            out += '\n';
-            ++rows;
-            if ((rows & 255) == 0) {
-                conn_.CopyFlushIfFull();
-                if (progress_)
-                    progress_->Update(done_, summary_.rows + rows);
-            }
+void Exporter::LoadLogFiles(const std::vector<const StationFile*>& files) {
+    if (files.empty())
+        return;
+    LogReader reader(files, options_.station);
+    OpenFile open;
+    for (LogPiece p = reader.Next(); p.kind != LogPiece::Kind::Done; p = reader.Next()) {
+        if (p.file == open.skipped) {
+            // The server refused this file: its remaining pieces are passed over.
+            if (p.kind == LogPiece::Kind::FileEnd || p.kind == LogPiece::Kind::Failed)
+                open.skipped = nullptr;
+            continue;
         }
-    } catch (const std::exception& e) {
-        conn_.CopyAbort(e.what());
-        throw;
+        try {
+            TakePiece(p, open);
+        } catch (const pg::ConnectionLost&) {
+            throw; // nothing to roll back on a connection that is gone: the server did it
+        } catch (const std::runtime_error& e) {
+            // A server error that concerns this file (a value it refuses, a name clash): the
+            // file is skipped. An interruption ends the run here.
+            if (open.inCopy)
+                conn_.CopyAbort(e.what());
+            RollBack();
+            ThrowIfInterrupted();
+            SkipFile(*p.file, e.what());
+            open = OpenFile{};
+            if (p.kind != LogPiece::Kind::FileEnd && p.kind != LogPiece::Kind::Failed)
+                open.skipped = p.file;
+        }
     }
-    conn_.CopyFinish();
-    return rows;
+    // The reader stops early only when interrupted.
+    if (open.file)
+        RollBack();
+    ThrowIfInterrupted();
 }
 
-void Exporter::LoadLogFile(const StationFile& f) {
-    std::shared_ptr<db::JetFile> file;
-    try {
-        file = db::JetFile::OpenPath(f.osPath, CString(f.relPath), "");
-    } catch (const std::exception& e) {
-        ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
-        return;
-    }
-    // The context columns, the same on every row of the file.
-    std::string prefix;
-    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    long long rows = 0;
-    try {
+void Exporter::SkipFile(const StationFile& f, const std::string& why) {
+    ++summary_.skipped;
+    Problem("skipped " + f.relPath + ": " + why);
+    Done();
+}
+
+void Exporter::TakePiece(LogPiece& p, OpenFile& open) {
+    const StationFile& f = *p.file;
+    switch (p.kind) {
+    case LogPiece::Kind::File:
+        ThrowIfInterrupted();
         conn_.Exec("BEGIN");
+        open = OpenFile{};
+        open.file = &f;
         DeleteOldRows(f.relPath);
-        const std::string fileId = UpsertManifest(f, nlohmann::json::object());
-        prefix = fileId + '\t';
-        pg::AppendCopyText(prefix, options_.station);
-        prefix += '\t';
-        pg::AppendCopyText(prefix, f.tp);
-        prefix += '\t';
-        if (f.logDate.empty())
-            pg::AppendCopyNull(prefix);
-        else
-            pg::AppendCopyText(prefix, f.logDate);
-        for (const db::TableEntry& entry : file->Tables()) {
-            if (entry.IsSystem())
-                continue;
-            db::JetTable table(file, entry);
-            std::vector<std::string> names;
-            std::vector<PgType> types;
-            for (const db::ColumnInfo& c : table.Columns()) {
-                names.push_back(c.name);
-                types.push_back(PgTypeOfJet(c.type));
-            }
-            const std::string columns = logTables_.Prepare(entry.name, names, types);
-            const long long n =
-                CopyTable(table, prefix, logTables_.QualifiedName(entry.name), columns);
-            counts[PgName(entry.name)] = counts.value(PgName(entry.name), 0LL) + n;
-            rows += n;
+        open.fileId = UpsertManifest(f, nlohmann::json::object());
+        break;
+    case LogPiece::Kind::Table: {
+        const std::string columns = logTables_.Prepare(p.table, p.names, p.types);
+        conn_.CopyBegin("COPY " + logTables_.QualifiedName(p.table) + " (" + columns +
+                        ") FROM STDIN");
+        open.inCopy = true;
+        open.tableRows = 0;
+        break;
+    }
+    case LogPiece::Kind::Rows: {
+        ThrowIfInterrupted();
+        // Each line gets the file's id in front.
+        std::string& out = conn_.Buffer();
+        std::size_t start = 0;
+        while (start < p.rows.size()) {
+            std::size_t end = p.rows.find('\n', start);
+            end = end == std::string::npos ? p.rows.size() : end + 1;
+            out += open.fileId;
+            out.append(p.rows, start, end - start);
+            start = end;
+            conn_.CopyFlushIfFull();
         }
+        open.tableRows += p.count;
+        if (progress_)
+            progress_->Update(done_, summary_.rows + open.rows + open.tableRows);
+        break;
+    }
+    case LogPiece::Kind::TableEnd:
+        open.inCopy = false;
+        conn_.CopyFinish();
+        open.counts[PgName(p.table)] = open.counts.value(PgName(p.table), 0LL) + open.tableRows;
+        open.rows += open.tableRows;
+        break;
+    case LogPiece::Kind::FileEnd:
         conn_.Query("UPDATE ats.manifest SET row_counts = $2::jsonb WHERE file_id = $1::bigint",
-                    {fileId, counts.dump()});
+                    {open.fileId, open.counts.dump()});
         conn_.Exec("COMMIT");
         logTables_.Commit();
-    } catch (const CDaoException& e) {
-        conn_.Exec("ROLLBACK");
-        logTables_.Rollback();
-        ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
-        return;
-    } catch (const std::runtime_error& e) {
-        // A server error that concerns this file (a value it refuses, a name clash): the file is
-        // skipped. A lost connection fails the next statement as well and ends the run there.
-        if (conn_.InTransaction())
-            conn_.Exec("ROLLBACK");
-        logTables_.Rollback();
-        ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
-        return;
+        ++summary_.loaded;
+        summary_.rows += open.rows;
+        open = OpenFile{};
+        Done();
+        break;
+    case LogPiece::Kind::Failed:
+        // The file could not be read to its end: what was sent of it goes with the transaction.
+        if (open.inCopy)
+            conn_.CopyAbort(p.error);
+        if (open.file)
+            RollBack();
+        open = OpenFile{};
+        SkipFile(f, p.error);
+        break;
+    case LogPiece::Kind::Done:
+        break;
     }
-    ++summary_.loaded;
-    summary_.rows += rows;
 }
 
 // Every table's row count, which also proves the file can be read to its end.
@@ -333,9 +370,12 @@ void Exporter::LoadProgram(const StationFile& f) {
             {fileId,
              nlohmann::ordered_json{{"test_program", 1}, {"test_sequence", rows - 1}}.dump()});
         conn_.Exec("COMMIT");
+    } catch (const pg::ConnectionLost&) {
+        throw;
     } catch (const pg::PgError& e) {
         if (conn_.InTransaction())
             conn_.Exec("ROLLBACK");
+        ThrowIfInterrupted();
         ++summary_.skipped;
         Problem("skipped " + f.relPath + ": " + e.what());
         return;
@@ -424,10 +464,7 @@ void Exporter::Done() {
 
 ExportSummary Exporter::Run() {
     const auto start = Clock::now();
-    ScanFilter filter;
-    filter.tps = options_.tps;
-    filter.since = options_.since;
-    std::vector<StationFile> files = ScanStation(options_.root, filter);
+    std::vector<StationFile>& files = files_;
     // What stands where a file should but cannot be read as one is reported like a file that
     // cannot be read, and otherwise treated as absent.
     std::erase_if(files, [this](const StationFile& f) {
@@ -438,6 +475,7 @@ ExportSummary Exporter::Run() {
         return true;
     });
     ReadManifest();
+    logTables_.EnsureDerived();
     const Plan plan = MakePlan(files);
     if (options_.progress)
         progress_.emplace(options_.progress,
@@ -449,16 +487,15 @@ ExportSummary Exporter::Run() {
     if (plan.catalogueChanged)
         LoadCatalogue(plan.catalogue);
     for (const StationFile* f : plan.programs) {
+        ThrowIfInterrupted();
         LoadProgram(*f);
         Done();
     }
     // With --tp only some programs were read again: the user database stays due for the others.
     if (plan.userChanged && options_.tps.empty())
         LoadUserDb(plan.userDb, plan.hadUserDb);
-    for (const StationFile* f : plan.logs) {
-        LoadLogFile(*f);
-        Done();
-    }
+    ThrowIfInterrupted();
+    LoadLogFiles(plan.logs);
     if (progress_) {
         progress_->Update(done_, summary_.rows, true);
         progress_->Clear();
@@ -470,6 +507,22 @@ ExportSummary Exporter::Run() {
 } // namespace
 
 ExportSummary RunExport(const ExportOptions& options) {
+    ScanFilter filter;
+    filter.tps = options.tps;
+    filter.since = options.since;
+    std::vector<StationFile> files = ScanStation(options.root, filter);
+    // A program asked for by name that the station does not have is a mistake in the command
+    // (a timer's unit file with a typo would otherwise load nothing, day after day, silently).
+    // Whether it has the program does not depend on --since.
+    std::vector<StationFile> anyDate;
+    if (!options.tps.empty() && !options.since.empty())
+        anyDate = ScanStation(options.root, ScanFilter{options.tps, ""});
+    const std::vector<StationFile>& present = options.since.empty() ? files : anyDate;
+    for (const std::string& tp : options.tps)
+        if (std::none_of(present.begin(), present.end(),
+                         [&](const StationFile& f) { return Fold(f.tp) == Fold(tp); }))
+            throw std::runtime_error("the station has no test program \"" +
+                                     platform::ValidUtf8(tp) + "\" (--tp)");
     pg::PgConnection conn(options.conninfo);
     EnsureFixedSchema(conn);
     // One export of a station at a time; exports of different stations run side by side.
@@ -477,8 +530,21 @@ ExportSummary RunExport(const ExportOptions& options) {
                                {"station " + options.station});
     if (lock.at(0).at(0) != Cell("t"))
         throw pg::PgError("another export of station \"" + options.station + "\" is running");
-    Exporter exporter(options, conn);
-    return exporter.Run();
+    InterruptScope interrupts(conn);
+    try {
+        Exporter exporter(options, conn, std::move(files));
+        return exporter.Run();
+    } catch (const pg::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // A statement the signal had the server cancel fails with the server's words for it.
+        if (InterruptSignal() != 0) {
+            if (conn.InTransaction())
+                conn.Exec("ROLLBACK");
+            ThrowIfInterrupted();
+        }
+        throw;
+    }
 }
 
 } // namespace cli::exporter

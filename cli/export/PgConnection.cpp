@@ -8,13 +8,52 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// The server's message without its trailing line break.
+// The server's message on one line: libpq continues a message on lines of its own ("\n\tIs the
+// server running ...?"), and a caller prints one line per error.
 std::string Message(const char* text) {
-    std::string m = text ? text : "";
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' '))
+    std::string m;
+    bool lineBreak = false;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\n' || *p == '\t' || *p == '\r') {
+            lineBreak = true;
+            continue;
+        }
+        if (lineBreak && !m.empty() && m.back() != ' ')
+            m += ' ';
+        lineBreak = false;
+        m += *p;
+    }
+    while (!m.empty() && m.back() == ' ')
         m.pop_back();
     return m;
 }
+
+// The first line of a message: what libpq adds on further lines only explains it.
+std::string FirstLine(const char* text) {
+    std::string m = text ? text : "";
+    m = m.substr(0, m.find('\n'));
+    while (!m.empty() && (m.back() == ' ' || m.back() == '\r'))
+        m.pop_back();
+    return m;
+}
+
+// A failed statement's own words: the primary message without its "ERROR:", and of the context
+// only what says where in COPY data a value was refused (table, line, column), which names the
+// row of the file; the rest of the context names our statements.
+std::string ResultMessage(const PGresult* r) {
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (!primary)
+        return Message(PQresultErrorMessage(r));
+    std::string m = Message(primary);
+    const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
+    if (context && std::string_view(context).substr(0, 5) == "COPY ")
+        m += " (" + FirstLine(context) + ")";
+    return m;
+}
+
+// Notices (warnings the server sends, such as its own shutdown) are not the tool's to print: a
+// failure is reported once, by the error it causes.
+void IgnoreNotice(void*, const char*) {}
 
 } // namespace
 
@@ -28,6 +67,8 @@ PgConnection::PgConnection(const std::string& conninfo) {
         conn_ = nullptr;
         throw PgError("cannot connect to PostgreSQL: " + m);
     }
+    cancel_ = PQgetCancel(conn_);
+    PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
     // Values are sent as UTF-8 whatever the server stores; the server converts.
     if (PQsetClientEncoding(conn_, "UTF8") != 0)
         Fail("cannot set the client encoding to UTF8");
@@ -35,19 +76,37 @@ PgConnection::PgConnection(const std::string& conninfo) {
 }
 
 PgConnection::~PgConnection() {
+    if (cancel_)
+        PQfreeCancel(cancel_);
     if (conn_)
         PQfinish(conn_);
 }
 
 void PgConnection::Fail(const std::string& what) const {
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        throw ConnectionLost("lost the connection to PostgreSQL: " +
+                             FirstLine(PQerrorMessage(conn_)));
     throw PgError(what + ": " + Message(PQerrorMessage(conn_)));
+}
+
+void PgConnection::Throw(const PGresult* result) const {
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        throw ConnectionLost("lost the connection to PostgreSQL: " +
+                             FirstLine(PQerrorMessage(conn_)));
+    throw PgError(result ? ResultMessage(result) : Message(PQerrorMessage(conn_)));
+}
+
+void PgConnection::Cancel() const {
+    char error[256];
+    if (cancel_)
+        PQcancel(cancel_, error, sizeof error);
 }
 
 void PgConnection::Exec(const std::string& sql) {
     Result r(PQexec(conn_, sql.c_str()));
     auto status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw PgError(Message(PQresultErrorMessage(r.get())));
+        Throw(r.get());
 }
 
 Rows PgConnection::Query(const std::string& sql, const std::vector<Cell>& params) {
@@ -59,7 +118,7 @@ Rows PgConnection::Query(const std::string& sql, const std::vector<Cell>& params
                           values.data(), nullptr, nullptr, 0));
     auto status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw PgError(Message(PQresultErrorMessage(r.get())));
+        Throw(r.get());
     Rows rows;
     const int n = PQntuples(r.get());
     const int f = PQnfields(r.get());
@@ -91,7 +150,7 @@ std::string PgConnection::QuoteIdent(std::string_view name) const {
 void PgConnection::CopyBegin(const std::string& sql) {
     Result r(PQexec(conn_, sql.c_str()));
     if (PQresultStatus(r.get()) != PGRES_COPY_IN)
-        throw PgError(Message(PQresultErrorMessage(r.get())));
+        Throw(r.get());
     copyBuffer_.clear();
 }
 
@@ -112,8 +171,10 @@ void PgConnection::CopyFinish() {
     while (PGresult* raw = PQgetResult(conn_)) {
         Result r(raw);
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && error.empty())
-            error = Message(PQresultErrorMessage(r.get()));
+            error = ResultMessage(r.get());
     }
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        Throw(nullptr);
     if (!error.empty())
         throw PgError(error);
 }

@@ -1,6 +1,8 @@
 // PgConnection: one libpq connection, as the export uses it.
 //
-// Every failure throws PgError with the server's message. Statements either take no values or
+// Every failure throws PgError with the server's message on one line; when the connection itself
+// is gone (the server stopped or the network failed), ConnectionLost, which no retry on this
+// connection can mend. Statements either take no values or
 // take them as parameters; names that come from files are quoted with QuoteIdent (libpq's own
 // escaping), never spliced in as they stand. COPY data goes through Copy, which buffers rows and
 // hands them to libpq in large pieces.
@@ -19,6 +21,9 @@ namespace cli::pg {
 
 struct PgError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+struct ConnectionLost : PgError {
+    using PgError::PgError;
 };
 
 // A result's rows as text; a NULL is an empty optional.
@@ -54,12 +59,19 @@ public:
 
     bool InTransaction() const;
 
+    // Asks the server to cancel the statement it is running; safe to call from a signal
+    // handler, and on another thread than the connection's.
+    void Cancel() const;
+
 private:
     static constexpr std::size_t kCopyChunk = 1 << 18;
     void CopyFlush();
     [[noreturn]] void Fail(const std::string& what) const;
+    // Throws the error a failed result stands for: ConnectionLost when the connection is gone.
+    [[noreturn]] void Throw(const PGresult* result) const;
 
     PGconn* conn_ = nullptr;
+    PGcancel* cancel_ = nullptr;
     std::string copyBuffer_;
 };
 

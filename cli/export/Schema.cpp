@@ -2,6 +2,7 @@
 
 #include "db/JetFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -17,6 +18,29 @@ constexpr const char* kContextColumns[] = {"file_id", "station", "tp", "log_date
 constexpr const char* kDdlLock = "SELECT pg_advisory_xact_lock(7472019, 1)";
 
 constexpr std::size_t kMaxIdentifier = 63; // bytes PostgreSQL keeps of a name
+
+// The log table the views read, and its two columns they name (folded).
+constexpr const char* kHeadTable = "headinfoset";
+constexpr const char* kSerialColumn = "serialno";
+constexpr const char* kRetestColumn = "retesttimes";
+// What dashboards filter every log table by.
+const std::vector<std::string> kContextIndex = {"station", "tp", "log_date"};
+// Separates the column names of an index as Reload reads them (a byte no name holds).
+constexpr char kIndexColumnSeparator = '\x1f';
+
+// The same view over no rows: its columns and types are the view's for good, so that
+// CREATE OR REPLACE can always swap one definition for the other.
+constexpr const char* kNoUnitTests =
+    "SELECT NULL::text AS station, NULL::text AS tp, NULL::date AS log_date,"
+    " NULL::text AS serial_no, NULL::integer AS retest_times, NULL::bigint AS file_id WHERE false";
+
+// A log database without a date in its name (a station's copy of a day) is left out: its rows
+// would count a second time beside the real day's.
+constexpr const char* kDailySummary =
+    "CREATE OR REPLACE VIEW ats.daily_summary AS"
+    " SELECT station, tp, log_date, count(DISTINCT serial_no) AS units, count(*) AS tests,"
+    " count(DISTINCT serial_no) FILTER (WHERE retest_times > 1) AS retested_units"
+    " FROM ats.unit_test WHERE log_date IS NOT NULL GROUP BY station, tp, log_date, file_id";
 
 bool IsContextColumn(const std::string& folded) {
     for (const char* c : kContextColumns)
@@ -47,6 +71,13 @@ PgType TypeFromPg(const std::string& name) {
     if (name == "bytea")
         return PgType::Bytea;
     return PgType::Text;
+}
+
+std::string JoinIndexColumns(const std::vector<std::string>& columns) {
+    std::string s;
+    for (const std::string& c : columns)
+        s += (s.empty() ? "" : std::string(1, kIndexColumnSeparator)) + c;
+    return s;
 }
 
 } // namespace
@@ -132,11 +163,18 @@ PgType Widen(PgType a, PgType b) {
     return PgType::Text;
 }
 
-void EnsureFixedSchema(pg::PgConnection& conn) {
-    // Serialised so that two first runs do not race to create the same tables.
+namespace {
+
+void CreateFixedSchema(pg::PgConnection& conn) {
+    // Serialised so that two first runs do not race to create the same tables. A schema that
+    // exists is not created again: CREATE SCHEMA IF NOT EXISTS would still need the right to
+    // create schemas, which a role given schemas made for it need not have.
     conn.Exec(
         "BEGIN; SELECT pg_advisory_xact_lock(7472019, 1);"
-        "CREATE SCHEMA IF NOT EXISTS ats; CREATE SCHEMA IF NOT EXISTS ats_log;"
+        "DO $$ BEGIN"
+        " IF to_regnamespace('ats') IS NULL THEN CREATE SCHEMA ats; END IF;"
+        " IF to_regnamespace('ats_log') IS NULL THEN CREATE SCHEMA ats_log; END IF;"
+        " END $$;"
         "CREATE TABLE IF NOT EXISTS ats.manifest ("
         " file_id bigserial PRIMARY KEY, station text NOT NULL, path text NOT NULL,"
         " kind text NOT NULL, tp text, log_date date, size bigint NOT NULL,"
@@ -175,6 +213,21 @@ void EnsureFixedSchema(pg::PgConnection& conn) {
         "COMMIT");
 }
 
+} // namespace
+
+void EnsureFixedSchema(pg::PgConnection& conn) {
+    try {
+        CreateFixedSchema(conn);
+    } catch (const pg::ConnectionLost&) {
+        throw;
+    } catch (const pg::PgError& e) {
+        if (conn.InTransaction())
+            conn.Exec("ROLLBACK");
+        throw pg::PgError(std::string("cannot create the export's schemas and tables: ") +
+                          e.what());
+    }
+}
+
 void LogTables::Reload() {
     tables_.clear();
     locked_ = false;
@@ -192,6 +245,110 @@ void LogTables::Reload() {
         t.pgNames[folded] = true;
         if (!IsContextColumn(folded))
             t.byKey[folded] = Column{*row[1], TypeFromPg(*row[2])};
+    }
+    pg::Rows indexes =
+        conn_.Query("SELECT c.relname, (SELECT string_agg(a.attname::text, chr(31) ORDER BY k.n)"
+                    " FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, n)"
+                    " JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum)"
+                    " FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid"
+                    " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1",
+                    {std::string(kLogSchema)});
+    for (auto& row : indexes)
+        if (auto t = tables_.find(Fold(*row[0])); t != tables_.end() && row[1])
+            t->second.indexes.push_back(*row[1]);
+}
+
+void LogTables::CreateIndex(Table& table, const std::vector<std::string>& columns) {
+    const std::string key = JoinIndexColumns(columns);
+    for (const std::string& have : table.indexes)
+        if (have == key)
+            return;
+    std::string list;
+    for (const std::string& c : columns)
+        list += (list.empty() ? "" : ", ") + conn_.QuoteIdent(c);
+    conn_.Exec("CREATE INDEX ON " + conn_.QuoteIdent(kLogSchema) + "." +
+               conn_.QuoteIdent(table.name) + " (" + list + ")");
+    table.indexes.push_back(key);
+}
+
+void LogTables::ReplaceViews(bool detached) {
+    auto head = tables_.find(kHeadTable);
+    std::string unitTests = kNoUnitTests;
+    if (!detached && head != tables_.end()) {
+        const Table& t = head->second;
+        std::string serial = "NULL::text";
+        if (auto c = t.byKey.find(kSerialColumn); c != t.byKey.end()) {
+            serial = conn_.QuoteIdent(c->second.name);
+            if (c->second.type != PgType::Text)
+                serial += "::text";
+        }
+        std::string retest = "NULL::integer";
+        if (auto c = t.byKey.find(kRetestColumn); c != t.byKey.end()) {
+            const std::string q = conn_.QuoteIdent(c->second.name);
+            switch (c->second.type) {
+            case PgType::Integer:
+                retest = q;
+                break;
+            case PgType::Double:
+            case PgType::Numeric:
+                retest = "round(" + q + ")::integer";
+                break;
+            case PgType::Text:
+                // A count widened to text by some file: the numbers in it still count.
+                retest = "CASE WHEN " + q + " ~ '^\\s*[0-9]{1,9}\\s*$' THEN trim(" + q +
+                         ")::integer END";
+                break;
+            default:
+                break;
+            }
+        }
+        unitTests = "SELECT station, tp, log_date, " + serial + " AS serial_no, " + retest +
+                    " AS retest_times, file_id FROM " + conn_.QuoteIdent(kLogSchema) + "." +
+                    conn_.QuoteIdent(t.name);
+    }
+    conn_.Exec("CREATE OR REPLACE VIEW ats.unit_test AS " + unitTests + "; " + kDailySummary);
+}
+
+void LogTables::DeriveFrom(Table& table, const std::string& key) {
+    CreateIndex(table, kContextIndex);
+    if (key != kHeadTable)
+        return;
+    if (auto c = table.byKey.find(kSerialColumn); c != table.byKey.end())
+        CreateIndex(table, {c->second.name});
+    ReplaceViews(false);
+}
+
+void LogTables::EnsureDerived() {
+    auto missing = [&] {
+        for (auto& [key, t] : tables_) {
+            if (std::find(t.indexes.begin(), t.indexes.end(), JoinIndexColumns(kContextIndex)) ==
+                t.indexes.end())
+                return true;
+            auto c = t.byKey.find(kSerialColumn);
+            if (key == kHeadTable && c != t.byKey.end() &&
+                std::find(t.indexes.begin(), t.indexes.end(), c->second.name) == t.indexes.end())
+                return true;
+        }
+        pg::Rows views = conn_.Query("SELECT to_regclass('ats.unit_test') IS NULL OR"
+                                     " to_regclass('ats.daily_summary') IS NULL");
+        return views.at(0).at(0) == pg::Cell("t");
+    };
+    if (!missing())
+        return;
+    conn_.Exec("BEGIN");
+    try {
+        Lock();
+        for (auto& [key, t] : tables_)
+            DeriveFrom(t, key);
+        if (tables_.find(kHeadTable) == tables_.end())
+            ReplaceViews(true);
+        conn_.Exec("COMMIT");
+        locked_ = false;
+    } catch (const std::exception&) {
+        if (conn_.InTransaction())
+            conn_.Exec("ROLLBACK");
+        Reload();
+        throw;
     }
 }
 
@@ -234,6 +391,9 @@ std::string LogTables::Prepare(const std::string& table, const std::vector<std::
     };
     if (needsDdl()) {
         Lock();
+        // A column the view reads cannot change type while the view depends on it.
+        if (tableKey == kHeadTable)
+            ReplaceViews(true);
         if (tables_.find(tableKey) == tables_.end()) {
             const std::string name = PgName(table);
             const std::string q = conn_.QuoteIdent(kLogSchema) + "." + conn_.QuoteIdent(name);
@@ -263,6 +423,7 @@ std::string LogTables::Prepare(const std::string& table, const std::vector<std::
                 c->second.type = w;
             }
         }
+        DeriveFrom(t, tableKey);
     }
     const Table& t = tables_.at(tableKey);
     std::string list = "file_id, station, tp, log_date";

@@ -4,6 +4,13 @@
 // ats_log holds one table per table name found in the log folders' databases (TestInfo.mdb and
 // the daily log databases), named as in the files, with the context columns file_id, station, tp
 // and log_date in front of the file's own columns. Names from files reach SQL only quoted.
+//
+// What dashboards ask is served by views and indexes made with the log tables: ats.unit_test (a
+// row per [HeadInfoSet] row with its serial number and retest count under fixed names and
+// types, whatever spelling and type the files gave those columns) and ats.daily_summary (units,
+// tests and retested units per log database with a date); every log table is indexed on
+// (station, tp, log_date) and [HeadInfoSet] on its serial number, so one unit's history over
+// years of rows is an index lookup. Databases made by earlier versions get them on the next run.
 #pragma once
 
 #include "export/PgConnection.h"
@@ -41,6 +48,10 @@ public:
     // The quoted, schema-qualified name of a prepared table.
     std::string QualifiedName(const std::string& table) const;
 
+    // The indexes and views above, for tables that lack them (a database of an earlier version);
+    // opens and commits its own transaction.
+    void EnsureDerived();
+
     void Commit() { locked_ = false; }
     // DDL of a rolled back transaction is gone: read the server's state again.
     void Rollback() { Reload(); }
@@ -54,9 +65,17 @@ private:
         std::string name;                    // as in PostgreSQL
         std::map<std::string, Column> byKey; // by folded file name
         std::map<std::string, bool> pgNames; // folded PostgreSQL names in use
+        std::vector<std::string> indexes;    // the column lists of its indexes ("a,b")
     };
     void Reload();
     void Lock();
+    // Creates what EnsureDerived promises for one table; inside the caller's transaction with
+    // the DDL lock held.
+    void DeriveFrom(Table& table, const std::string& key);
+    void CreateIndex(Table& table, const std::vector<std::string>& columns);
+    // ats.unit_test over [HeadInfoSet] as it is now, or over no rows while there is none (or
+    // while one of its columns changes type, which a view depending on it would forbid).
+    void ReplaceViews(bool detached);
 
     pg::PgConnection& conn_;
     std::map<std::string, Table> tables_; // by folded name

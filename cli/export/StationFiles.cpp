@@ -52,8 +52,10 @@ void ScanLogFolder(std::vector<StationFile>& out, const station::Station& st, co
         f.kind = FileKind::Log;
         f.tp = tp;
         f.datePart = day.datePart;
-        const std::string ymd = f.datePart.substr(0, 8);
-        if (station::IsYmdDate(ymd))
+        // Only a date part that is a date names the day: a station's copy of a day
+        // ("PSU@20240307 - Copy.mdb") would otherwise count every row of that day twice.
+        const std::string ymd = f.datePart;
+        if (ymd.size() == 8 && station::IsYmdDate(ymd))
             f.logDate = ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2);
         if (!filter.since.empty() && (f.logDate.empty() || ymd < filter.since))
             continue;

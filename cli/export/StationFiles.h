@@ -20,7 +20,7 @@ struct StationFile {
     std::string osPath;   // to open
     std::string tp;       // test program ("" for catalogue and user database)
     std::string datePart; // log databases: the date part of the name as it stands
-    std::string logDate;  // "YYYY-MM-DD" when the date part starts with a valid YYYYMMDD, else ""
+    std::string logDate;  // "YYYY-MM-DD" when the date part is a valid YYYYMMDD, else ""
     std::uint64_t size = 0;
     std::int64_t mtimeUs = 0; // modification time, microseconds since 1970
     std::string refused;      // why the entry cannot be read as a file ("" when it can)

@@ -26,10 +26,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -480,6 +483,108 @@ TEST(Export, EntriesThatAreNoFilesAreReportedAsSkipped) {
               "Log/PSU/PSU@20240301.mdb");
 }
 
+// Every log table's indexes as "table: col,col; col" lines, in order.
+std::string Indexes(PgConnection& c) {
+    std::string s;
+    for (auto& r : c.Query("SELECT t.relname, string_agg(a.attname::text, ',' ORDER BY k.n)"
+                           " FROM pg_index i JOIN pg_class t ON t.oid = i.indrelid"
+                           " JOIN pg_namespace n ON n.oid = t.relnamespace"
+                           " CROSS JOIN unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, n)"
+                           " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum"
+                           " WHERE n.nspname = 'ats_log' GROUP BY t.relname, i.indexrelid"
+                           " ORDER BY 1, 2"))
+        s += *r[0] + ": " + *r[1] + "\n";
+    return s;
+}
+
+// The views dashboards query: a row per [HeadInfoSet] row, a row per log database with its
+// units, tests and retested units; indexes that make a unit's history a lookup.
+TEST(Export, ViewsAndIndexesServeTheDashboards) {
+    Station st;
+    // A day where SN010 fails and is retested, and SN011 passes once.
+    st.WriteLog(Day("20240303",
+                    {{"SN010", 1, std::vector<jet::Value>(7, kNull)},
+                     {"SN010", 2, std::vector<jet::Value>(7, kNull)},
+                     {"SN011", 1, std::vector<jet::Value>(7, kNull)}},
+                    {}));
+    // A station's copy of that day: its rows are stored without a date and left out of the
+    // summary, which would otherwise count the day twice.
+    fs::copy_file(st.LogPath("20240303"), st.dir.path() / "Log/PSU/PSU@20240303 - Copy.mdb");
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT count(*) || ' ' || count(u.log_date) FROM ats.unit_test u JOIN"
+                     " ats.manifest m USING (file_id) WHERE m.path LIKE '%Copy.mdb'"),
+              "3 0");
+
+    const std::string summary =
+        "SELECT string_agg(concat_ws(' ', station, tp, log_date, units, tests, retested_units),"
+        " ',' ORDER BY log_date) FROM ats.daily_summary";
+    EXPECT_EQ(One(c, summary), "line-1 PSU 2024-03-01 2 2 0,line-1 PSU 2024-03-02 1 1 1,"
+                               "line-1 PSU 2024-03-03 2 3 1");
+    EXPECT_EQ(One(c, "SELECT string_agg(concat_ws(' ', u.station, u.tp, u.log_date, serial_no,"
+                     " retest_times, m.path), ',' ORDER BY serial_no, retest_times)"
+                     " FROM ats.unit_test u JOIN ats.manifest m USING (file_id)"
+                     " WHERE serial_no LIKE 'SN01%' AND u.log_date IS NOT NULL"),
+              "line-1 PSU 2024-03-03 SN010 1 Log/PSU/PSU@20240303.mdb,"
+              "line-1 PSU 2024-03-03 SN010 2 Log/PSU/PSU@20240303.mdb,"
+              "line-1 PSU 2024-03-03 SN011 1 Log/PSU/PSU@20240303.mdb");
+    EXPECT_EQ(One(c, "SELECT string_agg(column_name || ':' || data_type, ',' ORDER BY"
+                     " ordinal_position) FROM information_schema.columns WHERE table_schema ="
+                     " 'ats' AND table_name = 'unit_test'"),
+              "station:text,tp:text,log_date:date,serial_no:text,retest_times:integer,"
+              "file_id:bigint");
+    EXPECT_EQ(Indexes(c), "HeadInfoSet: SerialNo\n"
+                          "HeadInfoSet: file_id\n"
+                          "HeadInfoSet: station,tp,log_date\n"
+                          "SPCVar: file_id\n"
+                          "SPCVar: station,tp,log_date\n"
+                          "TPInfo: file_id\n"
+                          "TPInfo: station,tp,log_date\n"
+                          "UUTRetest: file_id\n"
+                          "UUTRetest: station,tp,log_date\n");
+    // One unit's history through the view is a lookup in the serial number's index.
+    c.Exec("SET enable_seqscan = off");
+    std::string plan;
+    for (auto& row : c.Query("EXPLAIN SELECT * FROM ats.unit_test WHERE serial_no = 'SN010'"))
+        plan += *row[0] + "\n";
+    EXPECT_NE(plan.find("HeadInfoSet_SerialNo_idx"), std::string::npos) << plan;
+    c.Exec("RESET enable_seqscan");
+
+    // A database an earlier version made, without views and indexes, gets them on the next
+    // run, though no file changed.
+    c.Exec("DROP VIEW ats.daily_summary; DROP VIEW ats.unit_test;"
+           " DROP INDEX ats_log.\"HeadInfoSet_SerialNo_idx\","
+           " ats_log.\"SPCVar_station_tp_log_date_idx\"");
+    r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
+    EXPECT_NE(Indexes(c).find("SPCVar: station,tp,log_date"), std::string::npos);
+    EXPECT_NE(Indexes(c).find("HeadInfoSet: SerialNo"), std::string::npos);
+    EXPECT_EQ(One(c, summary), "line-1 PSU 2024-03-01 2 2 0,line-1 PSU 2024-03-02 1 1 1,"
+                               "line-1 PSU 2024-03-03 2 3 1");
+
+    // A file whose [RetestTimes] is text widens the column under the view, which still counts.
+    jet::Table head =
+        Tab("HeadInfoSet", {{"SerialNo", ColType::Text, 20}, {"RetestTimes", ColType::Text, 10}},
+            {{T("SN020"), T("3")}, {T("SN021"), T("1")}});
+    st::LogDb textual;
+    textual.date = "20240304";
+    textual.bytes = jet::BuildDatabase({head});
+    st.WriteLog(textual);
+    r = Export(st.Root(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(One(c, "SELECT data_type FROM information_schema.columns WHERE table_schema ="
+                     " 'ats_log' AND table_name = 'HeadInfoSet' AND column_name = 'RetestTimes'"),
+              "text");
+    EXPECT_EQ(One(c, "SELECT concat_ws(' ', units, tests, retested_units) FROM"
+                     " ats.daily_summary WHERE log_date = '2024-03-04'"),
+              "2 2 1");
+    EXPECT_EQ(One(c, "SELECT sum(retest_times) FROM ats.unit_test WHERE log_date IS NOT NULL"),
+              "12");
+}
+
 TEST(Export, HostileNamesStayNames) {
     testkit::TempDir dir;
     const std::string evilTable = "x\"; DROP TABLE ats.manifest; --";
@@ -566,6 +671,205 @@ TEST(Export, OnlyTheProgramsOwnLogs) {
               "Program/PSU.prg");
 }
 
+// Faults: the server or the user stopping a run, and connections that fail before anything is
+// written. Each run that was stopped is followed by one that must leave what a clean load leaves.
+
+// The station of Station with many more log days, so a run takes long enough to be stopped in
+// the middle of it.
+struct LongStation : Station {
+    static constexpr int kDays = 80;
+    LongStation() {
+        std::vector<st::SpcRow> rows;
+        for (int i = 0; i < 2000; ++i)
+            rows.push_back({i, "Vout", "Voltage", std::to_string(12.0 + i % 7 * 0.01)});
+        for (int d = 0; d < kDays; ++d) {
+            char date[16];
+            std::snprintf(date, sizeof date, "2023%02d%02d", 1 + d / 28, 1 + d % 28);
+            std::vector<st::HeadRow> heads;
+            for (int u = 0; u < 20; ++u)
+                heads.push_back({"L" + std::to_string(d * 100 + u), 1 + u % 2,
+                                 std::vector<jet::Value>(7, kNull)});
+            WriteLog(Day(date, heads, rows));
+        }
+    }
+};
+
+// Every file's rows in every log table, the manifest's rows and the catalogue's counts: what a
+// load leaves, whenever and in whatever order it was made. Also fails the test when a manifest
+// row's counts differ from the rows its file left, or a row has no manifest row.
+std::string LoadState(PgConnection& c) {
+    std::string s;
+    for (auto& t : c.Query("SELECT table_name FROM information_schema.tables WHERE table_schema"
+                           " = 'ats_log' AND table_type = 'BASE TABLE' ORDER BY 1")) {
+        const std::string q = "ats_log." + c.QuoteIdent(*t[0]);
+        for (auto& r : c.Query("SELECT coalesce(m.path, '(no manifest row)'), count(*) FROM " + q +
+                               " x LEFT JOIN ats.manifest m USING (file_id) GROUP BY 1 ORDER BY 1"))
+            s += *t[0] + " " + *r[0] + " " + *r[1] + "\n";
+        auto mismatches =
+            c.Query("SELECT m.path, (m.row_counts ->> $1)::bigint, count(x.file_id) FROM"
+                    " ats.manifest m LEFT JOIN " +
+                        q +
+                        " x USING (file_id) WHERE m.row_counts ? $1 GROUP BY m.path, m.row_counts"
+                        " HAVING (m.row_counts ->> $1)::bigint <> count(x.file_id)",
+                    {*t[0]});
+        for (auto& r : mismatches)
+            ADD_FAILURE() << *r[0] << " " << *t[0] << ": the manifest says " << *r[1]
+                          << " rows, the table holds " << *r[2];
+    }
+    for (auto& r : c.Query("SELECT path, kind, row_counts::text FROM ats.manifest ORDER BY path"))
+        s += *r[0] + " " + *r[1] + " " + *r[2] + "\n";
+    for (const char* t : {"test_item", "test_item_var", "data_type", "vector_type", "vector_item",
+                          "test_program", "test_sequence"})
+        s += std::string(t) + " " + One(c, std::string("SELECT count(*) FROM ats.") + t) + "\n";
+    return s;
+}
+
+// Waits until a run in progress has committed at least n log databases.
+void WaitForLogsLoaded(const std::string& conninfo, int n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        try {
+            PgConnection c(conninfo);
+            if (std::stoi(One(c, "SELECT count(*) FROM ats.manifest WHERE kind = 'log'")) >= n)
+                return;
+        } catch (const cli::pg::PgError&) {
+            // The run has not made the manifest yet.
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the run did not load " << n << " log databases in time";
+}
+
+void WaitUntil(PgConnection& c, const std::string& condition) {
+    for (int i = 0; i < 500 && One(c, condition) != "t"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(One(c, condition), "t") << condition;
+}
+
+int LogsLoaded(const std::string& conninfo) {
+    PgConnection c(conninfo);
+    return std::stoi(One(c, "SELECT count(*) FROM ats.manifest WHERE kind = 'log'"));
+}
+
+std::vector<std::string> ExportArgs(const std::string& root, const std::string& conninfo) {
+    return {"--root", root, "export", "--to", conninfo, "--station-name", "line-1"};
+}
+
+// The state a clean load of the station leaves, loaded into a database of its own.
+std::string CleanLoad(testkit::PgServer& server, const std::string& root, const std::string& db) {
+    {
+        PgConnection admin(server.Conninfo());
+        admin.Exec("CREATE DATABASE " + db);
+    }
+    auto r = Export(root, server.Conninfo(db));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    PgConnection c(server.Conninfo(db));
+    return LoadState(c);
+}
+
+TEST(ExportFaults, ServerStopMidRunThenTheNextRunLoadsTheRest) {
+    LongStation st;
+    testkit::PgServer server; // its own: this test stops it
+    const std::string expected = CleanLoad(server, st.Root(), "clean");
+    {
+        PgConnection admin(server.Conninfo());
+        admin.Exec("CREATE DATABASE plant");
+    }
+    const std::string plant = server.Conninfo("plant");
+
+    testkit::ToolProcess run(ATSREPORT_TOOL_PATH, ExportArgs(st.Root(), plant));
+    WaitForLogsLoaded(plant, 3);
+    server.Stop("immediate");
+    auto r = run.Wait();
+    server.Start();
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("atsreport: lost the connection to PostgreSQL"), std::string::npos)
+        << r.err;
+    const int before = LogsLoaded(plant);
+    EXPECT_LT(before, LongStation::kDays + 1) << "the run ended before the server stopped";
+    {
+        PgConnection c(plant);
+        LoadState(c); // the manifest matches the tables after the crash
+    }
+
+    r = Export(st.Root(), plant, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), LongStation::kDays + 3 - before) << r.out; // + two days, TestInfo
+    PgConnection c(plant);
+    EXPECT_EQ(LoadState(c), expected);
+}
+
+TEST(ExportFaults, SignalRollsBackAndTheNextRunLoadsTheRest) {
+    LongStation st;
+    const std::string expected = CleanLoad(Server(), st.Root(), "signal_clean");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::string db = FreshDatabase();
+        testkit::ToolProcess run(ATSREPORT_TOOL_PATH, ExportArgs(st.Root(), db));
+        WaitForLogsLoaded(db, 3);
+        run.Signal(signal);
+        auto r = run.Wait();
+        EXPECT_EQ(r.signal, 0) << "the tool did not handle the signal";
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("rolled back"), std::string::npos) << r.err;
+        EXPECT_LT(LogsLoaded(db), LongStation::kDays + 1) << "the run ended before the signal";
+        PgConnection c(db);
+        LoadState(c); // the manifest matches the tables
+        // The server ends the tool's session a moment after the tool has gone.
+        WaitUntil(c, "SELECT count(*) = 0 FROM pg_stat_activity WHERE datname ="
+                     " current_database() AND pid <> pg_backend_pid()");
+
+        r = Export(st.Root(), db);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(LoadState(c), expected);
+    }
+}
+
+// A connection that fails, a database that is not there, a role that may not create schemas:
+// one line, exit 1, nothing written.
+TEST(ExportFaults, RefusedConnectionsWriteNothing) {
+    Station st;
+    const std::string db = FreshDatabase();
+    {
+        PgConnection admin(db);
+        admin.Exec("DROP ROLE IF EXISTS visitor; CREATE ROLE visitor LOGIN");
+    }
+    struct Case {
+        std::string conninfo;
+        std::string err;
+    } cases[] = {
+        {"host=/nonexistent-folder dbname=x", "cannot connect to PostgreSQL"},
+        {Server().Conninfo("no_such_database"), "database \"no_such_database\" does not exist"},
+        {db + " user=visitor", "cannot create the export's schemas and tables: permission denied"},
+    };
+    for (const Case& c : cases) {
+        auto r = Export(st.Root(), c.conninfo);
+        EXPECT_EQ(r.exitCode, 1) << c.conninfo;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("atsreport: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    PgConnection admin(db);
+    EXPECT_EQ(One(admin, "SELECT count(*) FROM pg_namespace WHERE nspname IN ('ats', 'ats_log')"),
+              "0");
+    EXPECT_EQ(One(admin, "SELECT count(*) FROM pg_database WHERE datname = 'no_such_database'"),
+              "0");
+
+    // Schemas an administrator made for the role: the role needs no right to create schemas.
+    admin.Exec("CREATE SCHEMA ats AUTHORIZATION visitor; CREATE SCHEMA ats_log AUTHORIZATION"
+               " visitor");
+    auto r = Export(st.Root(), db + " user=visitor");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(One(admin, "SELECT count(*) FROM ats_log.\"HeadInfoSet\""), "3");
+}
+
 TEST(Export, ToolErrors) {
     Station st;
     struct Case {
@@ -584,12 +888,24 @@ TEST(Export, ToolErrors) {
          "--since takes a date",
          2},
         {{"export", "--to", Server().Conninfo()}, "needs the data root", 2},
+        {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "PSU", "--tp",
+          "NOPE"},
+         "the station has no test program \"NOPE\" (--tp)",
+         1},
+        {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "NOPE", "--since",
+          "2024-03-02"},
+         "no test program \"NOPE\"",
+         1},
     };
     for (const Case& c : cases) {
         auto r = testkit::RunTool(ATSREPORT_TOOL_PATH, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+    // A program the station has, though none of its log databases is that recent, is no error.
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db, {"--tp", "psu", "--since", "2030-01-01"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 } // namespace

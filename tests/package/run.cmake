@@ -1,7 +1,12 @@
 # Installs the build into a fresh prefix, then builds and runs a host program against it twice:
-# through find_package(atsreport) and through pkg-config.
+# through find_package(atsreport) and through pkg-config. With PREFIX set, the package is already
+# there (the Debian package unpacked into a clean folder) and is checked as it is.
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+if(DEFINED PREFIX)
+  set(prefix ${PREFIX})
+else()
+  set(prefix ${WORK_DIR}/prefix)
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -11,9 +16,11 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+if(NOT DEFINED PREFIX)
+  run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+endif()
 foreach(f include/atsreport/atsreport.h bin/atsreport lib/pkgconfig/atsreport.pc
-          lib/cmake/atsreport/atsreportConfig.cmake)
+          lib/cmake/atsreport/atsreportConfig.cmake share/man/man1/atsreport.1.gz)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -40,12 +47,24 @@ if(NOT last_output MATCHES "paths ok")
   message(FATAL_ERROR "unexpected pkg-config host output: ${last_output}")
 endif()
 
+# The installed tool answers on its own.
+run(${prefix}/bin/atsreport --version)
+if(NOT last_output MATCHES "^atsreport [0-9]+\\.[0-9]+\\.[0-9]+")
+  message(FATAL_ERROR "the installed tool's version: ${last_output}")
+endif()
+
 # The example host of the README, against the same installed package, on the demo station.
 run(${BINARY_DIR}/make_demo_root ${WORK_DIR}/demo-root)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/day_report -B ${WORK_DIR}/example-build
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/example-build)
 run(${WORK_DIR}/example-build/day_report ${WORK_DIR}/demo-root PSU-200 20240305)
+set(example_output "${last_output}")
+run(${prefix}/bin/atsreport --root ${WORK_DIR}/demo-root logs PSU-200 --date 20240305)
+if(NOT last_output MATCHES "PSU2400159")
+  message(FATAL_ERROR "the installed tool on the demo station:\n${last_output}")
+endif()
+set(last_output "${example_output}")
 foreach(expected "PSU-200 \\(PSU-200\\), 20240305: [0-9]+ units"
                  "PSU2400159   20240304   eli       PASS")
   if(NOT last_output MATCHES "${expected}")

@@ -1,0 +1,47 @@
+# `make package`: a Debian package of what `cmake --install` installs (library, headers, CMake
+# package, pkg-config file, tool, manual page, and the Python module when it is built), with its
+# dependencies found by dpkg-shlibdeps. Installed under /usr.
+
+# What Debian wants beside the files: the copyright in its machine-readable form, the changelog
+# of a native package, and the NOTICE that the license asks to pass on.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog
+               @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/packaging/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(atsreport_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES packaging/copyright NOTICE ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME atsreport)
+set(CPACK_PACKAGE_VENDOR "the atsreport developers")
+set(CPACK_PACKAGE_CONTACT "atsreport developers <atsreport@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "reads test programs and logs of an automated test system")
+# The extended description; CPack indents each line and turns the empty one into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A library with a command-line tool that reads the data of an automated test
+system: test program documents (.prg) and Access/Jet databases (.mdb) with
+the catalogues of test items and the daily logs of every test program.
+
+The atsreport tool answers which test items and variables a station knows,
+what a test program runs, which units were tested when and what a unit
+logged, as tables or JSON, and loads a station into PostgreSQL. The package
+also holds the shared library, its headers, a CMake package and a
+pkg-config file for hosts of the library.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # atsreport_<version>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The library's shlibs entry, and ldconfig run by a trigger once per dpkg run.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+include(CPack)
