@@ -25,7 +25,12 @@ def test_errors(demo_root, tmp_path, tool):
     # Data that ends early is no error: what was read stays and the rest keeps its defaults.
     cut = tmp_path / "cut.prg"
     cut.write_bytes(good[:3])
-    assert atsreport.read_prg(cut) == run_tool(tool, "prg", str(cut))
+    read, printed = atsreport.read_prg(cut), run_tool(tool, "prg", str(cut))
+    # Dates the data did not reach default to the moment of loading, which differs between the two.
+    for key in ("created", "modified"):
+        if key in read:
+            assert read.pop(key).keys() == printed.pop(key).keys()
+    assert read == printed
     noise = tmp_path / "noise.prg"
     noise.write_bytes(bytes(range(256)) * 8)
     cases = [

@@ -751,6 +751,13 @@ int LogsLoaded(const std::string& conninfo) {
     return std::stoi(One(c, "SELECT count(*) FROM ats.manifest WHERE kind = 'log'"));
 }
 
+// Log databases and TestInfo.mdb files committed.
+int ProgramFilesLoaded(const std::string& conninfo) {
+    PgConnection c(conninfo);
+    return std::stoi(
+        One(c, "SELECT count(*) FROM ats.manifest WHERE kind IN ('log', 'test_info')"));
+}
+
 std::vector<std::string> ExportArgs(const std::string& root, const std::string& conninfo) {
     return {"--root", root, "export", "--to", conninfo, "--station-name", "line-1"};
 }
@@ -787,8 +794,10 @@ TEST(ExportFaults, ServerStopMidRunThenTheNextRunLoadsTheRest) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("atsreport: lost the connection to PostgreSQL"), std::string::npos)
         << r.err;
-    const int before = LogsLoaded(plant);
-    EXPECT_LT(before, LongStation::kDays + 1) << "the run ended before the server stopped";
+    EXPECT_LT(LogsLoaded(plant), LongStation::kDays + 1)
+        << "the run ended before the server stopped";
+    // The program's TestInfo.mdb may have been loaded before its logs or not at all.
+    const int before = ProgramFilesLoaded(plant);
     {
         PgConnection c(plant);
         LoadState(c); // the manifest matches the tables after the crash
@@ -796,7 +805,8 @@ TEST(ExportFaults, ServerStopMidRunThenTheNextRunLoadsTheRest) {
 
     r = Export(st.Root(), plant, {"--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Count(r, "loaded"), LongStation::kDays + 3 - before) << r.out; // + two days, TestInfo
+    // The long program's days and TestInfo.mdb, and the other program's two days.
+    EXPECT_EQ(Count(r, "loaded"), LongStation::kDays + 3 - before) << r.out;
     PgConnection c(plant);
     EXPECT_EQ(LoadState(c), expected);
 }
