@@ -3,10 +3,10 @@
 // station/Report.h; this file only parses the options and presents them.
 #include "Command.h"
 #include "Output.h"
+#include "ReportJson.h"
 #include "ReportPage.h"
 
 #include "db/Collation.h"
-#include "platform/FileSystem.h"
 #include "station/Programs.h"
 #include "station/Report.h"
 
@@ -106,76 +106,6 @@ std::string CheckVar(const std::string& text) {
     return "";
 }
 
-// A log database as the user finds it on disk, not in the stations' composed form.
-std::string Shown(const st::LogDay& day) {
-    return platform::MapToOsPath(day.path);
-}
-
-Json Opt(const std::optional<double>& v) {
-    return v ? Json(*v) : Json(nullptr);
-}
-
-Json Opt(const std::optional<std::uint64_t>& v) {
-    return v ? Json(*v) : Json(nullptr);
-}
-
-Json DateOrNull(const std::string& ymd) {
-    return ymd.empty() ? Json(nullptr) : Json(ymd);
-}
-
-Json ReportJson(const ReportArgs& args, const st::Report& report) {
-    const st::ReportFigures& f = report.figures;
-    Json days = Json::array(), vars = Json::array(), retested = Json::array(),
-         unreadable = Json::array();
-    for (const auto& d : f.days)
-        days.push_back({{"date", d.date},
-                        {"tests", d.tests},
-                        {"units", d.units},
-                        {"retestedUnits", d.retestedUnits},
-                        {"firstPass", Opt(d.firstPass)},
-                        {"finalPass", Opt(d.finalPass)}});
-    for (const auto& v : f.vars) {
-        Json bins = Json::array();
-        for (const auto& b : v.histogram)
-            bins.push_back({{"from", b.from}, {"to", b.to}, {"count", b.count}});
-        vars.push_back({{"name", v.name},
-                        {"n", v.n},
-                        {"skipped", v.skipped},
-                        {"mean", Opt(v.mean)},
-                        {"stddev", Opt(v.stddev)},
-                        {"min", Opt(v.min)},
-                        {"max", Opt(v.max)},
-                        {"lo", Opt(v.lo)},
-                        {"hi", Opt(v.hi)},
-                        {"outOfRange", Opt(v.outOfRange)},
-                        {"cp", Opt(v.cp)},
-                        {"cpk", Opt(v.cpk)},
-                        {"histogram", bins}});
-    }
-    for (const auto& u : f.retested)
-        retested.push_back({{"serialNo", u.serialNo},
-                            {"tests", u.tests},
-                            {"firstDate", u.firstDate},
-                            {"lastDate", u.lastDate}});
-    for (const auto& u : report.unreadable)
-        unreadable.push_back({{"file", Shown(u.day)}, {"error", u.error}});
-    return {{"testProgram", args.tp},
-            {"since", DateOrNull(args.since)},
-            {"until", DateOrNull(args.until)},
-            {"logDays", f.days.size()},
-            {"units", f.units},
-            {"tests", f.tests},
-            {"retestedUnits", f.retestedUnits},
-            {"firstPass", Opt(f.firstPass)},
-            {"finalPass", Opt(f.finalPass)},
-            {"firstPassYield", Opt(f.firstPassYield)},
-            {"finalYield", Opt(f.finalYield)},
-            {"days", days},
-            {"vars", vars},
-            {"retested", retested},
-            {"unreadable", unreadable}};
-}
-
 std::string Num(const std::optional<double>& v, const char* format = "{:.6g}") {
     return v ? fmt::format(fmt::runtime(format), *v) : "-";
 }
@@ -243,9 +173,9 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
         page.passText = args.result.substr(args.result.find('=') + 1);
     }
     for (const auto& u : report.unreadable)
-        page.unreadable.push_back(Shown(u.day) + ": " + u.error);
+        page.unreadable.push_back(ShownLogPath(u.day) + ": " + u.error);
     for (const auto& d : report.notDates)
-        page.leftOut.push_back(Shown(d));
+        page.leftOut.push_back(ShownLogPath(d));
     page.figures = &report.figures;
     const std::string html = ReportPageHtml(page);
     std::ofstream out(args.html, std::ios::binary | std::ios::trunc);
@@ -266,12 +196,12 @@ void RunReport(const Options& options, const ReportArgs& args) {
                        report.missingColumns.front() + "\"");
     for (const auto& d : report.notDates)
         std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     Shown(d).c_str());
+                     ShownLogPath(d).c_str());
     for (const auto& u : report.unreadable)
-        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", Shown(u.day).c_str(),
+        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
                      u.error.c_str());
     if (options.json)
-        PrintJson(ReportJson(args, report));
+        PrintJson(ReportJson(args.tp, args.since, args.until, report));
     else
         PrintReportTable(args, report);
     if (!args.html.empty())

@@ -6,7 +6,7 @@ import datetime
 import os
 import re
 from dataclasses import dataclass, field
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Mapping, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import pandas as pd
@@ -16,6 +16,10 @@ from ._frames import frame
 
 PathLike = Union[str, "os.PathLike[str]"]
 DateLike = Union[str, datetime.date, pd.Timestamp]
+# A report's result column and its passing value: ("Result", "PASS") or "Result=PASS".
+ResultSpec = Union[str, Tuple[str, Union[str, int, bool]]]
+# Numeric header columns to describe: names, or names with limits (lo, hi) or None.
+VarsSpec = Union[Sequence[str], Mapping[str, Optional[Tuple[float, float]]]]
 
 
 def snake_case(name: str) -> str:
@@ -37,10 +41,66 @@ def _ymd(value: Optional[DateLike]) -> str:
         text = value.replace("-", "")
         if not re.fullmatch(r"\d{8}", text):
             raise ValueError(f"a date is YYYYMMDD or YYYY-MM-DD, not {value!r}")
+        try:
+            datetime.datetime.strptime(text, "%Y%m%d")
+        except ValueError:
+            raise ValueError(f"{value!r} is no date") from None
         return text
     if isinstance(value, (datetime.date, pd.Timestamp)):
         return value.strftime("%Y%m%d")
     raise TypeError(f"a date is a str, datetime.date or pandas.Timestamp, not {type(value)}")
+
+
+def _result(result: Optional[ResultSpec]) -> Tuple[Optional[str], str]:
+    """The result column and its passing text as the library formats header values."""
+    if result is None:
+        return None, ""
+    if isinstance(result, str):
+        column, sep, value = result.partition("=")
+        if not sep or not column:
+            raise ValueError(f"result is (column, value) or 'COLUMN=VALUE', not {result!r}")
+        return column, value
+    if not isinstance(result, tuple) or len(result) != 2:
+        raise TypeError(f"result is (column, value) or 'COLUMN=VALUE', not {result!r}")
+    column, value = result
+    if not isinstance(column, str) or not column:
+        raise ValueError(f"the result column is a name, not {column!r}")
+    # The library gives a Yes/No value as "1" or "0": str(True) would never match.
+    if isinstance(value, bool):
+        return column, "1" if value else "0"
+    if isinstance(value, (str, int)):
+        return column, str(value)
+    raise TypeError(f"the passing value is a str, int or bool, not {type(value).__name__}")
+
+
+def _limit(value: Any, name: str) -> float:
+    number = float(value)
+    if not np.isfinite(number):
+        raise ValueError(f"the limits of {name!r} are finite numbers, not {value!r}")
+    return number
+
+
+def _vars(spec: Optional[VarsSpec]) -> List[Tuple[str, Optional[float], Optional[float]]]:
+    """(name, lo, hi) of each variable, limits None when not given."""
+    if spec is None:
+        return []
+    if isinstance(spec, str):
+        raise TypeError("vars must be a sequence of names or a dict, not one name")
+    items = spec.items() if isinstance(spec, Mapping) else ((name, None) for name in spec)
+    out: List[Tuple[str, Optional[float], Optional[float]]] = []
+    for name, limits in items:
+        if not isinstance(name, str) or not name:
+            raise ValueError(f"a variable is a column name, not {name!r}")
+        if limits is None:
+            out.append((name, None, None))
+            continue
+        if isinstance(limits, str) or len(limits) != 2:
+            raise ValueError(f"the limits of {name!r} are (lo, hi), not {limits!r}")
+        lo, hi = _limit(limits[0], name), _limit(limits[1], name)
+        if lo > hi:
+            raise ValueError(f"the limits of {name!r} have lo above hi: {limits!r}")
+        out.append((name, lo, hi))
+    return out
 
 
 def _log_dates(parts: Sequence[str]) -> pd.Series:
@@ -181,6 +241,38 @@ class Station:
         out = frame(columns)
         out.insert(0, "log_date", log_dates)
         return out
+
+    def report(
+        self,
+        tp: str,
+        *,
+        since: Optional[DateLike] = None,
+        until: Optional[DateLike] = None,
+        result: Optional[ResultSpec] = None,
+        vars: Optional[VarsSpec] = None,
+    ) -> Dict[str, Any]:
+        """What the program did over the period, as ``atsreport report --json`` gives it.
+
+        The same keys and values as the tool's JSON: ``testProgram``, ``since``, ``until``,
+        ``logDays``, ``units``, ``tests``, ``retestedUnits``, ``firstPass``, ``finalPass``,
+        ``firstPassYield``, ``finalYield`` and the lists of dicts ``days``, ``vars``,
+        ``retested`` and ``unreadable`` (``pd.DataFrame(r["days"])`` makes a frame of one).
+        Dates are "YYYYMMDD" texts as the tool prints them (``since`` and ``until`` None
+        without a bound).
+
+        ``result`` names the header column that says whether a test passed and its passing
+        value, as ("Result", "PASS") or "Result=PASS"; values compare as the library formats
+        them (a Yes/No column passes with True or "1"). ``vars`` names numeric header columns
+        to describe: a list of names, or a dict name -> (lo, hi) limits or None.
+
+        Log databases whose date part is no date are left out and one that cannot be read is
+        listed in ``unreadable``; both are also named in an ``atsreport.LibraryWarning``.
+        Raises KeyError when no log database of the period has a column named by ``result``
+        or ``vars``, ValueError for a malformed date, result or limits.
+        """
+        column, pass_text = _result(result)
+        return self._native.report(
+            tp, _ymd(since), _ymd(until), column, pass_text, _vars(vars))
 
     def retests(self, tp: str) -> pd.DataFrame:
         """[UUTRetest] of the program's TestInfo.mdb, typed as read_mdb types it."""

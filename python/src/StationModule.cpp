@@ -11,6 +11,7 @@
 #include "TableColumns.h"
 
 #include "Json.h"
+#include "ReportJson.h"
 
 #include "db/CDaoDatabase.h"
 #include "frame/Globals.h"
@@ -18,6 +19,7 @@
 #include "frame/Selection.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
+#include "station/Report.h"
 
 #include <atsreport/COleDateTime.h>
 #include <atsreport/Catalogue.h>
@@ -29,6 +31,9 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace py = pybind11;
 namespace st = atsreport::station;
@@ -330,6 +335,31 @@ public:
         return py::make_tuple(LogDates(table.logDate), columns);
     }
 
+    // The report's figures as `atsreport report --json` gives them. A column no log database
+    // of the period has is a KeyError, as an unknown column of a table is.
+    py::object
+    Report(const std::string& tp, const std::string& since, const std::string& until,
+           const std::optional<std::string>& resultColumn, const std::string& passText,
+           const std::vector<std::tuple<std::string, std::optional<double>, std::optional<double>>>&
+               vars) {
+        return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+            st::ReportQuery query{since, until, {resultColumn, passText, {}}};
+            for (const auto& [name, lo, hi] : vars)
+                query.spec.vars.push_back({name, lo, hi});
+            st::Report report = st::ComputeReport(station_, tp, query);
+            Keep(shown, report.messages);
+            if (!report.missingColumns.empty())
+                throw Refusal(Category::Key, "no log database of " + tp +
+                                                 " in the period has a column \"" +
+                                                 report.missingColumns.front() + "\"");
+            for (const st::LogDay& d : report.notDates)
+                shown.push_back(cli::ShownLogPath(d) + " is left out: its date part is no date");
+            for (const st::UnreadableLog& u : report.unreadable)
+                shown.push_back(cli::ShownLogPath(u.day) + " cannot be read: " + u.error);
+            return cli::ReportJson(tp, since, until, report);
+        }));
+    }
+
     py::list Retests(const std::string& tp) {
         TableRead read = CallLibrary([&](std::vector<std::string>& shown) {
             if (!IsTPNameGiven(CString(tp)) || !IsTPNameSafe(CString(tp)))
@@ -411,7 +441,9 @@ void AddStation(py::module_& m) {
         .def("unit", &NativeStation::Unit, py::arg("tp"), py::arg("serial"), py::arg("last"))
         .def("vector", &NativeStation::Vector, py::arg("tp"), py::arg("type"), py::arg("index"))
         .def("headers", &NativeStation::Headers, py::arg("tp"), py::arg("since"), py::arg("until"))
-        .def("retests", &NativeStation::Retests, py::arg("tp"));
+        .def("retests", &NativeStation::Retests, py::arg("tp"))
+        .def("report", &NativeStation::Report, py::arg("tp"), py::arg("since"), py::arg("until"),
+             py::arg("result_column"), py::arg("pass_text"), py::arg("vars"));
 }
 
 } // namespace pyatsreport

@@ -2,6 +2,9 @@
 header rows against read_mdb of each log database), the errors, and what the library shows."""
 
 import datetime
+import json
+import shutil
+import subprocess
 import warnings
 from concurrent.futures import ThreadPoolExecutor
 
@@ -130,6 +133,110 @@ def test_headers_are_the_log_databases_rows(station, demo_root):
 def test_retests_are_the_table(station, demo_root):
     expected = atsreport.read_mdb(demo_root / "Log" / "PSU-200" / "TestInfo.mdb", "UUTRetest")
     pd.testing.assert_frame_equal(station.retests("PSU-200"), expected)
+
+
+PERIOD_ARGS = ["--since", "20240304", "--until", "20240310"]
+
+
+@pytest.mark.parametrize("kwargs, tool_args", [
+    ({}, []),
+    (dict(since="2024-03-04", until=datetime.date(2024, 3, 10), result=("Result", "PASS"),
+          vars={"Vout": (11.9, 12.1), "Iout": None}),
+     [*PERIOD_ARGS, "--result", "Result=PASS", "--var", "Vout=11.9:12.1", "--var", "Iout"]),
+    (dict(since="20240304", until="20240310", result="Result=PASS", vars=["Iout", "Vout"]),
+     [*PERIOD_ARGS, "--result", "Result=PASS", "--var", "Iout", "--var", "Vout"]),
+    # A passing text no row has: yields of 0, not null.
+    (dict(result=("Result", "pass")), ["--result", "Result=pass"]),
+    (dict(since="20250101"), ["--since", "20250101"]),
+])
+def test_report_is_the_tools_json(station, tool, demo_root, kwargs, tool_args):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # the demo's program shows nothing
+        got = station.report("PSU-200", **kwargs)
+    assert got == tool_json(tool, demo_root, "report", "PSU-200", *tool_args)
+
+
+def test_report_figures_are_not_empty(station):
+    got = station.report("PSU-200", since="20240304", until="20240310", result="Result=PASS",
+                         vars={"Vout": (11.9, 12.1)})
+    assert [d["date"] for d in got["days"]] == [f"202403{d:02}" for d in range(4, 11)]
+    assert (got["since"], got["until"], got["logDays"]) == ("20240304", "20240310", 7)
+    assert got["units"] == sum(d["units"] for d in got["days"]) > 0
+    assert 0 < got["firstPass"] < got["finalPass"] <= got["units"]
+    assert got["retested"] and got["retestedUnits"] == len(got["retested"])
+    vout = got["vars"][0]
+    assert vout["name"] == "Vout" and vout["n"] == got["tests"]
+    assert (vout["lo"], vout["hi"]) == (11.9, 12.1) and vout["cpk"] is not None
+    assert sum(b["count"] for b in vout["histogram"]) == vout["n"]
+    assert got["unreadable"] == []
+
+
+def test_report_of_damaged_and_copied_days(demo_root, tool, tmp_path):
+    # A station copy of a day is left out; a day that cannot be read is listed, not fatal.
+    root = tmp_path / "root"
+    shutil.copytree(demo_root, root)
+    logs = root / "Log" / "PSU-200"
+    shutil.copy(logs / "PSU-200@20240305.mdb", logs / "PSU-200@20240305 - Copy.mdb")
+    (logs / "PSU-200@20240306.mdb").write_bytes(b"not a database" * 300)
+    args = ["--result", "Result=PASS", "--var", "Vout"]
+    with pytest.warns(atsreport.LibraryWarning) as shown:
+        got = atsreport.Station(root).report("PSU-200", result="Result=PASS", vars=["Vout"])
+    texts = [str(w.message) for w in shown]
+    assert any("Copy.mdb" in t and "left out" in t for t in texts)
+    assert any("PSU-200@20240306.mdb" in t for t in texts)
+    assert [u["file"] for u in got["unreadable"]] == [str(logs / "PSU-200@20240306.mdb")]
+    assert "20240306" not in [d["date"] for d in got["days"]] and got["logDays"] == 29
+
+    done = subprocess.run([tool, "--json", "--root", str(root), "report", "PSU-200", *args],
+                          capture_output=True)
+    assert done.returncode == 1
+    assert got == json.loads(done.stdout)
+
+
+def test_report_errors(station, tool, demo_root):
+    # A column no log database has: KeyError with the tool's own line.
+    for kwargs, tool_args in [
+        (dict(result="Passed=1"), ["--result", "Passed=1"]),
+        (dict(vars=["Vout", "Temp"]), ["--var", "Vout", "--var", "Temp"]),
+    ]:
+        with pytest.raises(KeyError) as caught:
+            station.report("PSU-200", **kwargs)
+        done = subprocess.run([tool, "--root", str(demo_root), "report", "PSU-200", *tool_args],
+                              capture_output=True, text=True)
+        assert done.returncode == 1
+        assert caught.value.args[0] in done.stderr
+
+    cases = [
+        (dict(result="Result"), ValueError),
+        (dict(result="=PASS"), ValueError),
+        (dict(result=("Result",)), TypeError),
+        (dict(result=("Result", 1.0)), TypeError),
+        (dict(vars="Vout"), TypeError),
+        (dict(vars={"Vout": (12.1, 11.9)}), ValueError),
+        (dict(vars={"Vout": (float("nan"), 12.1)}), ValueError),
+        (dict(vars={"Vout": (11.9,)}), ValueError),
+        (dict(since="20240231"), ValueError),
+        (dict(until="2024-3-10"), ValueError),
+    ]
+    for kwargs, expected in cases:
+        with pytest.raises(expected):
+            station.report("PSU-200", **kwargs)
+
+
+def test_report_passes_a_yes_no_column_with_true(write_mdb, tmp_path):
+    root = tmp_path / "root"
+    logs = root / "Log" / "T"
+    logs.mkdir(parents=True)
+    spec = {"tables": [{"name": "HeadInfoSet", "columns": [
+        {"name": "SerialNo", "type": "Text"}, {"name": "RetestTimes", "type": "Integer"},
+        {"name": "Passed", "type": "YesNo"}],
+        "rows": [["A", 1, False], ["A", 2, True], ["B", 1, True]]}]}
+    write_mdb(spec, name="unused.mdb").rename(logs / "T@20240301.mdb")
+    station = atsreport.Station(root)
+    for result in [("Passed", True), ("Passed", 1), "Passed=1"]:
+        got = station.report("T", result=result)
+        assert (got["units"], got["firstPass"], got["finalPass"]) == (2, 1, 2)
+    assert station.report("T", result=("Passed", False))["firstPass"] == 1
 
 
 def test_errors(station, tmp_path):

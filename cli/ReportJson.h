@@ -1,0 +1,23 @@
+// The JSON form of a test program's report (station/Report.h), shared by `atsreport report
+// --json` and the Python module's Station.report, so both hand over the same keys and values.
+#pragma once
+
+#include "Output.h"
+
+#include "station/Report.h"
+
+#include <string>
+
+namespace cli {
+
+// {"testProgram", "since", "until", "logDays", "units", "tests", "retestedUnits", "firstPass",
+//  "finalPass", "firstPassYield", "finalYield", "days", "vars", "retested", "unreadable"}.
+// since and until are "YYYYMMDD" or "" (null); dates are "YYYYMMDD" texts; an unreadable log
+// database is {"file", "error"} with the file as found on disk.
+Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
+                const atsreport::station::Report& report);
+
+// A log database as the user finds it on disk, not in the stations' composed form.
+std::string ShownLogPath(const atsreport::station::LogDay& day);
+
+} // namespace cli
