@@ -5,6 +5,7 @@
 #include "export/Exporter.h"
 #include "export/Interrupt.h"
 #include "export/StationFiles.h"
+#include "platform/Charset.h"
 #include "platform/FileSystem.h"
 
 #include <unistd.h>
@@ -32,7 +33,9 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
     o.root = fs::absolute(options.root).lexically_normal().string();
     while (o.root.size() > 1 && o.root.back() == '/')
         o.root.pop_back();
-    o.station = args.stationName.empty() ? fs::path(o.root).filename().string() : args.stationName;
+    // The name is in every row: the server takes it only as valid UTF-8.
+    o.station = platform::NameAsUtf8(args.stationName.empty() ? fs::path(o.root).filename().string()
+                                                              : args.stationName);
     if (o.station.empty())
         throw CliError("give the station a name: --station-name NAME");
     if (!args.since.empty()) {

@@ -111,8 +111,10 @@ int main(int argc, char** argv) {
         app.add_option("--root", options.root, "Data root of a test station")->type_name("DIR");
     auto* station = app.add_option("--station", options.station, "Station (test system) number");
     std::string codePage;
-    app.add_option("--codepage", codePage,
-                   "Code page of the stations' 8-bit text in .prg files (e.g. CP936)")
+    app.add_option(
+           "--codepage", codePage,
+           "Code page of the stations' 8-bit text in .prg files and of the file names export "
+           "sends that are not UTF-8 (e.g. CP936)")
         ->type_name("NAME");
     app.add_flag("--json", options.json, "Print JSON instead of tables");
     std::vector<cli::Command> commands;

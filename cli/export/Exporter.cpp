@@ -25,6 +25,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using pg::Cell;
 
+// A file's name as found crosses to the server as hexadecimal text (bytea), whatever its bytes.
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+std::string Unhex(std::string_view hex) {
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+    return out;
+}
+
 // What the manifest holds for one file of the station.
 struct ManifestEntry {
     std::string fileId;
@@ -113,7 +133,7 @@ private:
     // Standard error as it is now: while the log reader's thread is inside libmdb, the library
     // points the stream `stderr` names at its trace.
     std::FILE* err_ = stderr;
-    std::map<std::string, ManifestEntry> manifest_; // by path
+    std::map<std::string, ManifestEntry> manifest_; // by path as found (bytes)
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
     LibraryMessages catalogueMessages_; // shown while the library read the catalogues
@@ -135,7 +155,7 @@ void Exporter::RollBack() {
 }
 
 void Exporter::ReadManifest() {
-    pg::Rows rows = conn_.Query("SELECT path, file_id, size,"
+    pg::Rows rows = conn_.Query("SELECT encode(path_bytes, 'hex'), file_id, size,"
                                 " round(extract(epoch FROM mtime) * 1000000)::bigint, kind"
                                 " FROM ats.manifest WHERE station = $1",
                                 {options_.station});
@@ -144,13 +164,14 @@ void Exporter::ReadManifest() {
         e.fileId = *r[1];
         e.size = std::stoull(*r[2]);
         e.mtimeUs = std::stoll(*r[3]);
-        manifestKind_[*r[0]] = *r[4];
-        manifest_[*r[0]] = std::move(e);
+        const std::string path = Unhex(*r[0]);
+        manifestKind_[path] = *r[4];
+        manifest_[path] = std::move(e);
     }
-    for (auto& r : conn_.Query("SELECT m.path, k FROM ats.manifest m,"
+    for (auto& r : conn_.Query("SELECT encode(m.path_bytes, 'hex'), k FROM ats.manifest m,"
                                " jsonb_object_keys(m.row_counts) k WHERE m.station = $1",
                                {options_.station}))
-        manifest_[*r[0]].tables.push_back(*r[1]);
+        manifest_[Unhex(*r[0])].tables.push_back(*r[1]);
 }
 
 bool Exporter::Unchanged(const StationFile& f) const {
@@ -159,18 +180,19 @@ bool Exporter::Unchanged(const StationFile& f) const {
 }
 
 std::string Exporter::UpsertManifest(const StationFile& f, const nlohmann::json& counts) {
-    Cell tp = f.tp.empty() ? Cell() : Cell(f.tp);
+    Cell tp = f.tp.empty() ? Cell() : Cell(f.tpText);
     Cell date = f.logDate.empty() ? Cell() : Cell(f.logDate);
     pg::Rows r = conn_.Query(
-        "INSERT INTO ats.manifest (station, path, kind, tp, log_date, size, mtime, row_counts)"
-        " VALUES ($1, $2, $3, $4, $5::date, $6::bigint,"
+        "INSERT INTO ats.manifest (station, path, path_bytes, kind, tp, log_date, size, mtime,"
+        " row_counts) VALUES ($1, $2, decode($9, 'hex'), $3, $4, $5::date, $6::bigint,"
         " to_timestamp(0) + $7::bigint * interval '1 microsecond', $8::jsonb)"
-        " ON CONFLICT (station, path) DO UPDATE SET kind = EXCLUDED.kind, tp = EXCLUDED.tp,"
+        " ON CONFLICT (station, path_bytes) DO UPDATE SET path = EXCLUDED.path,"
+        " kind = EXCLUDED.kind, tp = EXCLUDED.tp,"
         " log_date = EXCLUDED.log_date, size = EXCLUDED.size, mtime = EXCLUDED.mtime,"
         " row_counts = EXCLUDED.row_counts, loaded_at = now()"
         " RETURNING file_id",
-        {options_.station, f.relPath, std::string(KindName(f.kind)), tp, date,
-         std::to_string(f.size), std::to_string(f.mtimeUs), counts.dump()});
+        {options_.station, f.pathText, std::string(KindName(f.kind)), tp, date,
+         std::to_string(f.size), std::to_string(f.mtimeUs), counts.dump(), Hex(f.relPath)});
     return *r.at(0).at(0);
 }
 
@@ -221,7 +243,7 @@ void Exporter::LoadLogFiles(const std::vector<const StationFile*>& files) {
 
 void Exporter::SkipFile(const StationFile& f, const std::string& why) {
     ++summary_.skipped;
-    Problem("skipped " + f.relPath + ": " + why);
+    Problem("skipped " + f.pathText + ": " + why);
     Done();
 }
 
@@ -320,7 +342,7 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
             readable.emplace_back(f, CountRows(*f));
         } catch (const std::exception& e) {
             ++summary_.skipped;
-            Problem("skipped " + f->relPath + ": " + e.what());
+            Problem("skipped " + f->pathText + ": " + e.what());
         }
     }
     if (readable.size() == files.size())
@@ -354,17 +376,20 @@ void Exporter::LoadProgram(const StationFile& f) {
     std::string error;
     if (!SelectProgram(options_.root, f.tp, context, messages, error)) {
         ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + error);
+        Problem("skipped " + f.pathText + ": " + error);
         return;
     }
     long long rows = 0;
     try {
         conn_.Exec("BEGIN");
-        for (const char* table : {"test_program", "test_sequence"})
-            conn_.Query(std::string("DELETE FROM ats.") + table + " WHERE station = $1 AND tp = $2",
-                        {options_.station, f.tp});
+        // The program's rows from its last load: by its file, as two names of other code pages
+        // may read the same as text.
         const std::string fileId = UpsertManifest(f, nlohmann::json::object());
-        rows = CopyProgramRows(conn_, options_.station, f.tp, fileId, context, !messages.captioned);
+        for (const char* table : {"test_program", "test_sequence"})
+            conn_.Query(std::string("DELETE FROM ats.") + table + " WHERE file_id = $1::bigint",
+                        {fileId});
+        rows = CopyProgramRows(conn_, options_.station, f.tpText, fileId, context,
+                               !messages.captioned);
         conn_.Query(
             "UPDATE ats.manifest SET row_counts = $2::jsonb WHERE file_id = $1::bigint",
             {fileId,
@@ -377,7 +402,7 @@ void Exporter::LoadProgram(const StationFile& f) {
             conn_.Exec("ROLLBACK");
         ThrowIfInterrupted();
         ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + e.what());
+        Problem("skipped " + f.pathText + ": " + e.what());
         return;
     }
     ++summary_.loaded;
@@ -471,7 +496,7 @@ ExportSummary Exporter::Run() {
         if (f.refused.empty())
             return false;
         ++summary_.skipped;
-        Problem("skipped " + f.relPath + ": " + f.refused);
+        Problem("skipped " + f.pathText + ": " + f.refused);
         return true;
     });
     ReadManifest();

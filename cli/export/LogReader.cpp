@@ -74,7 +74,7 @@ void LogReader::ReadFile(const StationFile& f) {
     std::string context = "\t";
     pg::AppendCopyText(context, station_);
     context += '\t';
-    pg::AppendCopyText(context, f.tp);
+    pg::AppendCopyText(context, f.tpText);
     context += '\t';
     if (f.logDate.empty())
         pg::AppendCopyNull(context);

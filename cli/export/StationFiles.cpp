@@ -1,5 +1,6 @@
 #include "export/StationFiles.h"
 
+#include "platform/Charset.h"
 #include "platform/FileSystem.h"
 #include "station/Programs.h"
 
@@ -19,6 +20,9 @@ void AddFile(std::vector<StationFile>& out, const std::string& root, const std::
     const std::string mapped = platform::MapToOsPath(composed);
     f.relPath = fs::path(mapped).lexically_relative(root).generic_string();
     f.osPath = root + "/" + f.relPath;
+    // A station writes names in its code page; the server takes only valid UTF-8.
+    f.pathText = platform::NameAsUtf8(f.relPath);
+    f.tpText = platform::NameAsUtf8(f.tp);
     platform::FileStamp stamp;
     if (platform::StampOf(composed, stamp)) {
         f.size = stamp.size;

@@ -16,9 +16,11 @@ const char* KindName(FileKind kind);
 
 struct StationFile {
     FileKind kind = FileKind::Log;
-    std::string relPath;  // below the root, '/'-separated, as found on disk
+    std::string relPath;  // below the root, '/'-separated, as found on disk (bytes)
+    std::string pathText; // relPath as UTF-8 text (platform::NameAsUtf8), for the server
     std::string osPath;   // to open
-    std::string tp;       // test program ("" for catalogue and user database)
+    std::string tp;       // test program ("" for catalogue and user database), as found
+    std::string tpText;   // tp as UTF-8 text, for the server
     std::string datePart; // log databases: the date part of the name as it stands
     std::string logDate;  // "YYYY-MM-DD" when the date part is a valid YYYYMMDD, else ""
     std::uint64_t size = 0;

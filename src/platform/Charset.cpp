@@ -104,4 +104,13 @@ std::string FromStationCodePage(std::string bytes) {
     return out;
 }
 
+std::string NameAsUtf8(std::string_view name) {
+    if (IsAscii(name))
+        return std::string(name);
+    std::string valid = ValidUtf8(name);
+    if (valid == name || !StationCodePage().Active())
+        return valid;
+    return FromStationCodePage(std::string(name));
+}
+
 } // namespace platform

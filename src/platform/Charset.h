@@ -37,5 +37,10 @@ bool SetStationCodePage(std::string_view name);
 std::string StationCodePageName();
 // 8-bit text from a station: converted from its code page when one is set, else unchanged.
 std::string FromStationCodePage(std::string bytes);
+// A file or folder name as a station's file system holds it, as UTF-8 text for what needs valid
+// UTF-8 (a database server, JSON): unchanged when it is valid UTF-8 already (a share mounted with
+// UTF-8 names gives it so), else converted from the stations' code page when one is set, else
+// with U+FFFD for every byte that is not UTF-8.
+std::string NameAsUtf8(std::string_view name);
 
 } // namespace platform

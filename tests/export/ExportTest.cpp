@@ -39,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace jet = testkit::jet;
 namespace st = testkit::station;
+using cli::pg::Cell;
 using cli::pg::PgConnection;
 using jet::ColType;
 
@@ -627,6 +628,124 @@ TEST(Export, HostileNamesStayNames) {
     EXPECT_EQ(One(c, "SELECT count(*) FROM information_schema.columns WHERE table_schema ="
                      " 'ats_log' AND table_name = 'manifest'"),
               "7");
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        out += two;
+    }
+    return out;
+}
+
+// A station writes names in its code page. They reach the server as UTF-8 (converted with
+// --codepage, else with U+FFFD for each byte that is not UTF-8); the manifest keeps the name as
+// found, so two names that read the same as text stay two files.
+TEST(Export, NamesInTheStationsCodePage) {
+    const std::string prufCp1252 = "Pr\xFC"
+                                   "f";
+    const std::string prxfCp1252 = "Pr\xFD"
+                                   "f";             // differs only in the byte not UTF-8
+    const std::string testGbk = "\xB2\xE2\xCA\xD4"; // "测试" in GBK
+    const std::string fffd = "\xEF\xBF\xBD";        // U+FFFD
+    struct Case {
+        std::vector<std::string> codepage;
+        std::vector<std::pair<std::string, std::string>> names; // as found, as the server has it
+    } cases[] = {
+        {{},
+         {{prufCp1252, "Pr" + fffd + "f"},
+          {prxfCp1252, "Pr" + fffd + "f"},
+          {testGbk, fffd + fffd + fffd + fffd}}},
+        {{"--codepage", "CP1252"},
+         {{prufCp1252, "Pr\xC3\xBC"
+                       "f"},
+          {prxfCp1252, "Pr\xC3\xBD"
+                       "f"}}},
+        {{"--codepage", "CP936"}, {{testGbk, "\xE6\xB5\x8B\xE8\xAF\x95"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.codepage.empty() ? "no code page" : k.codepage[1]);
+        Station st;
+        const fs::path root = st.dir.path();
+        for (const auto& [name, text] : k.names) {
+            fs::copy_file(root / "Program/PSU.prg", root / "Program" / (name + ".prg"));
+            fs::create_directories(root / "Log" / name);
+            fs::copy_file(root / "Log/PSU/TestInfo.mdb", root / "Log" / name / "TestInfo.mdb");
+            fs::copy_file(st.LogPath("20240301"), root / "Log" / name / (name + "@20240301.mdb"));
+        }
+        const std::string db = FreshDatabase();
+        std::vector<std::string> args = k.codepage;
+        args.push_back("--json");
+        auto r = Export(st.Root(), db, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const int loaded = Count(r, "loaded");
+
+        PgConnection c(db);
+        std::map<std::string, int> programs; // text -> names that read so
+        for (const auto& [name, text] : k.names) {
+            ++programs[text];
+            const std::string log = "Log/" + name + "/" + name + "@20240301.mdb";
+            EXPECT_EQ(One(c, "SELECT path FROM ats.manifest WHERE path_bytes = decode('" +
+                                 Hex(log) + "', 'hex')"),
+                      "Log/" + text + "/" + text + "@20240301.mdb");
+            EXPECT_EQ(One(c, "SELECT tp FROM ats.manifest WHERE path_bytes = decode('" +
+                                 Hex("Program/" + name + ".prg") + "', 'hex')"),
+                      text);
+        }
+        for (const auto& [text, n] : programs) {
+            const std::vector<Cell> tp = {text};
+            EXPECT_EQ(*c.Query("SELECT count(*) FROM ats_log.\"HeadInfoSet\" WHERE tp = $1", tp)
+                           .at(0)
+                           .at(0),
+                      std::to_string(2 * n))
+                << text;
+            EXPECT_EQ(
+                *c.Query("SELECT count(*) FROM ats.test_program WHERE tp = $1", tp).at(0).at(0),
+                std::to_string(n))
+                << text;
+            EXPECT_EQ(
+                *c.Query("SELECT count(*) FROM ats.test_sequence WHERE tp = $1", tp).at(0).at(0),
+                std::to_string(2 * n))
+                << text;
+        }
+
+        // Nothing twice: the next run finds every file as it was.
+        const std::string rows = One(c, "SELECT count(*) FROM ats_log.\"HeadInfoSet\"");
+        r = Export(st.Root(), db, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
+        EXPECT_EQ(Count(r, "unchanged"), loaded) << r.out;
+        EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"HeadInfoSet\""), rows);
+    }
+}
+
+// A manifest written before names were kept as bytes knew files by their (UTF-8) path: it gains
+// the bytes and the next run finds every file as it was.
+TEST(Export, ManifestOfAnEarlierVersionKeepsItsFiles) {
+    Station st;
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const int loaded = Count(r, "loaded");
+    PgConnection c(db);
+    c.Exec("DROP INDEX ats.manifest_station_path_bytes;"
+           "ALTER TABLE ats.manifest DROP COLUMN path_bytes, ADD UNIQUE (station, path)");
+    const std::string before = ManifestState(c);
+
+    r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
+    EXPECT_EQ(Count(r, "unchanged"), loaded) << r.out;
+    EXPECT_EQ(ManifestState(c), before);
+    EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE path_bytes <> convert_to(path,"
+                     " 'UTF8')"),
+              "0");
+    // Names are unique by their bytes now, no longer by their text.
+    EXPECT_EQ(One(c, "SELECT count(*) FROM pg_constraint WHERE conname ="
+                     " 'manifest_station_path_key'"),
+              "0");
 }
 
 TEST(Export, FiltersByTestProgramAndDate) {

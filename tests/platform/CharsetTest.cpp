@@ -75,4 +75,43 @@ TEST(StationCodePage, PassesThroughUntilOneIsSet) {
     EXPECT_EQ(platform::FromStationCodePage("\x80"), "\x80");
 }
 
+// Names for what needs valid UTF-8: the code page converts only what is not UTF-8 already, so
+// names a UTF-8 share gives keep their letters.
+TEST(StationCodePage, NamesBecomeValidUtf8) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* codePage;
+        std::string name, expected;
+    } cases[] = {
+        {"", "PSU-200", "PSU-200"},
+        {"",
+         "Pr\xC3\xBC"
+         "f",
+         "Pr\xC3\xBC"
+         "f"},
+        {"",
+         "Pr\xFC"
+         "f",
+         "Pr" + fffd + "f"},
+        {"", "\xB2\xE2\xCA\xD4", fffd + fffd + fffd + fffd},
+        {"CP1252",
+         "Pr\xFC"
+         "f",
+         "Pr\xC3\xBC"
+         "f"},
+        {"CP1252",
+         "Pr\xC3\xBC"
+         "f",
+         "Pr\xC3\xBC"
+         "f"},
+        {"CP936", "\xB2\xE2\xCA\xD4", "\xE6\xB5\x8B\xE8\xAF\x95"},
+        {"CP936", "\xB2\xE2\xCA", "\xE6\xB5\x8B" + fffd}, // cut off
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::SetStationCodePage(c.codePage));
+        EXPECT_EQ(platform::NameAsUtf8(c.name), c.expected) << c.codePage << " " << c.name;
+    }
+    ASSERT_TRUE(platform::SetStationCodePage(""));
+}
+
 } // namespace

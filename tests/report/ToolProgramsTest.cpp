@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 namespace {
 
 namespace st = testkit::station;
@@ -77,6 +79,46 @@ TEST_F(ToolPrograms, TableShowsUnknownReleaseAsQuestionMark) {
     const std::string line = r.out.substr(betaLine, r.out.find('\n', betaLine) - betaLine);
     EXPECT_NE(line.find(" ? "), std::string::npos) << line;
     EXPECT_NE(line.find("20231231"), std::string::npos) << line;
+}
+
+// Names a station wrote in its code page (CP1252 here) are printed as valid UTF-8, each byte that
+// is not UTF-8 as U+FFFD: JSON output stays parseable, tables stay readable.
+TEST(ToolProgramsNames, NamesNotInUtf8PrintAsValidUtf8) {
+    const std::string name = "Pr\xFC"
+                             "f";
+    const std::string shown = "Pr\xEF\xBF\xBD"
+                              "f";
+    st::Program p;
+    p.name = name;
+    p.file = st::ProgramFile{};
+    p.testInfo = st::TestInfo{st::TpInfoRows("P-1", {"L1"}, 1, false), {}};
+    p.logs = {Day("20240105"), Day("", name + "@20240105 Kopie\xE9.mdb")};
+    for (st::LogDb& log : p.logs)
+        log.heads = {{"SN1", 1, {}}};
+    st::Station s;
+    s.programs = {p};
+    testkit::TempDir dir;
+    st::WriteStation(dir.path(), s);
+
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "--json", "programs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json programs = json::parse(r.out); // throws on invalid UTF-8
+    ASSERT_EQ(programs["programs"].size(), 1u) << r.out;
+    EXPECT_EQ(programs["programs"][0]["name"], shown);
+    EXPECT_EQ(programs["programs"][0]["logDays"], 2);
+
+    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "--json", "logs", name});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json logs = json::parse(r.out);
+    std::set<std::string> dates;
+    for (const json& d : logs["testDates"])
+        dates.insert(d["date"].get<std::string>());
+    EXPECT_EQ(dates, (std::set<std::string>{"20240105", "20240105 Kopie\xEF\xBF\xBD"})) << r.out;
+
+    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "programs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(name), std::string::npos) << r.out;
 }
 
 TEST(ToolProgramsRoot, NeedsARoot) {
