@@ -43,6 +43,11 @@ def table(write_mdb):
     return write_mdb(spec)
 
 
+@pytest.mark.skipif(
+    bool(os.environ.get("ATSREPORT_SANITIZED")),
+    reason="the sanitizer's allocator holds freed memory back (quarantine), so resident memory "
+    "says nothing about leaks there; the build without it runs this test",
+)
 def test_no_leak_over_1000_reads(table):
     frame = atsreport.read_mdb(table, "T")
     assert len(frame) == ROWS
@@ -80,3 +85,13 @@ def test_threads_get_the_answers_one_thread_gets(table):
             continue
         want = expected if k % 2 else expected[["Serial", "Seq"]]
         pd.testing.assert_frame_equal(frame, want)
+
+
+@pytest.mark.skipif(not os.environ.get("ATSREPORT_SANITIZED"), reason="not the sanitizer build")
+def test_the_sanitizer_build_runs_under_the_sanitizer():
+    # The preloaded runtime is in the process, and the module is instrumented: otherwise the
+    # sanitizer build's run of these tests would check nothing more than the plain one.
+    with open("/proc/self/maps") as maps:
+        assert "libasan" in maps.read()
+    with open(atsreport._native.__file__, "rb") as module:
+        assert b"__asan_report_load" in module.read()
