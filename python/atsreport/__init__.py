@@ -9,6 +9,8 @@ Reads Access databases (``.mdb``) and test program documents (``.prg``) exactly 
     document = atsreport.read_prg("Program/PSU-200.prg")
     station = atsreport.Station("/data/ats")
     march = station.headers("PSU-200", since="2024-03-01", until="2024-03-31")
+    week = station.report("PSU-200", since="2024-03-04", until="2024-03-10",
+                          result=("Result", "PASS"), vars={"Vout": (11.9, 12.1)})
 
 The library only reads; it never writes, renames or creates a file. Calls from several threads
 are served one at a time.
