@@ -8,6 +8,11 @@ from pathlib import Path
 
 import pytest
 
+# Under the sanitizer the interpreter started without leak checking (its own allocations at exit
+# are not ours to report); the build's programs these tests run are checked for leaks as always.
+if os.environ.get("ATSREPORT_SANITIZED"):
+    os.environ["ASAN_OPTIONS"] = "detect_leaks=1"
+
 
 def _program(variable):
     path = os.environ.get(variable)
