@@ -21,6 +21,7 @@ struct Options {
     int station = 6100; // --station
     bool stationGiven = false;
     bool json = false; // --json
+    bool csv = false;  // --csv
 };
 
 // A failure the user must see: printed to standard error, exit status 1.
@@ -42,12 +43,24 @@ struct CliExit : CliError {
     int status;
 };
 
+// The global options a command uses: its --help lists them with its own, and --csv is refused
+// where no table is printed.
+enum GlobalOption : unsigned {
+    kRootOption = 1,     // --root
+    kStationOption = 2,  // --station
+    kCodePageOption = 4, // --codepage
+    kJsonOption = 8,     // --json
+    kCsvOption = 16,     // --csv
+};
+constexpr unsigned kQueryOptions = kRootOption | kJsonOption | kCsvOption;
+
 // A command: its subcommand and what runs when it was given. The run function reads its own
 // options, bound by the setup, and the global options, complete by then.
 struct Command {
     CLI::App* sub = nullptr;
     std::function<void()> run;
     RootUse root = RootUse::Optional;
+    unsigned globals = kQueryOptions; // GlobalOption flags
 };
 using CommandSetup = Command (*)(CLI::App& app, const Options& options);
 

@@ -75,9 +75,9 @@ void to_json(Json& j, const CString& text) {
 }
 
 void to_json(Json& j, const COleDateTime& date) {
-    j = {{"status", static_cast<int>(date.GetStatus())},
-         {"value", date.m_dt},
-         {"text", date.Format("%Y-%m-%d %H:%M:%S")}};
+    std::string text; // stays empty for a date that is not valid
+    cli::AppendDateText(text, date);
+    j = {{"status", static_cast<int>(date.GetStatus())}, {"value", date.m_dt}, {"text", text}};
 }
 
 void to_json(Json& j, const CHexByteString& bytes) {
@@ -557,13 +557,11 @@ void to_json(Json& j, const CDaoFieldInfo& f) {
 }
 
 cli::Json cli::DataTypesJson() {
-    std::vector<int> indexes;
+    std::set<int> indexes; // in index order, each once
     for (const datatype::FixedType& t : datatype::FixedTypes())
-        indexes.push_back(t.index);
-    std::set<int> seen(indexes.begin(), indexes.end());
+        indexes.insert(t.index);
     for (const CVectorCatalogueEntry& v : g_vectorCatalogue)
-        if (seen.insert(v.dataType).second)
-            indexes.push_back(v.dataType);
+        indexes.insert(v.dataType);
     Json types = Json::array();
     for (int i : indexes)
         types.push_back({{"index", i},

@@ -47,8 +47,9 @@ class OutBuffer;
 // while walking the document so that only one record's tree exists at a time.
 void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document);
 
-// Every data type with its classification: the fixed types, then the vector types of the loaded
-// catalogue, as [{"index", "name", "array", "loadArray", "trueArray", "lampArray", "vector"}].
+// Every data type with its classification, the fixed types and the vector types of the loaded
+// catalogue in index order, as [{"index", "name", "array", "loadArray", "trueArray", "lampArray",
+// "vector"}].
 Json DataTypesJson();
 
 // One vector of a program with its values paired with the type's items by position:

@@ -9,6 +9,28 @@
 #include <cstdio>
 
 namespace cli {
+namespace {
+
+TableForm g_tableForm = TableForm::Aligned;
+
+} // namespace
+
+void SetTableForm(TableForm form) {
+    g_tableForm = form;
+}
+
+TableForm CurrentTableForm() {
+    return g_tableForm;
+}
+
+void PrintGap() {
+    std::fputs(g_tableForm == TableForm::Csv ? "\r\n" : "\n", stdout);
+}
+
+void PrintNote(const std::string& line) {
+    if (g_tableForm == TableForm::Aligned)
+        std::printf("%s\n", ValidUtf8(line).c_str());
+}
 
 std::string ValidUtf8(std::string_view text) {
     return platform::ValidUtf8(text);
@@ -30,7 +52,7 @@ void PrintTable(const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows) {
     OutBuffer out;
     // Every row is held until the end, so the widths come from all of them.
-    TableStream table(out, header, rows.size() + 1);
+    TableStream table(out, header, g_tableForm, rows.size() + 1);
     for (std::vector<std::string> cells : rows)
         table.Row(cells);
     table.Finish();

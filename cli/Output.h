@@ -2,6 +2,8 @@
 // invalid sequences are replaced rather than failing the output.
 #pragma once
 
+#include "RowStream.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -23,8 +25,18 @@ void PrintJson(const Json& value);
 // table name from the loaded catalogue, else "*".
 std::string DataTypeName(int index);
 
-// Prints rows as aligned columns under a header line (a TableStream that holds every row).
+// The form every table of the run is printed in; main sets it once from the options.
+void SetTableForm(TableForm form);
+TableForm CurrentTableForm();
+
+// Prints rows under a header line in the run's form (a TableStream that holds every row).
 void PrintTable(const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows);
+
+// What separates two tables of one answer: an empty line (CRLF in CSV).
+void PrintGap();
+// A line of text beside the tables (a title, a remark): printed in the aligned form only, so that
+// CSV holds nothing but tables.
+void PrintNote(const std::string& line);
 
 } // namespace cli

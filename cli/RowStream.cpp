@@ -1,5 +1,6 @@
 #include "RowStream.h"
 
+#include "platform/DateParts.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -122,15 +123,67 @@ void AppendJsonInteger(std::string& out, long long value) {
     out.append(buf, r.ptr);
 }
 
-TableStream::TableStream(OutBuffer& out, std::vector<std::string> header, std::size_t lookahead)
-    : out_(out), header_(std::move(header)), lookahead_(lookahead) {
+bool AppendDateText(std::string& out, const COleDateTime& date) {
+    platform::DateParts p;
+    if (!platform::SplitDate(date, p))
+        return false;
+    char text[] = "0000-00-00 00:00:00";
+    auto digits = [&text](std::size_t end, int value, std::size_t width) {
+        for (std::size_t i = end; i > end - width; value /= 10)
+            text[--i] = static_cast<char>('0' + value % 10);
+    };
+    digits(4, p.year, 4);
+    digits(7, p.month, 2);
+    digits(10, p.day, 2);
+    digits(13, p.hour, 2);
+    digits(16, p.minute, 2);
+    digits(19, p.second, 2);
+    out.append(text, sizeof text - 1);
+    return true;
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+    std::string valid;
+    if (!platform::IsAscii(text)) {
+        valid = platform::ValidUtf8(text);
+        text = valid;
+    }
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = text.find('"', from);
+        out.append(text.substr(from, quote - from));
+        if (quote == std::string_view::npos)
+            break;
+        out += "\"\"";
+        from = quote + 1;
+    }
+    out += '"';
+}
+
+TableStream::TableStream(OutBuffer& out, std::vector<std::string> header, TableForm form,
+                         std::size_t lookahead)
+    : out_(out), header_(std::move(header)), lookahead_(lookahead), form_(form) {
+    if (form_ == TableForm::Csv) {
+        PrintCsv(header_, nullptr);
+        released_ = true;
+        return;
+    }
     for (std::string& h : header_) {
         h = platform::ValidUtf8(h);
         width_.push_back(DisplayWidth(h));
     }
 }
 
-void TableStream::Row(std::vector<std::string>& cells) {
+void TableStream::Row(std::vector<std::string>& cells, const std::vector<bool>* nulls) {
+    if (form_ == TableForm::Csv) {
+        PrintCsv(cells, nulls);
+        out_.Row();
+        return;
+    }
     widths_.resize(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         std::string& cell = cells[i];
@@ -178,12 +231,30 @@ void TableStream::Release() {
 void TableStream::PrintLine(const std::vector<std::string>& cells,
                             const std::vector<std::size_t>& widths) {
     std::string& out = out_.Text();
-    for (std::size_t i = 0; i < cells.size() && i < width_.size(); ++i) {
+    // Padding stops at the last cell with text, so that no line ends in blanks.
+    std::size_t end = std::min(cells.size(), width_.size());
+    while (end > 0 && cells[end - 1].empty())
+        --end;
+    for (std::size_t i = 0; i < end; ++i) {
         out += cells[i];
-        if (i + 1 < cells.size())
+        if (i + 1 < end)
             out.append(width_[i] > widths[i] ? width_[i] - widths[i] + 2 : 2, ' ');
     }
     out += '\n';
+}
+
+void TableStream::PrintCsv(const std::vector<std::string>& cells, const std::vector<bool>* nulls) {
+    std::string& out = out_.Text();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const bool null = nulls && i < nulls->size() && (*nulls)[i];
+        if (cells[i].empty())
+            out += nulls && !null ? "\"\"" : "";
+        else
+            AppendCsvField(out, cells[i]);
+    }
+    out += "\r\n";
 }
 
 } // namespace cli

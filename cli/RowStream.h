@@ -3,6 +3,8 @@
 // are replaced, never passed on.
 #pragma once
 
+#include <atsreport/COleDateTime.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -43,18 +45,36 @@ void AppendJsonNumber(std::string& out, double value);
 void AppendJsonFloat(std::string& out, float value);
 void AppendJsonInteger(std::string& out, long long value);
 
-// Rows as aligned columns under a header line. The widths come from the header and the first
-// rows, which are held until `lookahead` of them have come (or the end); the rows after that
-// are printed as they come, a longer cell shifting only its own line.
+// A valid date as "YYYY-MM-DD HH:MM:SS" with a four-digit year, as ISO 8601 readers expect (the
+// platform's Format leaves years below 1000 unpadded); false, and nothing appended, for a date
+// that is not valid.
+bool AppendDateText(std::string& out, const COleDateTime& date);
+
+// A CSV field (RFC 4180): quoted when it holds ',', '"', CR or LF, its quotes doubled; invalid
+// UTF-8 replaced.
+void AppendCsvField(std::string& out, std::string_view text);
+
+// How a table is written: aligned columns for people, or CSV for other programs (a header record,
+// then one record a row, each ended by CRLF).
+enum class TableForm { Aligned, Csv };
+
+// Rows under a header line. Aligned: the widths come from the header and the first rows, which
+// are held until `lookahead` of them have come (or the end); the rows after that are printed as
+// they come, a longer cell shifting only its own line; no line ends in padding. CSV: every row is
+// written as it comes.
 class TableStream {
 public:
-    explicit TableStream(OutBuffer& out, std::vector<std::string> header,
-                         std::size_t lookahead = 1000);
-    void Row(std::vector<std::string>& cells); // invalid UTF-8 in the cells is replaced
+    TableStream(OutBuffer& out, std::vector<std::string> header, TableForm form,
+                std::size_t lookahead = 1000);
+    // Invalid UTF-8 in the cells is replaced. `nulls` (one flag a cell) marks the Null values of
+    // a database row: in CSV a Null is an empty field and an empty text is "", so the two stay
+    // apart; without it, an empty cell is an empty field.
+    void Row(std::vector<std::string>& cells, const std::vector<bool>* nulls = nullptr);
     void Finish();
 
 private:
     void PrintLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths);
+    void PrintCsv(const std::vector<std::string>& cells, const std::vector<bool>* nulls);
     void Release();
 
     OutBuffer& out_;
@@ -63,6 +83,7 @@ private:
     std::vector<std::size_t> widths_; // of each cell of the row being printed
     std::vector<std::vector<std::string>> held_;
     std::size_t lookahead_;
+    TableForm form_;
     bool released_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Json.h"
 #include "Output.h"
+#include "QueryArgs.h"
 
 #include "BaseClass/DataTypeTable.h"
 #include "db/Catalogues.h"
@@ -18,16 +19,10 @@ namespace cli {
 namespace {
 
 void ListTestItems(const Options& options) {
-    if (options.json) {
-        PrintJson({{"testItems", JsonList(g_testItemCatalogue)}});
-        return;
-    }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<const CTICatalogueEntry*> items;
     for (const CTICatalogueEntry& e : g_testItemCatalogue)
-        rows.push_back({e.name.str(), e.IsSystemDefined() ? "system" : "user",
-                        std::to_string(e.sourceFile), std::to_string(DllGetTestItemType(e.name)),
-                        std::to_string(e.vars.GetCount())});
-    PrintTable({"TEST ITEM", "DEFINED", "FILE", "CLASS", "VARIABLES"}, rows);
+        items.push_back(&e);
+    PrintTestItems(options, items);
 }
 
 void ListVariables(const Options& options, const std::string& item) {
@@ -68,6 +63,9 @@ Command CatalogueCommand(CLI::App& app, const Options& options) {
     auto item = std::make_shared<std::string>();
     CLI::App* sub = app.add_subcommand("catalogue", "List the test items, or the variables of one");
     sub->add_option("ITEM", *item, "Test item name (exact)");
+    sub->footer("--json prints {\"testItems\": [{\"name\", \"sourceFile\", \"systemDefined\", "
+                "\"class\"}]}, or with ITEM\n{\"name\", \"vars\": [{\"callName\", \"showName\", "
+                "\"id\", \"dataType\", \"dataTypeName\", \"category\",\n\"arraySize\"}]}.");
     return Command{sub, [&options, item] {
                        InitLibrary(options, true);
                        if (item->empty())
@@ -80,6 +78,9 @@ Command CatalogueCommand(CLI::App& app, const Options& options) {
 Command TypesCommand(CLI::App& app, const Options& options) {
     CLI::App* sub = app.add_subcommand(
         "types", "List the data types and their classification, vector types included");
+    sub->footer("Rows come in index order; the vector types are those of the root's catalogue, "
+                "when --root is given.\n--json prints {\"types\": [{\"index\", \"name\", "
+                "\"array\", \"loadArray\", \"trueArray\", \"lampArray\",\n\"vector\"}]}.");
     return Command{sub, [&options] {
                        // Vector types come from the catalogue of the root, when one is given.
                        InitLibrary(options, options.rootGiven);

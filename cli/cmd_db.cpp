@@ -7,7 +7,6 @@
 
 #include "db/CDaoDatabase.h"
 #include "db/CDaoRecordset.h"
-#include "platform/DateParts.h"
 
 #include <charconv>
 #include <cstdio>
@@ -47,28 +46,6 @@ void AppendCellText(std::string& out, std::string_view text) {
     out.append(text.substr(run));
 }
 
-// "YYYY-MM-DD HH:MM:SS" of a valid date, as Format("%Y-%m-%d %H:%M:%S") gives it, from one split
-// of the value and without strftime's cost on every row of a long table.
-void AppendDateText(std::string& out, const COleDateTime& dt) {
-    platform::DateParts p;
-    if (!platform::SplitDate(dt, p) || p.year < 1000) { // strftime does not pad the year
-        out += dt.Format("%Y-%m-%d %H:%M:%S").view();
-        return;
-    }
-    char text[] = "0000-00-00 00:00:00";
-    auto digits = [&text](std::size_t end, int value, std::size_t width) {
-        for (std::size_t i = end; i > end - width; value /= 10)
-            text[--i] = static_cast<char>('0' + value % 10);
-    };
-    digits(4, p.year, 4);
-    digits(7, p.month, 2);
-    digits(10, p.day, 2);
-    digits(13, p.hour, 2);
-    digits(16, p.minute, 2);
-    digits(19, p.second, 2);
-    out.append(text, sizeof text - 1);
-}
-
 // One cell of the table form, into `out` (whose storage is reused from row to row).
 void CellText(const COleVariant& v, std::string& out) {
     out.clear();
@@ -93,14 +70,10 @@ void CellText(const COleVariant& v, std::string& out) {
         AppendCellText(out, text.substr(0, text.find('\0'))); // as ToText: up to a NUL
         return;
     }
-    case VT_DATE: {
-        COleDateTime dt(v.date);
-        if (dt.GetStatus() == COleDateTime::valid) {
-            AppendDateText(out, dt);
+    case VT_DATE:
+        if (AppendDateText(out, COleDateTime(v.date)))
             return;
-        }
         break;
-    }
     default:
         break;
     }
@@ -149,23 +122,55 @@ void AppendJsonValue(std::string& out, const COleVariant& v) {
     case VT_CY:
         AppendJsonNumber(out, static_cast<double>(v.cyVal) / 10000.0);
         return;
-    case VT_DATE: {
-        COleDateTime dt(v.date);
-        if (dt.GetStatus() != COleDateTime::valid) {
+    case VT_DATE:
+        out += '"';
+        if (!AppendDateText(out, COleDateTime(v.date))) {
+            out.pop_back();
             AppendJsonNumber(out, v.date);
             return;
         }
         out += '"';
-        AppendDateText(out, dt);
-        out += '"';
         return;
-    }
     case VT_BSTR:
         AppendJsonString(out, v.strVal.view());
         return;
     default:
         AppendJsonString(out, v.ToText().view());
         return;
+    }
+}
+
+// One field of the CSV form: the value's JSON text, strings without their quotes (and, as in the
+// table, up to a NUL), Null as nothing; false when the value is Null.
+bool CsvText(const COleVariant& v, std::string& out) {
+    out.clear();
+    switch (v.vt) {
+    case VT_NULL:
+    case VT_EMPTY:
+        return false;
+    case VT_BSTR: {
+        std::string_view text = v.strVal.view();
+        out.append(text.substr(0, text.find('\0')));
+        return true;
+    }
+    case VT_DATE:
+        if (!AppendDateText(out, COleDateTime(v.date)))
+            AppendJsonNumber(out, v.date);
+        return true;
+    case VT_UI1:
+    case VT_I2:
+    case VT_I4:
+    case VT_BOOL:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+        AppendJsonValue(out, v);
+        return true;
+    default: {
+        std::string_view text = v.ToText().view();
+        out.append(text.substr(0, text.find('\0')));
+        return true;
+    }
     }
 }
 
@@ -206,15 +211,21 @@ void PrintRows(const Options& options, CDaoDatabase& db, const std::string& sql)
         out.Flush();
         return;
     }
-    TableStream table(out, std::move(header));
+    const bool csv = CurrentTableForm() == TableForm::Csv;
+    TableStream table(out, std::move(header), CurrentTableForm());
     std::vector<std::string> cells(static_cast<std::size_t>(fields));
+    std::vector<bool> nulls(cells.size());
     try {
         for (; !rs.IsEOF(); rs.MoveNext()) {
             for (int i = 0; i < fields; ++i) {
+                const auto at = static_cast<std::size_t>(i);
                 rs.GetFieldValue(i, v);
-                CellText(v, cells[static_cast<std::size_t>(i)]);
+                if (csv)
+                    nulls[at] = !CsvText(v, cells[at]);
+                else
+                    CellText(v, cells[at]);
             }
-            table.Row(cells);
+            table.Row(cells, csv ? &nulls : nullptr);
         }
     } catch (...) {
         table.Finish(); // the rows read before the failure are printed, then the error
@@ -255,11 +266,12 @@ Command DbCommand(CLI::App& app, const Options& options) {
                 "the first 1000 rows;\n--json prints {\"tables\": [...]} or {\"columns\": "
                 "[{\"name\", \"type\"}], \"rows\": [[...], ...]} with one row per line:\n"
                 "integers, numbers, strings, true/false, dates as \"YYYY-MM-DD HH:MM:SS\", "
-                "null.\nA table damaged midway stops with status 1 after the rows read before "
-                "the damage.");
+                "null.\n--csv prints the same values as CSV under a header row: Null as an empty "
+                "field, an empty text as \"\".\nA table damaged midway stops with status 1 "
+                "after the rows read before the damage.");
     return Command{sub,
                    [&options, args, password] { RunDb(options, *args, password->count() > 0); },
-                   RootUse::None};
+                   RootUse::None, kJsonOption | kCsvOption};
 }
 
 } // namespace cli

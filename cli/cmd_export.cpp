@@ -1,6 +1,7 @@
 // atsreport export: loads a station's catalogue and logs into PostgreSQL (cli/export/).
 #include "Command.h"
 #include "Output.h"
+#include "QueryArgs.h"
 
 #include "export/Exporter.h"
 #include "export/Interrupt.h"
@@ -38,12 +39,7 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
                                                               : args.stationName);
     if (o.station.empty())
         throw CliError("give the station a name: --station-name NAME");
-    if (!args.since.empty()) {
-        o.since = exporter::NormalizeDate(args.since);
-        if (o.since.empty())
-            throw UsageError("--since takes a date as YYYY-MM-DD or YYYYMMDD, not \"" + args.since +
-                             "\"");
-    }
+    o.since = args.since; // "YYYYMMDD" by its option's transform
     o.tps = args.tps;
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
 
@@ -83,10 +79,15 @@ Command ExportCommand(CLI::App& app, const Options& options) {
     sub->add_option("--station-name", args->stationName,
                     "The station's name in the tables (default: the root folder's name)")
         ->type_name("NAME");
-    sub->add_option("--since", args->since, "Only log databases of this date or later")
-        ->type_name("DATE");
+    sub->add_option("--since", args->since,
+                    "Only log databases of this date or later (YYYYMMDD or YYYY-MM-DD)")
+        ->type_name("DATE")
+        ->transform(DateOption());
     sub->add_option("--tp", args->tps, "Only these test programs")->type_name("TP");
-    return Command{sub, [&options, args] { RunExportCommand(options, *args); }, RootUse::Required};
+    sub->footer("A summary goes to standard output; --json prints it as {\"station\", \"loaded\", "
+                "\"unchanged\",\n\"skipped\", \"rows\", \"seconds\", \"problems\"}.");
+    return Command{sub, [&options, args] { RunExportCommand(options, *args); }, RootUse::Required,
+                   kRootOption | kCodePageOption | kJsonOption};
 }
 
 } // namespace cli

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Json.h"
 #include "Output.h"
+#include "QueryArgs.h"
 
 #include "station/Headers.h"
 #include "station/Programs.h"
@@ -72,8 +73,19 @@ void RunLogs(const Options& options, const LogsArgs& args) {
         for (const CString& s : d->serialNumbers)
             rows.push_back({d->date.str(), s.str()});
     PrintTable({"DATE", "SERIAL NUMBER"}, rows);
-    if (!args.serial.empty())
+    if (!args.serial.empty() && CurrentTableForm() == TableForm::Aligned)
         std::printf("\n%s first logged on %s\n", ValidUtf8(args.serial).c_str(), firstLog.c_str());
+}
+
+// A date the library answered as its own text, with the year in four digits as every date the
+// tool prints (the library leaves years below 1000 unpadded, and hosts keep that answer).
+std::string DateInFourDigits(const atsreport::station::UnitHeader& unit, const std::string& var,
+                             std::string text) {
+    const atsreport::station::HeaderField* field = unit.Find(var);
+    if (!field || field->value.vt != VT_DATE || text != field->value.ToText().view())
+        return text;
+    std::string date;
+    return AppendDateText(date, COleDateTime(field->value.date)) ? date : text;
 }
 
 void RunUnit(const Options& options, const UnitArgs& args) {
@@ -100,7 +112,7 @@ void RunUnit(const Options& options, const UnitArgs& args) {
         std::string text;
         if (!unit.Text(v, text))
             throw CliError("no header variable \"" + v + "\" in [HeadInfoSet]");
-        values.emplace_back(v, std::move(text));
+        values.emplace_back(v, DateInFourDigits(unit, v, std::move(text)));
     }
 
     if (options.json) {
@@ -117,8 +129,8 @@ void RunUnit(const Options& options, const UnitArgs& args) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& [name, text] : values)
         rows.push_back({name, text});
-    std::printf("%s, %s test: %s, test number %d\n\n", ValidUtf8(args.serial).c_str(),
-                args.last ? "last" : "first", unit.date.c_str(), unit.times);
+    PrintNote(args.serial + ", " + (args.last ? "last" : "first") + " test: " + unit.date +
+              ", test number " + std::to_string(unit.times) + "\n");
     PrintTable({"VARIABLE", "VALUE"}, rows);
 }
 
@@ -129,9 +141,13 @@ Command LogsCommand(CLI::App& app, const Options& options) {
     CLI::App* sub = app.add_subcommand(
         "logs", "The dates a test program logged results on, with the units tested each day");
     sub->add_option("TP", args->tp, "Test program name (without .prg)")->required();
-    sub->add_option("--date", args->date, "Only this date (YYYYMMDD)")->type_name("D");
+    sub->add_option("--date", args->date, "Only this date (YYYYMMDD or YYYY-MM-DD)")
+        ->type_name("DATE")
+        ->transform(DateOption());
     sub->add_option("--serial", args->serial, "Also the date of this unit's first log")
         ->type_name("S");
+    sub->footer("--json prints {\"testDates\": [{\"date\", \"serialNumbers\"}]}, with --serial "
+                "also \"serialNo\" and\n\"firstLogDate\".");
     return Command{sub, [&options, args] { RunLogs(options, *args); }, RootUse::Required};
 }
 
@@ -143,6 +159,9 @@ Command UnitCommand(CLI::App& app, const Options& options) {
     sub->add_option("SERIAL", args->serial, "Serial number of the unit")->required();
     sub->add_flag("--last", args->last, "The unit's last test instead of its first");
     sub->add_option("VAR", args->vars, "Header variables (default: every column of the day)");
+    sub->footer("--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", "
+                "\"times\", \"header\": {VAR: text}}, each value as\nDllGetHeaderVarValue gives "
+                "it (dates as \"YYYY-MM-DD HH:MM:SS\", Null as \"\").");
     return Command{sub, [&options, args] { RunUnit(options, *args); }, RootUse::Required};
 }
 

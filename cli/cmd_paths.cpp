@@ -56,6 +56,8 @@ Command PathsCommand(CLI::App& app, const Options& options) {
     auto args = std::make_shared<PathsArgs>();
     CLI::App* sub = app.add_subcommand("paths", "Show every path composed for the data root");
     sub->add_option("--tp", args->tp, "Test program name (without .prg)")->type_name("NAME");
+    sub->footer("--json prints {\"root\", \"paths\": [{\"name\", \"path\", \"osPath\", "
+                "\"exists\"}]}.");
     return Command{sub, [&options, args] { RunPaths(options, *args); }};
 }
 

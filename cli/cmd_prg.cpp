@@ -43,8 +43,8 @@ std::vector<std::string> TestItemRow(int list, int index, const CTestItemEntity&
             item.enabled ? "yes" : "no", std::to_string(item.itemFormat), params};
 }
 
-// `itemRows`: the test items' rows, taken while the document was read.
-void PrintSummary(const TpDocument& d, const std::string& file, const Rows& itemRows) {
+// The document's header fields, one line each.
+void PrintHeader(const TpDocument& d, const std::string& file) {
     fmt::print("File           {}\n", file);
     fmt::print("Versions       {}.{}.{}, format {}\n", d.version1, d.version2, d.version3,
                d.formatVersion);
@@ -69,8 +69,15 @@ void PrintSummary(const TpDocument& d, const std::string& file, const Rows& item
     for (const auto& t : d.valueTables)
         values += (values.empty() ? "" : " ") + TableSize(t.size(), t.ReadCount());
     fmt::print("Value tables   {}\n", values);
+}
 
-    fmt::print("\nTest items\n");
+// `itemRows`: the test items' rows, taken while the document was read. CSV holds the two tables
+// only.
+void PrintSummary(const TpDocument& d, const std::string& file, const Rows& itemRows) {
+    const bool aligned = CurrentTableForm() == TableForm::Aligned;
+    if (aligned)
+        PrintHeader(d, file);
+    PrintNote("\nTest items");
     PrintTable({"LIST", "#", "NAME", "ENABLED", "FORMAT", "PARAMETERS"}, itemRows);
 
     Rows rows;
@@ -80,7 +87,10 @@ void PrintSummary(const TpDocument& d, const std::string& file, const Rows& item
             rows.push_back({std::to_string(l), std::to_string(k), g.name.str(),
                             std::to_string(g.steps.size()), std::to_string(g.values.size())});
         }
-    fmt::print("\nStep groups\n");
+    if (aligned)
+        PrintNote("\nStep groups");
+    else
+        PrintGap();
     PrintTable({"LIST", "#", "NAME", "STEPS", "VALUES"}, rows);
 }
 
@@ -163,7 +173,12 @@ Command PrgCommand(CLI::App& app, const Options& options) {
     auto file = std::make_shared<std::string>();
     CLI::App* sub = app.add_subcommand("prg", "Show what a test program document (.prg) holds");
     sub->add_option("FILE", *file, "The .prg file")->required()->type_name("FILE");
-    return Command{sub, [&options, file] { RunPrg(options, *file); }};
+    sub->footer("--root names the catalogue that gives vector types their names. --json prints "
+                "{\"file\"} and every\nfield of the document under its name in the code; each "
+                "typed value as {\"name\", \"type\",\n\"typeName\", \"state\", \"value\"}. "
+                "--csv prints the tables of test items and step groups.");
+    return Command{sub, [&options, file] { RunPrg(options, *file); }, RootUse::Optional,
+                   kQueryOptions | kCodePageOption};
 }
 
 } // namespace cli

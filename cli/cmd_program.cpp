@@ -42,7 +42,7 @@ void PrintContext(const TpContext& c) {
     for (const CTestSeqInfo& s : c.testSeqInfos)
         rows.push_back({std::to_string(s.seqNo), s.seqType == 1 ? "UUT test" : "pre-test",
                         std::to_string(s.order), s.name.str()});
-    std::fputc('\n', stdout);
+    PrintGap();
     PrintTable({"SEQ NO", "TYPE", "ORDER", "TEST ITEM"}, rows);
     if (!c.fromLog)
         return;
@@ -50,7 +50,7 @@ void PrintContext(const TpContext& c) {
     for (const TestDateEntry& d : c.testDates)
         rows.push_back(
             {d.date.str(), std::to_string(d.serialNumbers.GetCount()), Joined(d.serialNumbers)});
-    std::fputc('\n', stdout);
+    PrintGap();
     PrintTable({"DATE", "UNITS", "SERIAL NUMBERS"}, rows);
 }
 
@@ -89,7 +89,12 @@ Command ProgramCommand(CLI::App& app, const Options& options) {
     sub->add_option("TP", args->tp, "Test program name (without .prg)")->required();
     sub->add_flag("--log", args->log,
                   "Read from the program's log databases (with test dates and serial numbers)");
-    return Command{sub, [&options, args] { RunProgram(options, *args); }};
+    sub->footer("--json prints {\"name\", \"fromLog\", \"modelName\", \"loadCount\", "
+                "\"lampCount\", \"multiUUT\", \"released\",\n\"loadNames\", \"testDates\": "
+                "[{\"date\", \"serialNumbers\"}], \"testSeqInfos\": [{\"seqNo\", \"seqType\",\n"
+                "\"order\", \"name\"}]}.");
+    return Command{sub, [&options, args] { RunProgram(options, *args); }, RootUse::Optional,
+                   kQueryOptions | kStationOption | kCodePageOption};
 }
 
 } // namespace cli

@@ -69,7 +69,11 @@ Command ProgramsCommand(CLI::App& app, const Options& options) {
     CLI::App* sub = app.add_subcommand(
         "programs", "Every test program the station knows: program files, log folders and the "
                     "user database's rows");
-    return Command{sub, [&options] { RunPrograms(options); }};
+    sub->footer("--json prints {\"programs\": [{\"name\", \"programFile\", \"released\", "
+                "\"logDays\", \"firstLogDate\",\n\"lastLogDate\", \"modelName\"}]}, released "
+                "true/false/null and dates \"YYYYMMDD\" or null.");
+    return Command{sub, [&options] { RunPrograms(options); }, RootUse::Optional,
+                   kQueryOptions | kCodePageOption};
 }
 
 } // namespace cli

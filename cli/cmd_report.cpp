@@ -3,6 +3,7 @@
 // station/Report.h; this file only parses the options and presents them.
 #include "Command.h"
 #include "Output.h"
+#include "QueryArgs.h"
 #include "ReportJson.h"
 #include "ReportPage.h"
 
@@ -46,7 +47,14 @@ constexpr const char* kDefinitions =
     "above HI),\n  Cp = (HI - LO) / (6 stddev), Cpk = min(HI - mean, mean - LO) / (3 stddev), and "
     "a histogram.\n"
     "Exit status 1 when a log database could not be read (the report is made from the others) or "
-    "when no\nlog database of the period has a column named by --result or --var.";
+    "when no\nlog database of the period has a column named by --result or --var.\n"
+    "--json prints {\"testProgram\", \"since\", \"until\", \"logDays\", \"units\", \"tests\", "
+    "\"retestedUnits\", \"firstPass\",\n\"finalPass\", \"firstPassYield\", \"finalYield\", "
+    "\"days\": [{\"date\", \"tests\", \"units\", \"retestedUnits\",\n\"firstPass\", "
+    "\"finalPass\"}], \"vars\": [{\"name\", \"n\", \"skipped\", \"mean\", \"stddev\", \"min\", "
+    "\"max\", \"lo\", \"hi\",\n\"outOfRange\", \"cp\", \"cpk\", \"histogram\": [{\"from\", "
+    "\"to\", \"count\"}]}], \"retested\": [{\"serialNo\", \"tests\",\n\"firstDate\", "
+    "\"lastDate\"}], \"unreadable\": [{\"file\", \"error\"}]}.";
 
 std::optional<std::string> Split(const std::string& text, char at, std::string& left,
                                  std::string& right) {
@@ -82,10 +90,6 @@ st::ReportSpec Spec(const ReportArgs& args) {
 }
 
 // Option checks, so that a malformed value is a usage error (exit 2) found before any file is read.
-std::string CheckDate(const std::string& text) {
-    return st::DateNumber(text) ? "" : "expects a date YYYYMMDD, not \"" + text + "\"";
-}
-
 std::string CheckResult(const std::string& text) {
     std::string column, value;
     if (!Split(text, '=', column, value) || column.empty())
@@ -137,7 +141,7 @@ void PrintReportTable(const ReportArgs& args, const st::Report& report) {
     for (const auto& d : f.days)
         days.push_back({d.date, std::to_string(d.tests), std::to_string(d.units),
                         std::to_string(d.retestedUnits), Count(d.firstPass), Count(d.finalPass)});
-    std::printf("\n");
+    PrintGap();
     PrintTable({"DATE", "TESTS", "UNITS", "RETESTED", "FIRST PASS", "FINAL PASS"}, days);
     if (f.vars.empty())
         return;
@@ -146,7 +150,7 @@ void PrintReportTable(const ReportArgs& args, const st::Report& report) {
         vars.push_back({v.name, std::to_string(v.n), std::to_string(v.skipped), Num(v.mean),
                         Num(v.stddev, "{:.4g}"), Num(v.min), Num(v.max), Num(v.lo), Num(v.hi),
                         Count(v.outOfRange), Num(v.cp, "{:.2f}"), Num(v.cpk, "{:.2f}")});
-    std::printf("\n");
+    PrintGap();
     PrintTable({"VARIABLE", "N", "SKIPPED", "MEAN", "STDDEV", "MIN", "MAX", "LO", "HI",
                 "OUT OF RANGE", "CP", "CPK"},
                vars);
@@ -220,12 +224,12 @@ Command ReportCommand(CLI::App& app, const Options& options) {
         "report", "What a test program did over a period: units, retests, yield, header "
                   "statistics; as a table, JSON or an HTML page");
     sub->add_option("TP", args->tp, "Test program name")->required();
-    sub->add_option("--since", args->since, "First log date (YYYYMMDD, inclusive)")
-        ->type_name("YYYYMMDD")
-        ->check(CLI::Validator(CheckDate, ""));
-    sub->add_option("--until", args->until, "Last log date (YYYYMMDD, inclusive)")
-        ->type_name("YYYYMMDD")
-        ->check(CLI::Validator(CheckDate, ""));
+    sub->add_option("--since", args->since, "First log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
+        ->type_name("DATE")
+        ->transform(DateOption());
+    sub->add_option("--until", args->until, "Last log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
+        ->type_name("DATE")
+        ->transform(DateOption());
     sub->add_option("--result", args->result,
                     "The header column that says whether a test passed, and its passing text")
         ->type_name("COLUMN=VALUE")
@@ -237,7 +241,8 @@ Command ReportCommand(CLI::App& app, const Options& options) {
     sub->add_option("--html", args->html, "Also write the report as one HTML page to FILE")
         ->type_name("FILE");
     sub->footer(kDefinitions);
-    return Command{sub, [&options, args] { RunReport(options, *args); }};
+    return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Optional,
+                   kQueryOptions | kCodePageOption};
 }
 
 } // namespace cli

@@ -5,6 +5,8 @@
 #include "Output.h"
 #include "QueryArgs.h"
 
+#include "frame/Globals.h"
+
 #include <atsreport/Catalogue.h>
 #include <atsreport/DataTypes.h>
 #include <atsreport/VariableQueries.h>
@@ -43,16 +45,14 @@ void RunVars(const Options& options, const VarsArgs& args) {
 void RunItemsWith(const Options& options, const ItemsWithArgs& args) {
     InitLibrary(options, true);
     const int type = ParseDataType(args.type);
-    CStringList items;
-    DllGetTestSeqsHavingSpecificVar(CString(args.callName), type, items);
-    if (options.json) {
-        PrintJson({{"testItems", JsonList(items)}});
-        return;
-    }
-    std::vector<std::vector<std::string>> rows;
-    for (const CString& name : items)
-        rows.push_back({name.str()});
-    PrintTable({"TEST ITEM"}, rows);
+    CStringList names;
+    DllGetTestSeqsHavingSpecificVar(CString(args.callName), type, names);
+    // The answer names catalogue entries; each is shown whole, as the catalogue command does.
+    std::vector<const CTICatalogueEntry*> items;
+    for (const CString& name : names)
+        if (const CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, name))
+            items.push_back(e);
+    PrintTestItems(options, items);
 }
 
 } // namespace
@@ -63,6 +63,7 @@ Command VarsCommand(CLI::App& app, const Options& options) {
         "vars", "The variables every listed test item has (or any of them, with --any)");
     sub->add_option("ITEM", args->items, "Test item names (exact)")->required();
     sub->add_flag("--any", args->any, "Every variable any of the items has, each once");
+    sub->footer("--json prints {\"vars\": [...]}, each variable as catalogue ITEM prints it.");
     return Command{sub, [&options, args] { RunVars(options, *args); }};
 }
 
@@ -72,6 +73,7 @@ Command ItemsWithCommand(CLI::App& app, const Options& options) {
         app.add_subcommand("items-with", "The test items of the catalogue having a variable");
     sub->add_option("CALLNAME", args->callName, "Call name of the variable (exact)")->required();
     sub->add_option("TYPE", args->type, "Its data type, by name or index")->required();
+    sub->footer("--json prints {\"testItems\": [...]}, each test item as catalogue prints it.");
     return Command{sub, [&options, args] { RunItemsWith(options, *args); }};
 }
 

@@ -101,9 +101,8 @@ void RunVector(const Options& options, const VectorArgs& args) {
                         value ? DataTypeName(value->GetType()) : "",
                         value ? ValueText(*value) : ""});
     }
-    std::printf("%s, %s vector %d: %s\n\n", ValidUtf8(args.tp).c_str(),
-                ValidUtf8(DataTypeName(type)).c_str(), args.index,
-                ValidUtf8(vector.name.str()).c_str());
+    PrintNote(fmt::format("{}, {} vector {}: {}\n", args.tp, DataTypeName(type), args.index,
+                          vector.name.str()));
     PrintTable({"ITEM", "SHOW NAME", "TYPE NAME", "VALUE"}, rows);
 }
 
@@ -114,6 +113,8 @@ Command VectorsCommand(CLI::App& app, const Options& options) {
     CLI::App* sub = app.add_subcommand("vectors", "The items of a vector type");
     sub->add_option("TYPE", args->type, "Vector data type, by table name or index 20..29")
         ->required();
+    sub->footer("--json prints {\"dataType\", \"dataTypeName\", \"items\": [{\"id\", "
+                "\"dataType\", \"dataTypeName\", \"callName\",\n\"showName\", \"arraySize\"}]}.");
     return Command{sub, [&options, args] { RunVectors(options, *args); }};
 }
 
@@ -132,7 +133,8 @@ Command VectorCommand(CLI::App& app, const Options& options) {
         "one of the two lists is shorter); an item as vectors prints it,\na value as prg "
         "prints typed values.\nA test program, type or index that does not exist exits "
         "with status 1.");
-    return Command{sub, [&options, args] { RunVector(options, *args); }};
+    return Command{sub, [&options, args] { RunVector(options, *args); }, RootUse::Optional,
+                   kQueryOptions | kCodePageOption};
 }
 
 } // namespace cli

@@ -1,5 +1,6 @@
 // atsreport: answers what a test program contains and what was logged when it ran.
 #include "Command.h"
+#include "Output.h"
 
 #include "station/Session.h"
 
@@ -49,6 +50,9 @@ int RunCommand(const Command& command, const Options& options) {
         try {
             if (command.root == RootUse::Required && !options.rootGiven)
                 throw UsageError(command.sub->get_name() + " needs the data root: --root DIR");
+            if (options.csv && !(command.globals & kCsvOption))
+                throw UsageError(command.sub->get_name() +
+                                 " prints no table: --csv does not apply");
             command.run();
         } catch (const UsageError& e) {
             error = e.what();
@@ -71,6 +75,42 @@ int RunCommand(const Command& command, const Options& options) {
         error += ": " + atsreport::station::Joined(g_shown);
     std::fprintf(stderr, "atsreport: %s\n", error.c_str());
     return status;
+}
+
+// The global options, bound wherever they are given: before the command (to the application) or
+// after it (to the command, whose --help then lists the ones it uses).
+struct GlobalBindings {
+    Options& options;
+    std::string& codePage;
+    std::vector<CLI::Option*> root, station; // each place --root and --station can be given
+};
+
+void AddGlobalOptions(CLI::App& app, GlobalBindings& b, unsigned which) {
+    if (which & kRootOption)
+        b.root.push_back(app.add_option("--root", b.options.root, "Data root of a test station")
+                             ->type_name("DIR"));
+    if (which & kStationOption)
+        b.station.push_back(
+            app.add_option("--station", b.options.station, "Station (test system) number"));
+    if (which & kCodePageOption)
+        app.add_option(
+               "--codepage", b.codePage,
+               "Code page of the stations' 8-bit text in .prg files and of the file names export "
+               "sends that are not UTF-8 (e.g. CP936)")
+            ->type_name("NAME");
+    if (which & kJsonOption)
+        app.add_flag("--json", b.options.json, "Print JSON instead of tables");
+    if (which & kCsvOption)
+        app.add_flag("--csv", b.options.csv,
+                     "Print tables as CSV (RFC 4180): a header row, values as in JSON, Null as an "
+                     "empty field and empty text as \"\"");
+}
+
+bool AnyGiven(const std::vector<CLI::Option*>& places) {
+    for (const CLI::Option* o : places)
+        if (o->count() > 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -96,30 +136,30 @@ int main(int argc, char** argv) {
     cli::Options options;
     CLI::App app{"Reads the test programs and logs of an automated test system."};
     app.name("atsreport");
+    app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    std::string codePage;
+    cli::GlobalBindings globals{options, codePage, {}, {}};
+    cli::AddGlobalOptions(app, globals,
+                          cli::kRootOption | cli::kStationOption | cli::kCodePageOption |
+                              cli::kJsonOption | cli::kCsvOption);
+    std::vector<cli::Command> commands;
+    for (cli::CommandSetup setup : cli::kCommands) {
+        commands.push_back(setup(app, options));
+        cli::AddGlobalOptions(*commands.back().sub, globals, commands.back().globals);
+    }
+    // Set after the commands were added, which would otherwise each inherit it.
     app.footer("The data root (--root) is a station's folder holding Data\\Db\\ (catalogues, "
                "UserManage.mdb),\nProgram\\ (<tp>.prg files) and Log\\<tp>\\ (TestInfo.mdb, "
                "<tp>@<YYYYMMDD>.mdb); names are matched ignoring letter case.\n"
-               "Each command prints a table for people, or one JSON document with --json.\n"
+               "Each command prints a table for people, CSV with --csv, or one JSON document "
+               "with --json.\nGlobal options go before or after the command. Dates are given "
+               "as YYYYMMDD or YYYY-MM-DD.\n"
                "Exit status: 0 answered; 1 not (why is on standard error; what was printed "
                "before stays);\n2 a usage error. Each command explains itself: atsreport "
                "COMMAND --help.\nTry it on the demo station: make demo, then atsreport --root "
                "build/demo/demo-root catalogue");
-    app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
-    app.require_subcommand(1);
-    app.fallthrough();
-    auto* root =
-        app.add_option("--root", options.root, "Data root of a test station")->type_name("DIR");
-    auto* station = app.add_option("--station", options.station, "Station (test system) number");
-    std::string codePage;
-    app.add_option(
-           "--codepage", codePage,
-           "Code page of the stations' 8-bit text in .prg files and of the file names export "
-           "sends that are not UTF-8 (e.g. CP936)")
-        ->type_name("NAME");
-    app.add_flag("--json", options.json, "Print JSON instead of tables");
-    std::vector<cli::Command> commands;
-    for (cli::CommandSetup setup : cli::kCommands)
-        commands.push_back(setup(app, options));
 
     try {
         app.parse(argc, argv);
@@ -133,8 +173,13 @@ int main(int argc, char** argv) {
         app.exit(e);
         return 2;
     }
-    options.rootGiven = root->count() > 0;
-    options.stationGiven = station->count() > 0;
+    options.rootGiven = cli::AnyGiven(globals.root);
+    options.stationGiven = cli::AnyGiven(globals.station);
+    if (options.json && options.csv) {
+        std::fprintf(stderr, "atsreport: --json and --csv cannot go together\n");
+        return 2;
+    }
+    cli::SetTableForm(options.csv ? cli::TableForm::Csv : cli::TableForm::Aligned);
     if (!codePage.empty() && !DllSetCodePage(CString(codePage))) {
         std::fprintf(stderr, "atsreport: unknown code page \"%s\"\n", codePage.c_str());
         return 2;

@@ -85,13 +85,6 @@ const char* KindName(FileKind kind) {
     return "";
 }
 
-std::string NormalizeDate(const std::string& text) {
-    std::string s = text;
-    if (s.size() == 10 && s[4] == '-' && s[7] == '-')
-        s = s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
-    return station::IsYmdDate(s) ? s : std::string();
-}
-
 std::vector<StationFile> ScanStation(const std::string& rootIn, const ScanFilter& filter) {
     std::string root = rootIn;
     while (root.size() > 1 && root.back() == '/')

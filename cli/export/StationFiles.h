@@ -39,7 +39,4 @@ struct ScanFilter {
 // name.
 std::vector<StationFile> ScanStation(const std::string& root, const ScanFilter& filter);
 
-// "YYYY-MM-DD" or "YYYYMMDD" as "YYYYMMDD"; "" when it is not a valid date.
-std::string NormalizeDate(const std::string& text);
-
 } // namespace cli::exporter

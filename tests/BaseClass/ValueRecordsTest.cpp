@@ -43,7 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
                     HexCase{"G1", 1, {}}, HexCase{"\t12", 1, {}}, // a tab is not a blank
                     HexCase{
                         "12\t34", 0, {0x12, 0x93}}, // tab counts 9 - '0': (16 * -39 + 3) mod 256
-                    HexCase{"ff FF", 0, {0xFF, 0xFF}}));
+                    HexCase{"ff FF", 0, {0xFF, 0xFF}}),
+    // The text itself, its blanks, tabs and minus signs spelled out.
+    [](const testing::TestParamInfo<HexCase>& info) {
+        std::string name;
+        for (const char* c = info.param.text; *c; ++c)
+            name += *c == ' ' ? "_" : *c == '\t' ? "tab" : *c == '-' ? "minus" : std::string(1, *c);
+        return name.empty() ? std::string("empty") : name;
+    });
 
 TEST(CHexByteString, GrowsInWholeBlocksAndKeepsItsBytes) {
     CHexByteString s;

@@ -130,4 +130,80 @@ TEST_F(ToolLogs, TablesForPeople) {
     EXPECT_NE(r.out.find("Operator     cy"), std::string::npos) << r.out;
 }
 
+// Every date option takes YYYYMMDD and YYYY-MM-DD of a real calendar day; any other text is a
+// usage error naming both forms, found before a file is read or a server asked.
+TEST_F(ToolLogs, DateOptionsTakeBothFormsAndNothingElse) {
+    EXPECT_EQ(Run({"logs", "TP", "--date", "2024-03-07"}),
+              Run({"logs", "TP", "--date", "20240307"}));
+    const json report = Run({"report", "TP", "--since", "2024-03-06", "--until", "20240307"});
+    EXPECT_EQ(report["since"], "20240306");
+    EXPECT_EQ(report["until"], "20240307");
+    EXPECT_EQ(report["logDays"], 1);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string value;
+    };
+    const std::string to = "host=/nonexistent dbname=none";
+    const Case cases[] = {
+        {{"logs", "TP", "--date", "2024-3-7"}, "2024-3-7"},
+        {{"logs", "TP", "--date", "20240230"}, "20240230"},
+        {{"logs", "TP", "--date", "2024-02-30"}, "2024-02-30"},
+        {{"logs", "TP", "--date", "2024/03/07"}, "2024/03/07"},
+        {{"logs", "TP", "--date", "202403071"}, "202403071"},
+        {{"logs", "TP", "--date", "2024-0307"}, "2024-0307"},
+        {{"report", "TP", "--since", "07.03.2024"}, "07.03.2024"},
+        {{"report", "TP", "--until", "2024-13-01"}, "2024-13-01"},
+        {{"export", "--to", to, "--since", "2024-03-7"}, "2024-03-7"},
+        {{"export", "--to", to, "--since", "00000101"}, "00000101"},
+    };
+    for (const Case& c : cases) {
+        auto r = Tool(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.value;
+        EXPECT_NE(r.err.find("YYYYMMDD or YYYY-MM-DD"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\"" + c.value + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A unit's header as CSV: the table alone, without the line that titles it.
+TEST_F(ToolLogs, UnitAsCsv) {
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "--csv", "unit", "TP",
+                                           "U2", "Operator", "Volts"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "VARIABLE,VALUE\r\nOperator,cy\r\nVolts,3\r\n");
+}
+
+// Dates of years below 1000 keep four digits of year, as ISO 8601 readers expect, in the JSON,
+// the table and the CSV, where the library's own text has three.
+TEST(ToolDates, YearsBelowOneThousandHaveFourDigits) {
+    testkit::TempDir dir;
+    st::Program p;
+    p.name = "OLD";
+    p.testInfo = st::TestInfo{st::TpInfoRows("Model Y", {"L1"}, 1, false),
+                              {{"U1", st::Date(2024, 3, 5, 9), 1}}};
+    st::LogDb day;
+    day.date = "20240305";
+    day.headerColumns = {{"Made", jet::ColType::DateTime}, {"Note", jet::ColType::Text, 20}};
+    day.heads = {{"U1", 1, {st::Date(632, 1, 1, 12, 30, 5), std::string("x")}}};
+    day.spcVars = st::SequenceRows({"Voltage"});
+    p.logs = {day};
+    st::WriteStation(dir.path(), st::Station{.programs = {p}});
+    const std::vector<std::string> args = {"--root", dir.path().string(), "unit", "OLD", "U1",
+                                           "Made"};
+    auto with = [&args](const char* option) {
+        std::vector<std::string> all = args;
+        if (*option)
+            all.insert(all.begin(), option);
+        return RunTool(ATSREPORT_TOOL_PATH, all);
+    };
+    auto r = with("--json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["header"]["Made"], "0632-01-01 12:30:05");
+    r = with("");
+    EXPECT_NE(r.out.find("\nMade      0632-01-01 12:30:05\n"), std::string::npos) << r.out;
+    r = with("--csv");
+    EXPECT_EQ(r.out, "VARIABLE,VALUE\r\nMade,0632-01-01 12:30:05\r\n");
+}
+
 } // namespace

@@ -99,9 +99,25 @@ TEST_F(ToolCatalogueQueries, VarsSharedOrAny) {
               (std::vector<std::string>{"V2:Integer", "V3:Float[L]"}));
 }
 
+// A test item is the same object wherever it is printed: items-with gives catalogue's entries.
 TEST_F(ToolCatalogueQueries, ItemsWithAVariableByTypeNameOrIndex) {
-    EXPECT_EQ(Run({"items-with", "V3", "Float[L]"})["testItems"], json({"GlobalTestItem", "B"}));
-    EXPECT_EQ(Run({"items-with", "V2", "1"})["testItems"], json({"A", "B"}));
+    const json catalogue = Run({"catalogue"})["testItems"];
+    auto entries = [&catalogue](std::vector<std::string> names) {
+        json out = json::array();
+        for (const std::string& name : names)
+            for (const json& item : catalogue)
+                if (item["name"] == name)
+                    out.push_back(item);
+        EXPECT_EQ(out.size(), names.size());
+        return out;
+    };
+    const json withV3 = Run({"items-with", "V3", "Float[L]"})["testItems"];
+    EXPECT_EQ(withV3, entries({"GlobalTestItem", "B"}));
+    EXPECT_EQ(withV3[1], json({{"name", "B"},
+                               {"sourceFile", 1},
+                               {"systemDefined", true},
+                               {"class", withV3[1]["class"]}}));
+    EXPECT_EQ(Run({"items-with", "V2", "1"})["testItems"], entries({"A", "B"}));
     EXPECT_EQ(Run({"items-with", "V2", "Float"})["testItems"], json::array());
 }
 
@@ -255,6 +271,14 @@ TEST_F(ToolCatalogueQueries, TablesForPeople) {
                      "X     Position   Float      -2\n"
                      "Y     Values     Integer    3\n"
                      "                 String     more\n");
+    // As CSV, the table alone; a blank cell is an empty field.
+    r = RunTool(ATSREPORT_TOOL_PATH,
+                {"--root", dir.path().string(), "--csv", "vector", "TP", "Curve", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ITEM,SHOW NAME,TYPE NAME,VALUE\r\n"
+                     "X,Position,Float,-2\r\n"
+                     "Y,Values,Integer,3\r\n"
+                     ",,String,more\r\n");
 }
 
 } // namespace

@@ -65,18 +65,36 @@ TEST_F(ToolCatalogue, ListsTheVariablesOfAnItem) {
     EXPECT_NE(r.err.find("voltage"), std::string::npos);
 }
 
+// Types come in index order, the vector types among the fixed ones; in the table no line ends
+// in the blanks of empty columns.
 TEST_F(ToolCatalogue, TypesIncludeTheVectorTypes) {
     json types = Run({"types"})["types"];
     ASSERT_EQ(types.size(), 21u) << "twenty fixed types and one vector type";
-    EXPECT_EQ(types[18], json({{"index", 111},
+    for (std::size_t i = 1; i < types.size(); ++i)
+        EXPECT_LT(types[i - 1]["index"].get<int>(), types[i]["index"].get<int>()) << i;
+    EXPECT_EQ(types[19], json({{"index", 111},
                                {"name", "Integer[Lp]"},
                                {"array", true},
                                {"loadArray", false},
                                {"trueArray", false},
                                {"lampArray", true},
                                {"vector", false}}));
-    EXPECT_EQ(types[20]["name"], "TempProfile");
-    EXPECT_EQ(types[20]["vector"], true);
+    EXPECT_EQ(types[15]["index"], 21);
+    EXPECT_EQ(types[15]["name"], "TempProfile");
+    EXPECT_EQ(types[15]["vector"], true);
+
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "types"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find(" \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n0      Float\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n17     IndexNo[]\n18     LoadName[L]   yes    yes\n21     "
+                         "TempProfile                                yes\n100    DsoChart\n"),
+              std::string::npos)
+        << r.out;
+    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "types", "--csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 74), "INDEX,NAME,ARRAY,LOAD,GROWABLE,LAMP,VECTOR\r\n0,Float,,,,,\r\n"
+                                   "1,Integer,,,,,\r\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "testkit/RunTool.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -145,7 +147,7 @@ TEST_F(Tool, LongTablesStream) {
 
 // Dates print as the library formats them, whatever order they come in: runs of one day, the
 // seconds around midnight that round into the next day, days before 1899-12-30, years below
-// 1000, the last second of 9999.
+// 1000 (with four digits, as ISO 8601 readers expect), the last second of 9999.
 TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
     const double s = 1.0 / 86400.0;
     const double values[] = {45352.0,
@@ -173,13 +175,16 @@ TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
                              COleDateTime(9999, 12, 31, 23, 59, 59).m_dt,
                              COleDateTime(9999, 12, 31, 23, 59, 59).m_dt + 0.3 * s};
     std::vector<dbtest::jet::Row> rows;
-    std::string table = "When\n", json = "";
+    std::string table = "When\n", csv = "When\r\n", json = "";
     for (double v : values) {
         rows.push_back({JetDate{v}});
         const COleDateTime date(v);
         ASSERT_EQ(date.GetStatus(), COleDateTime::valid) << v;
-        const std::string text = date.Format("%Y-%m-%d %H:%M:%S").str();
+        // The library's text, with the year in four digits where it leaves it shorter.
+        std::string text = date.Format("%Y-%m-%d %H:%M:%S").str();
+        text.insert(0, 19 - text.size(), '0');
         table += text + "\n";
+        csv += text + "\r\n";
         json += std::string(json.empty() ? "" : ",") + "\n    [\"" + text + "\"]";
     }
     const std::string path =
@@ -189,11 +194,15 @@ TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
     auto r = Run({"db", path, "Dates"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, table);
+    EXPECT_NE(r.out.find("\n0999-12-31 23:59:59\n"), std::string::npos);
     r = Run({"--json", "db", path, "Dates"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "{\n  \"columns\": [{\"name\":\"When\",\"type\":\"Date/Time\"}],\n  "
                      "\"rows\": [" +
                          json + "\n  ]\n}\n");
+    r = Run({"--csv", "db", path, "Dates"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, csv);
 }
 
 // A table damaged midway: the rows before the damage have been printed, the error follows on
@@ -251,6 +260,150 @@ TEST_F(Tool, LibmdbEnvironmentChangesNothing) {
             }
         }
     }
+}
+
+// --csv: a header row, CRLF line ends, a field quoted when it holds a comma, a quote, CR or LF
+// (its quotes doubled); values as --json has them; Null an empty field where an empty text is "".
+TEST_F(Tool, CsvQuotesWhatItMustAndTellsNullFromEmptyText) {
+    auto t =
+        MakeTable("Csv",
+                  {{"Id", ColType::Long},
+                   {"Txt", ColType::Text, 40},
+                   {"Num", ColType::Double},
+                   {"YN", ColType::YesNo},
+                   {"When", ColType::DateTime}},
+                  {{std::int64_t{1}, std::string("plain"), 1.5, true, JetDate{45352.75}},
+                   {std::int64_t{2}, std::string("a,b"), 2.0, false, std::monostate{}},
+                   {std::int64_t{3}, std::string("say \"hi\""), -0.25, true, JetDate{0.5}},
+                   {std::int64_t{4}, std::string("two\r\nlines\nand\rmore"), std::monostate{},
+                    false, std::monostate{}},
+                   {std::int64_t{5}, std::string(""), std::monostate{}, false, std::monostate{}},
+                   {std::int64_t{6}, std::monostate{}, std::monostate{}, false, std::monostate{}},
+                   {std::int64_t{7}, std::string(" Grüße "), 1e300, false, std::monostate{}}});
+    const std::string path = dbtest::WriteDb(dir_, {t}, {}, "csv.mdb").string();
+    auto r = Run({"--csv", "db", path, "Csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Id,Txt,Num,YN,When\r\n"
+                     "1,plain,1.5,true,2024-03-01 18:00:00\r\n"
+                     "2,\"a,b\",2.0,false,\r\n"
+                     "3,\"say \"\"hi\"\"\",-0.25,true,1899-12-30 12:00:00\r\n"
+                     "4,\"two\r\nlines\nand\rmore\",,false,\r\n"
+                     "5,\"\",,false,\r\n"
+                     "6,,,false,\r\n"
+                     "7, Grüße ,1e+300,false,\r\n");
+    // The option works after the command too, and on a statement's rows.
+    r = Run({"db", path, "--sql", "SELECT * FROM [Csv] WHERE [Id] = 5", "--csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Id,Txt,Num,YN,When\r\n5,\"\",,false,\r\n");
+    r = Run({"--csv", "db", path});
+    EXPECT_EQ(r.out, "TABLE\r\nCsv\r\n");
+}
+
+TEST_F(Tool, CsvAndJsonCannotGoTogether) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--csv", "--json", "db", plain_, "Other"},
+          std::vector<std::string>{"--json", "db", plain_, "Other", "--csv"}}) {
+        auto r = Run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "atsreport: --json and --csv cannot go together\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// One CSV record as its fields, each with whether it was quoted (an empty field that was not is
+// a Null), read by RFC 4180's grammar; `at` moves past the record's line end.
+struct CsvField {
+    std::string text;
+    bool quoted = false;
+};
+std::vector<CsvField> ReadCsvRecord(const std::string& csv, std::size_t& at) {
+    std::vector<CsvField> fields(1);
+    while (at < csv.size()) {
+        const char c = csv[at++];
+        CsvField& f = fields.back();
+        if (c == '"' && f.text.empty() && !f.quoted) {
+            f.quoted = true;
+            for (; at < csv.size(); ++at) {
+                if (csv[at] != '"') {
+                    f.text += csv[at];
+                } else if (at + 1 < csv.size() && csv[at + 1] == '"') {
+                    f.text += '"';
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == '\n') {
+            if (!f.quoted && !f.text.empty() && f.text.back() == '\r')
+                f.text.pop_back();
+            break;
+        } else if (!(c == '\r' && f.quoted)) {
+            f.text += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::vector<CsvField>> ReadCsv(const std::string& csv) {
+    std::vector<std::vector<CsvField>> records;
+    for (std::size_t at = 0; at < csv.size();)
+        records.push_back(ReadCsvRecord(csv, at));
+    return records;
+}
+
+// db --csv replaces mdb-export: on every table of the real Access files, the same header, the
+// same rows in the same order, the same Nulls, the same texts; numbers equal as numbers, Yes/No
+// as 1/0, dates in mdb-export's -T form of the tool's; OLE objects are left aside.
+TEST_F(Tool, CsvHoldsWhatMdbExportGivesOnTheCorpus) {
+    const std::string mdbExport = "/usr/bin/mdb-export";
+    if (!dbtest::HaveCorpus() || !std::filesystem::exists(mdbExport))
+        GTEST_SKIP() << "no corpus or no mdb-export";
+    std::size_t compared = 0;
+    for (const char* file : {"jet3_testV1997.mdb", "jet4_testV2000.mdb", "jet4_test2V2000.mdb",
+                             "jet4_testUnicodeCompV2003.mdb", "jet4_overflowTestV2000.mdb",
+                             "jet4_V2000_no-password.mdb"}) {
+        const std::string path = (dbtest::CorpusDir() / file).string();
+        const json tables = json::parse(Run({"--json", "db", path}).out)["tables"];
+        for (const std::string table : tables) {
+            SCOPED_TRACE(std::string(file) + " " + table);
+            const json columns = json::parse(Run({"--json", "db", path, table}).out)["columns"];
+            auto ours = Run({"--csv", "db", path, table});
+            ASSERT_EQ(ours.exitCode, 0) << ours.err;
+            auto theirs = testkit::RunTool(mdbExport, {"-T", "%Y-%m-%d %H:%M:%S", path, table});
+            ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
+            const auto a = ReadCsv(ours.out), b = ReadCsv(theirs.out);
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t row = 0; row < a.size(); ++row) {
+                ASSERT_EQ(a[row].size(), columns.size()) << "row " << row;
+                ASSERT_EQ(b[row].size(), columns.size()) << "row " << row;
+                for (std::size_t col = 0; col < columns.size(); ++col) {
+                    const CsvField &x = a[row][col], &y = b[row][col];
+                    const std::string type = columns[col]["type"];
+                    SCOPED_TRACE("row " + std::to_string(row) + " column " +
+                                 columns[col]["name"].get<std::string>() + " (" + type + ")");
+                    EXPECT_EQ(x.text.empty() && !x.quoted, y.text.empty() && !y.quoted)
+                        << "a Null in one and not in the other";
+                    if (row == 0 || type == "Text" || type == "Memo" || type == "Date/Time") {
+                        EXPECT_EQ(x.text.substr(0, 200), y.text.substr(0, 200));
+                        EXPECT_EQ(x.text.size(), y.text.size());
+                    } else if (type == "Yes/No") {
+                        EXPECT_EQ(x.text == "true" ? "1" : "0", y.text);
+                    } else if (type.find("OLE") != std::string::npos || type == "Binary") {
+                        continue; // mdb-export writes raw bytes; ours are the values' text
+                    } else {
+                        EXPECT_DOUBLE_EQ(std::strtod(x.text.c_str(), nullptr),
+                                         std::strtod(y.text.c_str(), nullptr))
+                            << x.text << " / " << y.text;
+                    }
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 400u); // the corpus holds about 480 comparable cells
 }
 
 } // namespace

@@ -1014,7 +1014,7 @@ TEST(Export, ToolErrors) {
          1},
         // Arguments the command cannot work with are usage errors, as the parser's own.
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--since", "2024-13-01"},
-         "--since takes a date",
+         "expects a date as YYYYMMDD or YYYY-MM-DD, not \"2024-13-01\"",
          2},
         {{"export", "--to", Server().Conninfo()}, "needs the data root", 2},
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "PSU", "--tp",

@@ -158,8 +158,8 @@ TEST_F(ToolReport, ColumnsAndOptionsThatCannotBeUsed) {
     const Case cases[] = {
         {{"--result", "Verdict=PASS"}, 1, "Verdict"}, // in no log database of the period
         {{"--var", "Vout", "--var", "Temp"}, 1, "Temp"},
-        {{"--since", "2024-03-01"}, 2, "YYYYMMDD"},
-        {{"--until", "20240230"}, 2, "YYYYMMDD"},
+        {{"--since", "2024-3-01"}, 2, "YYYYMMDD or YYYY-MM-DD"},
+        {{"--until", "20240230"}, 2, "YYYYMMDD or YYYY-MM-DD"},
         {{"--result", "Result"}, 2, "COLUMN=VALUE"},
         {{"--var", "Vout=12"}, 2, "LO:HI"},
         {{"--var", "Vout=12.5:11"}, 2, "LO"},

@@ -62,6 +62,12 @@ TEST_P(StringPrefix, WriterUsesTheFormAndReaderReadsIt) {
     EXPECT_EQ(ar.ReadByte(), 0x5A); // the reader stopped exactly after the characters
 }
 
+// "70000_shortest": the length and the form it is written in.
+std::string PrefixName(const testing::TestParamInfo<PrefixCase>& info) {
+    static const char* const kForms[] = {"shortest", "word", "dword"};
+    return std::to_string(info.param.length) + "_" + kForms[static_cast<int>(info.param.form)];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Archive, StringPrefix,
     testing::Values(
@@ -73,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{70000, LengthForm::Shortest, Bytes({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
         PrefixCase{3, LengthForm::Word, Bytes({0xFF, 0x03, 0x00})},
         PrefixCase{0, LengthForm::Dword, Bytes({0xFF, 0xFF, 0xFF, 0, 0, 0, 0})},
-        PrefixCase{3, LengthForm::Dword, Bytes({0xFF, 0xFF, 0xFF, 3, 0, 0, 0})}));
+        PrefixCase{3, LengthForm::Dword, Bytes({0xFF, 0xFF, 0xFF, 3, 0, 0, 0})}),
+    PrefixName);
 
 struct WideCase {
     const char* what;
