@@ -3,6 +3,7 @@
 #include "Support.h"
 
 #include "db/Collation.h"
+#include "testkit/CaseName.h"
 
 #include <algorithm>
 #include <random>
@@ -107,7 +108,8 @@ const PairCase kPairs[] = {
     {"O\u2019Brien", "OBrien", -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Collation, GeneralPairs, ::testing::ValuesIn(kPairs));
+INSTANTIATE_TEST_SUITE_P(Collation, GeneralPairs, ::testing::ValuesIn(kPairs),
+                         testkit::NamePrinted());
 
 const std::vector<std::string> kSorted = {
     "",      "-",    " sp",    "_x",     "Co_b",       "cob",        "coop",        "co-op",

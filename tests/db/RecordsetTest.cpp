@@ -1,6 +1,7 @@
 // Record set behaviour: positions, empty results, field names, closing, several record sets at
 // once, field binding and the implicit database.
 #include "Support.h"
+#include "testkit/CaseName.h"
 
 #include <algorithm>
 #include <functional>
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, EmptyResult,
                                            "SELECT * FROM [Nothing] ORDER BY [ID]",
                                            "SELECT DISTINCT * FROM [Nothing]",
                                            "SELECT * FROM [Items] WHERE [Name] = 'four'",
-                                           "SELECT * FROM [Items] WHERE [ID] = 9 ORDER BY [ID]"));
+                                           "SELECT * FROM [Items] WHERE [ID] = 9 ORDER BY [ID]"),
+                         testkit::NamePrinted());
 
 class Walk : public Recordsets, public ::testing::WithParamInterface<const char*> {};
 
@@ -89,7 +91,8 @@ TEST_P(Walk, ToTheEndAndBackToTheFirstRow) {
 INSTANTIATE_TEST_SUITE_P(Shapes, Walk,
                          ::testing::Values("SELECT * FROM [Items] WHERE [Kind] = 10",
                                            "SELECT * FROM [Items] WHERE [Kind] = 10 ORDER BY [ID]",
-                                           "SELECT DISTINCT * FROM [Items] WHERE [Kind] <> 20"));
+                                           "SELECT DISTINCT * FROM [Items] WHERE [Kind] <> 20"),
+                         testkit::NamePrinted());
 
 TEST_F(Recordsets, FieldNamesWithOrWithoutBracketsIgnoringCase) {
     CDaoRecordset rs(&db_);

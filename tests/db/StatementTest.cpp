@@ -1,6 +1,7 @@
 // The statement dialect and its semantics, over databases written with the Jet writer in each
 // format.
 #include "Support.h"
+#include "testkit/CaseName.h"
 
 #include <limits>
 
@@ -175,7 +176,8 @@ const SelectCase kSelects[] = {
 
 INSTANTIATE_TEST_SUITE_P(Dialect, Selects,
                          ::testing::Combine(::testing::ValuesIn(kSelects),
-                                            ::testing::ValuesIn(dbtest::kVersions)));
+                                            ::testing::ValuesIn(dbtest::kVersions)),
+                         testkit::NamePrinted());
 
 struct ErrorCase {
     const char* sql;
@@ -230,7 +232,8 @@ const ErrorCase kErrors[] = {
 
 INSTANTIATE_TEST_SUITE_P(Dialect, Refused,
                          ::testing::Combine(::testing::ValuesIn(kErrors),
-                                            ::testing::ValuesIn(dbtest::kVersions)));
+                                            ::testing::ValuesIn(dbtest::kVersions)),
+                         testkit::NamePrinted());
 
 class EmptyStatement : public Statements, public ::testing::TestWithParam<Version> {
 protected:

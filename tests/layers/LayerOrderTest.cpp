@@ -1,5 +1,6 @@
 // The layer order: no file includes a header of a layer listed after its own. Public headers
 // (include/atsreport) come first, so every layer may include them.
+#include "testkit/CaseName.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,6 @@ const Case kCases[] = {
     {"src/tpfile/Doc.cpp", "#include \"Missing.h\"", "does not resolve"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Includes, LayerScan, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Includes, LayerScan, ::testing::ValuesIn(kCases), testkit::NamePrinted());
 
 } // namespace
