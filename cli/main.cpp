@@ -101,9 +101,10 @@ void AddGlobalOptions(CLI::App& app, GlobalBindings& b, unsigned which) {
     if (which & kJsonOption)
         app.add_flag("--json", b.options.json, "Print JSON instead of tables");
     if (which & kCsvOption)
-        app.add_flag("--csv", b.options.csv,
-                     "Print tables as CSV (RFC 4180): a header row, values as in JSON, Null as an "
-                     "empty field and empty text as \"\"");
+        app.add_flag(
+            "--csv", b.options.csv,
+            "Print tables as CSV (RFC 4180) under a header row, values as --json has them; a "
+            "database Null is an empty field, an empty text \"\"");
 }
 
 bool AnyGiven(const std::vector<CLI::Option*>& places) {
