@@ -46,6 +46,26 @@ TEST(ToolPrg, SummaryNamesTheParts) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 
+// A date of a year below 1000 keeps four digits of year; --csv prints the two tables alone, the
+// header fields being lines of text.
+TEST(ToolPrg, OldDatesAndCsv) {
+    testkit::TempDir dir;
+    auto doc = Sample();
+    doc->created = COleDateTime(632, 1, 1, 8, 0, 0);
+    auto path = testkit::PrgWriter().WriteFile(*doc, dir.path() / "A.prg");
+    auto r = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["created"]["text"], "0632-01-01 08:00:00");
+    r = RunTool(ATSREPORT_TOOL_PATH, {"prg", path.string(), "--csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "LIST,#,NAME,ENABLED,FORMAT,PARAMETERS\r\n"
+                     "1,0,Voltage,yes,110,\"p0:Integer, Loads:Integer[L]\"\r\n"
+                     "1,1,Off,no,110,\r\n"
+                     "\r\n"
+                     "LIST,#,NAME,STEPS,VALUES\r\n"
+                     "2,0,Group,0,0\r\n");
+}
+
 TEST(ToolPrg, JsonHoldsEveryFieldUnderItsName) {
     testkit::TempDir dir;
     auto doc = Sample();
