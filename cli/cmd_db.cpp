@@ -167,8 +167,8 @@ bool CsvText(const COleVariant& v, std::string& out) {
         AppendJsonValue(out, v);
         return true;
     default: {
-        std::string_view text = v.ToText().view();
-        out.append(text.substr(0, text.find('\0')));
+        const CString text = v.ToText();
+        out.append(text.view().substr(0, text.view().find('\0')));
         return true;
     }
     }
