@@ -11,6 +11,7 @@
 // Usage: bench_export [--days N] (default 365 log databases of 500 [HeadInfoSet] and 5,000
 // [SPCVar] rows each). Targets: at least 3 x the scripted rows/s; at least 0.7 x the floor's
 // rows/s; a second run under 1 second.
+#include "BenchKit.h"
 #include "db/COleVariant.h"
 #include "db/JetEngine.h"
 #include "export/CopyText.h"
@@ -34,6 +35,8 @@
 #include <vector>
 
 namespace {
+
+using benchkit::ShellQuote;
 
 namespace fs = std::filesystem;
 namespace jet = testkit::jet;
@@ -91,13 +94,6 @@ double TimeShell(const std::string& command) {
     if (status != 0)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 // A generated value as a field of psql's \copy ... (FORMAT csv): empty for NULL, text quoted.
@@ -222,7 +218,7 @@ int main(int argc, char** argv) {
                 for (const std::string& line : *lines)
                     out << context << line << '\n';
                 floorScript += std::string("\\copy ats_log.\"") + table + "\" FROM " +
-                               Quote(csv.string()) + " WITH (FORMAT csv)\n";
+                               ShellQuote(csv.string()) + " WITH (FORMAT csv)\n";
             }
         }
         const fs::path floorFile = dir.path() / "floor.sql";
@@ -243,8 +239,8 @@ int main(int argc, char** argv) {
             cli::pg::PgConnection c(floor);
             c.Exec(kFloorTables);
         }
-        const double floorSecs = TimeShell("psql -X -q -v ON_ERROR_STOP=1 " + Quote(floor) +
-                                           " -f " + Quote(floorFile.string()) + " >/dev/null");
+        const double floorSecs = TimeShell("psql -X -q -v ON_ERROR_STOP=1 " + ShellQuote(floor) +
+                                           " -f " + ShellQuote(floorFile.string()) + " >/dev/null");
 
         // What a user scripts today: the tables made once, then per file and table
         // mdb-export | psql \copy.
@@ -264,18 +260,20 @@ int main(int argc, char** argv) {
             s << "set -e\n";
             for (const fs::path& f : files)
                 for (const char* table : {"HeadInfoSet", "SPCVar"})
-                    s << "mdb-export -D '%Y-%m-%d %H:%M:%S' " << Quote(f.string()) << " " << table
-                      << " | psql -q -X " << Quote(scripted) << " -c "
-                      << Quote(std::string("\\copy \"") + table +
-                               "\" FROM STDIN WITH (FORMAT csv, HEADER)")
+                    s << "mdb-export -D '%Y-%m-%d %H:%M:%S' " << ShellQuote(f.string()) << " "
+                      << table << " | psql -q -X " << ShellQuote(scripted) << " -c "
+                      << ShellQuote(std::string("\\copy \"") + table +
+                                    "\" FROM STDIN WITH (FORMAT csv, HEADER)")
                       << "\n";
         }
-        const double scriptedSecs = TimeShell("bash " + Quote(script.string()) + " >/dev/null");
+        const double scriptedSecs =
+            TimeShell("bash " + ShellQuote(script.string()) + " >/dev/null");
 
         const std::string tool = ATSREPORT_TOOL_PATH;
-        const std::string exportCommand = Quote(tool) + " --root " + Quote(dir.path().string()) +
+        const std::string exportCommand = ShellQuote(tool) + " --root " +
+                                          ShellQuote(dir.path().string()) +
                                           " export --station-name bench --to " +
-                                          Quote(server.Conninfo("ours")) + " >/dev/null";
+                                          ShellQuote(server.Conninfo("ours")) + " >/dev/null";
         const double oursSecs = TimeShell(exportCommand);
         const double secondSecs = TimeShell(exportCommand);
         const double readSecs = ReadAll(files, false);

@@ -3,6 +3,7 @@
 // libmdb open of the same two databases with a scan of the same two tables, every column bound,
 // measured in the same run. Also reports a stricter floor that binds only the columns the query
 // reads. Target: at most 1.5 x the floor per call.
+#include "BenchKit.h"
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
 #include "testkit/JetWriter.h"
@@ -13,7 +14,6 @@
 #include <atsreport/HeaderValues.h>
 
 #include <benchmark/benchmark.h>
-#include <mdbtools.h>
 
 #include <array>
 #include <chrono>
@@ -127,37 +127,6 @@ bool LibraryCall(int unit) {
 
 // ---- the floor: libmdb alone --------------------------------------------------------------
 
-// Opens the file, scans the table with the named columns bound (all when `columns` is empty)
-// and closes it again; returns the rows read.
-long Scan(const std::string& file, const char* table, const std::vector<std::string>& columns) {
-    MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-    if (!mdb)
-        return -1;
-    long rows = -1;
-    if (mdb_read_catalog(mdb, MDB_TABLE)) {
-        if (MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<char*>(table), MDB_TABLE)) {
-            mdb_read_columns(t);
-            mdb_rewind_table(t);
-            std::vector<std::array<char, 256>> buffers(t->num_cols);
-            std::vector<int> lengths(t->num_cols);
-            for (unsigned i = 0; i < t->num_cols; ++i) {
-                auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-                bool bind = columns.empty();
-                for (const std::string& c : columns)
-                    bind = bind || c == col->name;
-                if (bind)
-                    mdb_bind_column(t, static_cast<int>(i + 1), buffers[i].data(), &lengths[i]);
-            }
-            rows = 0;
-            while (mdb_fetch_row(t))
-                ++rows;
-            mdb_free_tabledef(t);
-        }
-    }
-    mdb_close(mdb);
-    return rows;
-}
-
 bool FloorCall(int unit, bool onlyUsedColumns) {
     const int flag = unit % 2;
     const int day = DayOf(unit, flag ? kTestsPerUnit - 1 : 0);
@@ -165,8 +134,8 @@ bool FloorCall(int unit, bool onlyUsedColumns) {
     const Columns retest = onlyUsedColumns ? Columns{"SerialNo", "RetestTime", "Times"} : Columns{};
     const Columns head =
         onlyUsedColumns ? Columns{"SerialNo", "RetestTimes", "Operator"} : Columns{};
-    return Scan(Data().TestInfo(), "UUTRetest", retest) == kUnits * kTestsPerUnit &&
-           Scan(Data().LogDb(day), "HeadInfoSet", head) == kRowsPerLog;
+    return benchkit::LibmdbScan(Data().TestInfo(), "UUTRetest", retest) == kUnits * kTestsPerUnit &&
+           benchkit::LibmdbScan(Data().LogDb(day), "HeadInfoSet", head) == kRowsPerLog;
 }
 
 // ---- timing ----------------------------------------------------------------------------------

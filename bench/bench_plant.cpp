@@ -5,6 +5,7 @@
 //
 // Usage: bench_plant [--stations N] [--days N] [--units N] (defaults 8, 365, 200). Needs about
 // 1 GB of temporary disk for the log databases and 2.5 GB for the server.
+#include "BenchKit.h"
 #include "export/PgConnection.h"
 #include "testkit/JetWriter.h"
 #include "testkit/PgServer.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using benchkit::ShellQuote;
 
 namespace fs = std::filesystem;
 namespace jet = testkit::jet;
@@ -130,13 +133,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Runs EXPLAIN ANALYZE three times (the first reads from disk into the server's cache) and
 // prints the last plan; returns the last execution time in ms.
 double Explain(cli::pg::PgConnection& c, const char* title, const std::string& query) {
@@ -190,9 +186,9 @@ int main(int argc, char** argv) {
         double exportSecs = 0;
         for (const fs::path& root : roots) {
             start = std::chrono::steady_clock::now();
-            const std::string command = Quote(ATSREPORT_TOOL_PATH) + " --root " +
-                                        Quote(root.string()) + " export --to " + Quote(plant) +
-                                        " >/dev/null";
+            const std::string command = ShellQuote(ATSREPORT_TOOL_PATH) + " --root " +
+                                        ShellQuote(root.string()) + " export --to " +
+                                        ShellQuote(plant) + " >/dev/null";
             if (std::system(command.c_str()) != 0) {
                 std::fprintf(stderr, "bench_plant: the export of %s failed\n", root.c_str());
                 return 1;

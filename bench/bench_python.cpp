@@ -12,12 +12,12 @@
 //
 // Usage: bench_python [--keep DIR]. Needs the module built (build/python/site) and Debian's
 // python3; a yardstick whose tools are missing is reported and left out.
+#include "BenchKit.h"
 #include "testkit/StationBuilder.h"
 #include "testkit/TempDir.h"
 
 #include <atsreport/COleDateTime.h>
 
-#include <mdbtools.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -137,37 +137,12 @@ st::LogDb Day(int day) {
     return log;
 }
 
-// Opens the file, scans [HeadInfoSet] with every column bound, closes it; the rows read or -1.
-long FloorScan(const std::string& file) {
-    MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-    if (!mdb)
-        return -1;
-    long rows = -1;
-    if (mdb_read_catalog(mdb, MDB_TABLE)) {
-        char name[] = "HeadInfoSet";
-        if (MdbTableDef* t = mdb_read_table_by_name(mdb, name, MDB_TABLE)) {
-            mdb_read_columns(t);
-            mdb_rewind_table(t);
-            std::vector<std::vector<char>> buffers(t->num_cols, std::vector<char>(MDB_BIND_SIZE));
-            std::vector<int> lengths(t->num_cols);
-            for (unsigned i = 0; i < t->num_cols; ++i)
-                mdb_bind_column(t, static_cast<int>(i + 1), buffers[i].data(), &lengths[i]);
-            rows = 0;
-            while (mdb_fetch_row(t))
-                ++rows;
-            mdb_free_tabledef(t);
-        }
-    }
-    mdb_close(mdb);
-    return rows;
-}
-
 double FloorSeconds(const std::vector<std::string>& files) {
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& f : files)
-            if (FloorScan(f) != kRowsPerDay)
+            if (benchkit::LibmdbScan(f, "HeadInfoSet") != kRowsPerDay)
                 return -1;
         runs.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

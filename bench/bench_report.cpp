@@ -5,26 +5,26 @@
 // Target: at most 1.5 x the floor. Also printed: the tool's peak resident memory, and the heap
 // the figures take per distinct unit (one million units fed in-process), the only memory that
 // grows with the data.
+#include "BenchKit.h"
 #include "station/ReportFigures.h"
 #include "testkit/StationBuilder.h"
 #include "testkit/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <mdbtools.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using benchkit::BestOf;
+using benchkit::Timing;
 
 namespace st = testkit::station;
 namespace jet = testkit::jet;
@@ -80,113 +80,25 @@ Fixture* g_fixture = nullptr;
 
 // The floor: libmdb reading the same rows and columns with nothing of ours around it.
 std::size_t BareScan() {
+    static const std::vector<std::string> bound(std::begin(kBound), std::end(kBound));
     std::size_t rows = 0;
-    std::vector<std::unique_ptr<char[]>> buffers;
     for (const std::string& file : g_fixture->logFiles) {
-        MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-        if (!mdb)
+        const long n = benchkit::LibmdbScan(file, "HeadInfoSet", bound);
+        if (n < 0)
             return 0;
-        MdbTableDef* table =
-            mdb_read_table_by_name(mdb, const_cast<gchar*>("HeadInfoSet"), MDB_TABLE);
-        if (!table) {
-            mdb_close(mdb);
-            return 0;
-        }
-        mdb_read_columns(table);
-        mdb_rewind_table(table);
-        buffers.clear();
-        for (unsigned i = 0; i < table->num_cols; ++i) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-            bool wanted = false;
-            for (const char* name : kBound)
-                wanted = wanted || std::strcmp(col->name, name) == 0;
-            if (!wanted)
-                continue;
-            buffers.push_back(std::make_unique<char[]>(MDB_BIND_SIZE));
-            mdb_bind_column(table, static_cast<int>(i) + 1, buffers.back().get(), nullptr);
-        }
-        while (mdb_fetch_row(table)) {
-            benchmark::DoNotOptimize(buffers.front()[0]);
-            ++rows;
-        }
-        mdb_free_tabledef(table);
-        mdb_close(mdb);
+        rows += static_cast<std::size_t>(n);
     }
     return rows;
-}
-
-struct Run {
-    bool ok = false;
-    long maxRssKb = 0;
-};
-
-// Runs the tool with its output thrown away.
-Run RunTool(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
 }
 
 long g_toolRssKb = 0;
 
 bool Report() {
-    const Run run =
-        RunTool({ATSREPORT_TOOL_PATH, "--root", g_fixture->dir.root(), "--json", "report", kTp,
-                 "--result", "Result=PASS", "--var", "Vout=11.9:12.1", "--var", "Iout"});
+    const benchkit::Run run = benchkit::RunQuiet(
+        {ATSREPORT_TOOL_PATH, "--root", g_fixture->dir.root(), "--json", "report", kTp, "--result",
+         "Result=PASS", "--var", "Vout=11.9:12.1", "--var", "Iout"});
     g_toolRssKb = run.maxRssKb;
     return run.ok;
-}
-
-struct Timing {
-    double wall = -1;
-    double cpu = -1;
-};
-
-double CpuSeconds() {
-    struct rusage self, children;
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return secs(self.ru_utime) + secs(self.ru_stime) + secs(children.ru_utime) +
-           secs(children.ru_stime);
-}
-
-template <class F> Timing Measure(F&& f) {
-    const double cpu0 = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    if (!f())
-        return {};
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            CpuSeconds() - cpu0};
-}
-
-// The best wall time and the best CPU time of several runs (the CPU time is the steadier measure
-// on a shared machine).
-template <class F> Timing BestOf(int runs, F&& f) {
-    Timing best;
-    for (int i = 0; i < runs; ++i) {
-        const Timing t = Measure(f);
-        if (t.wall > 0 && (best.wall < 0 || t.wall < best.wall))
-            best.wall = t.wall;
-        if (t.cpu > 0 && (best.cpu < 0 || t.cpu < best.cpu))
-            best.cpu = t.cpu;
-    }
-    return best;
 }
 
 // Heap taken by the figures per distinct unit: a million units of 10-character serial numbers,

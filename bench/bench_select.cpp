@@ -6,6 +6,7 @@
 //     at, is printed too), and
 //   - what a user does today: a loop of mdb-export over the same tables.
 // Targets: at most 1.5 x the floor; at least 10 x faster than the mdb-export loop.
+#include "BenchKit.h"
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
 #include "testkit/RecordingHost.h"
@@ -15,19 +16,18 @@
 #include <atsreport/Selection.h>
 
 #include <benchmark/benchmark.h>
-#include <mdbtools.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using benchkit::BestOf;
+using benchkit::Timing;
 
 namespace st = testkit::station;
 namespace jet = testkit::jet;
@@ -94,102 +94,23 @@ std::size_t Select() {
 
 // The floor: libmdb reading the same rows with nothing of ours around it.
 std::size_t BareScan(bool allColumns) {
+    static const std::vector<std::string> serialOnly{"SerialNo"};
     std::size_t rows = 0;
-    std::vector<std::unique_ptr<char[]>> buffers;
     for (const std::string& file : g_fixture->logFiles) {
-        MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-        if (!mdb)
+        const long n = benchkit::LibmdbScan(file, "HeadInfoSet",
+                                            allColumns ? std::vector<std::string>{} : serialOnly);
+        if (n < 0)
             return 0;
-        MdbTableDef* table =
-            mdb_read_table_by_name(mdb, const_cast<gchar*>("HeadInfoSet"), MDB_TABLE);
-        if (!table) {
-            mdb_close(mdb);
-            return 0;
-        }
-        mdb_read_columns(table);
-        mdb_rewind_table(table);
-        buffers.clear();
-        for (unsigned i = 0; i < table->num_cols; ++i) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-            if (!allColumns && std::string(col->name) != "SerialNo")
-                continue;
-            buffers.push_back(std::make_unique<char[]>(MDB_BIND_SIZE));
-            mdb_bind_column(table, static_cast<int>(i) + 1, buffers.back().get(), nullptr);
-        }
-        while (mdb_fetch_row(table)) {
-            benchmark::DoNotOptimize(buffers.front()[0]);
-            ++rows;
-        }
-        mdb_free_tabledef(table);
-        mdb_close(mdb);
+        rows += static_cast<std::size_t>(n);
     }
     return rows;
 }
 
-// Runs a program with its output thrown away; returns false when it failed.
-bool RunQuiet(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool ExportLoop() {
     for (const std::string& file : g_fixture->logFiles)
-        if (!RunQuiet({"mdb-export", file, "HeadInfoSet"}))
+        if (!benchkit::RunQuiet({"mdb-export", file, "HeadInfoSet"}).ok)
             return false;
     return true;
-}
-
-// Wall time and CPU time (this process and the children it waited for) of one run.
-struct Timing {
-    double wall = -1;
-    double cpu = -1;
-};
-
-double CpuSeconds() {
-    struct rusage self, children;
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return secs(self.ru_utime) + secs(self.ru_stime) + secs(children.ru_utime) +
-           secs(children.ru_stime);
-}
-
-template <class F> Timing Measure(F&& f) {
-    const double cpu0 = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    if (!f())
-        return {};
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            CpuSeconds() - cpu0};
-}
-
-// The best wall time and the best CPU time of several runs. On a shared machine the CPU time
-// is the steadier measure; both are printed.
-template <class F> Timing BestOf(int runs, F&& f) {
-    Timing best;
-    for (int i = 0; i < runs; ++i) {
-        const Timing t = Measure(f);
-        if (t.wall > 0 && (best.wall < 0 || t.wall < best.wall))
-            best.wall = t.wall;
-        if (t.cpu > 0 && (best.cpu < 0 || t.cpu < best.cpu))
-            best.cpu = t.cpu;
-    }
-    return best;
 }
 
 void BM_LogModeSelection(benchmark::State& state) {

@@ -3,7 +3,7 @@
 #include "db/ErrorPolicy.h"
 #include "db/SqlText.h"
 
-#include <cctype>
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -12,11 +12,8 @@ CString WithoutPrgEnding(const CString& name) {
     std::string_view v = name.view();
     if (v.size() < 4)
         return name;
-    std::string_view tail = v.substr(v.size() - 4);
-    static constexpr char kEnding[] = ".prg";
-    for (std::size_t i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != kEnding[i])
-            return name;
+    if (!platform::EqualAsciiNoCase(v.substr(v.size() - 4), ".prg"))
+        return name;
     return CString(v.substr(0, v.size() - 4));
 }
 

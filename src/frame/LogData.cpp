@@ -18,20 +18,6 @@ namespace {
 constexpr std::size_t kMinDatePart = 8;
 constexpr std::string_view kLogEnding = ".mdb";
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Letter case ignored for ASCII letters only, as the stations' file system compares names.
-bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
 void ShowNoLogData(const CString& tpName) {
     GetHostServices().AppMessageBox("No log data of test program : " + tpName +
                                         " exist\nPlease select another test program",
@@ -169,9 +155,10 @@ bool LogDatePart(std::string_view fileName, std::string_view tpName, std::string
     const std::size_t fixed = tpName.size() + 1 + kLogEnding.size();
     if (fileName.size() < fixed + kMinDatePart)
         return false;
-    if (!EqualAsciiNoCase(fileName.substr(0, tpName.size()), tpName) ||
+    if (!platform::EqualAsciiNoCase(fileName.substr(0, tpName.size()), tpName) ||
         fileName[tpName.size()] != '@' ||
-        !EqualAsciiNoCase(fileName.substr(fileName.size() - kLogEnding.size()), kLogEnding))
+        !platform::EqualAsciiNoCase(fileName.substr(fileName.size() - kLogEnding.size()),
+                                    kLogEnding))
         return false;
     date = fileName.substr(tpName.size() + 1, fileName.size() - fixed);
     return true;

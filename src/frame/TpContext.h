@@ -1,5 +1,5 @@
 // Everything the library knows about the selected test program. One context is current,
-// g_currentTP; a selection builds a new one and, on success, makes it current by deep copy.
+// g_currentTP; a selection builds a new one and, on success, it replaces the current one whole.
 #pragma once
 
 #include <atsreport/CList.h>

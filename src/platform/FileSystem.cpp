@@ -12,15 +12,6 @@ char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -34,7 +25,7 @@ std::string FindNoCase(const std::string& dir, std::string_view name) {
     std::string best;
     while (dirent* e = readdir(d)) {
         std::string_view entry(e->d_name);
-        if (EqualNoCase(entry, name) && (best.empty() || entry < best))
+        if (EqualAsciiNoCase(entry, name) && (best.empty() || entry < best))
             best = entry;
     }
     closedir(d);
@@ -42,6 +33,15 @@ std::string FindNoCase(const std::string& dir, std::string_view name) {
 }
 
 } // namespace
+
+bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
 
 std::string MapToOsPath(std::string_view composed) {
     std::string path(composed);

@@ -17,6 +17,9 @@ namespace platform {
 
 std::string MapToOsPath(std::string_view composed);
 
+// Letter case ignored for ASCII letters only, as the stations' file system compares names.
+bool EqualAsciiNoCase(std::string_view a, std::string_view b);
+
 // Whether the mapped path names an existing file or directory.
 bool PathExists(std::string_view composed);
 bool IsRegularFile(std::string_view composed);

@@ -146,6 +146,21 @@ bool IsNumberKind(ValueKind kind) {
            kind != ValueKind::Date;
 }
 
+// Appends every row of from to to, as text when to holds text of other kinds' values.
+void AppendRows(HeaderColumn& to, const HeaderColumn& from, bool asText) {
+    for (std::size_t row = 0; row < from.size(); ++row) {
+        if (from.null[row]) {
+            to.AppendNull();
+        } else if (asText) {
+            COleVariant text;
+            text.SetText(from.Value(row).ToText().str());
+            to.Append(text);
+        } else {
+            to.Append(from.Value(row));
+        }
+    }
+}
+
 // The column rebuilt with values of another kind.
 void Promote(HeaderColumn& column, ValueKind kind) {
     HeaderColumn promoted;
@@ -153,17 +168,7 @@ void Promote(HeaderColumn& column, ValueKind kind) {
     promoted.kind = kind;
     promoted.type =
         static_cast<int>(kind == ValueKind::Double ? ColumnType::Double : ColumnType::Memo);
-    for (std::size_t row = 0; row < column.size(); ++row) {
-        if (column.null[row]) {
-            promoted.AppendNull();
-        } else if (kind == ValueKind::Text) {
-            COleVariant text;
-            text.SetText(column.Value(row).ToText().str());
-            promoted.Append(text);
-        } else {
-            promoted.Append(column.Value(row));
-        }
-    }
+    AppendRows(promoted, column, kind == ValueKind::Text);
     column = std::move(promoted);
 }
 
@@ -190,17 +195,7 @@ void AppendDay(HeaderTable& table, std::unordered_map<std::string, std::size_t>&
                                 ? ValueKind::Double
                                 : ValueKind::Text);
         const bool asText = merged.kind == ValueKind::Text && column.kind != ValueKind::Text;
-        for (std::size_t row = 0; row < day.rows; ++row) {
-            if (column.null[row]) {
-                merged.AppendNull();
-            } else if (asText) {
-                COleVariant text;
-                text.SetText(column.Value(row).ToText().str());
-                merged.Append(text);
-            } else {
-                merged.Append(column.Value(row));
-            }
-        }
+        AppendRows(merged, column, asText);
         filled[it->second] = true;
     }
     for (std::size_t c = 0; c < table.columns.size(); ++c)
