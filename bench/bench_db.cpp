@@ -7,6 +7,7 @@
 // temporary folder by a child process (bench_db --make-db FILE), so the writer's memory does not
 // count in this process's peak. Targets: at least 5 x mdb-export's rows/s; peak memory under
 // 2 x the file size + 32 MB.
+#include "BenchKit.h"
 #include "db/Dao.h"
 #include "testkit/JetWriter.h"
 #include "testkit/TempDir.h"
@@ -17,12 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,29 +54,12 @@ void MakeDatabase(const std::string& path, std::size_t rows) {
 // Runs a program with its output thrown away; returns its wall time in seconds, or -1, and
 // its peak resident memory in MB when asked.
 double TimeProgram(const std::vector<std::string>& args, double* peakMb = nullptr) {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    if (peakMb)
-        *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchkit::Run run;
+    const benchkit::Timing t =
+        benchkit::Measure([&] { return (run = benchkit::RunQuiet(args)).ok; });
+    if (peakMb && run.ok)
+        *peakMb = static_cast<double>(run.maxRssKb) / 1024.0;
+    return t.wall;
 }
 
 // One full scan; returns the rows read.
