@@ -32,13 +32,16 @@ bench: build
 install: build
 	cmake --install build/default --prefix "$(PREFIX)"
 
-# make package: build/default/package/atsreport_<version>_<arch>.deb, checked with lintian and
-# unpacked into a clean folder, where the tool, the CMake package and pkg-config must work.
+# make package: build/default/package/atsreport_<version>_<arch>.deb and, when the Python module
+# is built, python3-atsreport_<version>_<arch>.deb, checked with lintian and unpacked into a clean
+# folder, where the tool, the CMake package, pkg-config and `import atsreport` must work.
 package: build
 	bash scripts/install-deps.sh package
+	rm -f build/default/package/*.deb
 	cd build/default && cpack
-	lintian --fail-on error build/default/package/atsreport_*.deb
-	bash scripts/check-package.sh build/default/package/atsreport_*.deb build/default
+	lintian --fail-on error build/default/package/*.deb
+	bash scripts/check-package.sh build/default/package/atsreport_*.deb build/default \
+	  $$(ls build/default/package/python3-atsreport_*.deb 2>/dev/null)
 
 fuzz: deps
 	cmake --preset fuzz

@@ -1,6 +1,9 @@
-# `make package`: a Debian package of what `cmake --install` installs (library, headers, CMake
-# package, pkg-config file, tool, manual page, and the Python module when it is built), with its
-# dependencies found by dpkg-shlibdeps. Installed under /usr.
+# `make package`: Debian packages of what `cmake --install` installs, with their dependencies
+# found by dpkg-shlibdeps, installed under /usr: atsreport (library, headers, CMake package,
+# pkg-config file, tool, manual page) and, when the Python module is built, python3-atsreport.
+# The module is a package of its own as Debian names Python modules: a plant that only runs the
+# tool does not pull in the interpreter, numpy and pandas, and the module, which carries its own
+# copy of the library, needs nothing from atsreport.
 
 # What Debian wants beside the files: the copyright in its machine-readable form, the changelog
 # of a native package, and the NOTICE that the license asks to pass on.
@@ -14,6 +17,11 @@ add_custom_command(
 add_custom_target(atsreport_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 install(FILES packaging/copyright NOTICE ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET atsreport_python)
+  install(FILES packaging/copyright NOTICE ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-atsreport COMPONENT python
+          EXCLUDE_FROM_ALL)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME atsreport)
@@ -39,9 +47,33 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The library's shlibs entry, and ldconfig run by a trigger once per dpkg run.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_ATSREPORT_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL atsreport)
+set(CPACK_DEBIAN_ATSREPORT_PACKAGE_NAME atsreport)
+set(CPACK_DEBIAN_ATSREPORT_FILE_NAME DEB-DEFAULT)
+if(TARGET atsreport_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-atsreport)
+  set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The extension is built for one interpreter version; numpy and pandas are imported by it.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${ATSREPORT_PYTHON_VERSION}~), python3 (<< ${ATSREPORT_PYTHON_NEXT_VERSION}), \
+python3-numpy, python3-pandas")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+      ${PROJECT_SOURCE_DIR}/packaging/python3-atsreport/postinst
+      ${PROJECT_SOURCE_DIR}/packaging/python3-atsreport/prerm)
+  # CPack puts the one summary above it, so the text says first what this package is.
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "This package holds the Python 3 module atsreport. It gives the data of an
+automated test system as pandas frames: the tables of its Access/Jet
+databases (.mdb) typed, its test program documents (.prg), and a station's
+catalogues, programs, logged units, header values and reports.")
+endif()
 include(CPack)
