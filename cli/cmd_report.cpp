@@ -195,6 +195,9 @@ void RunReport(const Options& options, const ReportArgs& args) {
     const st::Station station{options.root, options.station};
     st::ReportQuery query{args.since, args.until, Spec(args)};
     const st::Report report = st::ComputeReport(station, args.tp, query);
+    // A typo in the name would otherwise read as a program that tested nothing.
+    if (const std::string unknown = st::UnknownProgramError(report, args.tp); !unknown.empty())
+        throw CliError(unknown);
     if (!report.missingColumns.empty())
         throw CliError("no log database of " + args.tp + " in the period has a column \"" +
                        report.missingColumns.front() + "\"");

@@ -267,8 +267,10 @@ class Station:
 
         Log databases whose date part is no date are left out and one that cannot be read is
         listed in ``unreadable``; both are also named in an ``atsreport.LibraryWarning``.
-        Raises KeyError when no log database of the period has a column named by ``result``
-        or ``vars``, ValueError for a malformed date, result or limits.
+        Raises LookupError when the station knows no such program (no program file, log
+        folder or user database row; a program without logs in the period gives zeros),
+        KeyError when no log database of the period has a column named by ``result`` or
+        ``vars``, ValueError for a malformed date, result or limits.
         """
         column, pass_text = _result(result)
         return self._native.report(

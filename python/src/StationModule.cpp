@@ -348,6 +348,8 @@ public:
                 query.spec.vars.push_back({name, lo, hi});
             st::Report report = st::ComputeReport(station_, tp, query);
             Keep(shown, report.messages);
+            if (const std::string unknown = st::UnknownProgramError(report, tp); !unknown.empty())
+                throw Refusal(Category::Lookup, unknown);
             if (!report.missingColumns.empty())
                 throw Refusal(Category::Key, "no log database of " + tp +
                                                  " in the period has a column \"" +

@@ -223,6 +223,19 @@ def test_report_errors(station, tool, demo_root):
             station.report("PSU-200", **kwargs)
 
 
+def test_report_of_a_program_the_station_does_not_know(station, tool, demo_root):
+    with pytest.raises(LookupError) as caught:
+        station.report("NOPE")
+    done = subprocess.run([tool, "--root", str(demo_root), "report", "NOPE"],
+                          capture_output=True, text=True)
+    assert done.returncode == 1
+    assert caught.value.args[0] in done.stderr and "NOPE" in caught.value.args[0]
+    # Known programs without a log database in the period give zeros, as the tool's exit 0.
+    for tp, kwargs in [("CHG-10", {}), ("psu-200", dict(since="20250101"))]:
+        got = station.report(tp, **kwargs)
+        assert (got["logDays"], got["units"], got["tests"]) == (0, 0, 0)
+
+
 def test_report_passes_a_yes_no_column_with_true(write_mdb, tmp_path):
     root = tmp_path / "root"
     logs = root / "Log" / "T"

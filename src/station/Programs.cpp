@@ -163,6 +163,18 @@ std::vector<ProgramPlace> ProgramPlaces(const Station& station) {
     return places;
 }
 
+std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Messages& messages) {
+    for (const ProgramPlace& place : ProgramPlaces(station))
+        if (SameProgramName(place.name, tp) && (place.programEntry || place.logFolder))
+            return true;
+    LibraryCall call(station, messages);
+    std::vector<UserRow> rows;
+    if (!ReadUserRows(rows))
+        return std::nullopt;
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const UserRow& row) { return SameProgramName(row.name.view(), tp); });
+}
+
 std::vector<std::string> CatalogueDbPaths(const Station& station) {
     Messages ignored;
     LibraryCall call(station, ignored);

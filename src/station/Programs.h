@@ -50,6 +50,11 @@ struct ProgramPlace {
 // but the two folders. ListPrograms adds the user database's rows and what each program holds.
 std::vector<ProgramPlace> ProgramPlaces(const Station& station);
 
+// Whether the station knows tp as ListPrograms lists it: a program file (or an entry in its
+// place), a log folder, or a row of [Test Program]. None when it has neither file nor folder and
+// the user database cannot be read (messages say why).
+std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Messages& messages);
+
 // The station's files as the library composes them (stations' form; platform::MapToOsPath finds
 // them): the six test-item catalogue databases by file number and the vector database, the user
 // database, and a program's file and test-info database.

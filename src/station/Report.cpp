@@ -1,6 +1,8 @@
 #include "station/Report.h"
 
 #include "db/Collation.h"
+#include "platform/Utf8.h"
+#include "station/Programs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -137,7 +139,19 @@ Report ComputeReport(const Station& station, std::string_view tp, const ReportQu
             report.missingColumns.push_back(asked[i]);
     report.notDates = std::move(scan.notDates);
     report.messages = std::move(scan.messages);
+    if (scan.days.empty() && report.notDates.empty())
+        report.programKnown = KnowsProgram(station, tp, report.messages);
     return report;
+}
+
+std::string UnknownProgramError(const Report& report, std::string_view tp) {
+    if (report.programKnown == true)
+        return "";
+    const std::string name = platform::ValidUtf8(tp);
+    if (report.programKnown == false)
+        return "the station has no test program \"" + name + "\"";
+    return "test program \"" + name +
+           "\" has no program file or log folder, and the user database cannot be read";
 }
 
 } // namespace atsreport::station

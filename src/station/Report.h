@@ -6,6 +6,7 @@
 #include "station/Headers.h"
 #include "station/ReportFigures.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,13 @@ struct Report {
     std::vector<LogDay> notDates;            // log databases whose date part is no date: left out
     std::vector<std::string> missingColumns; // asked for, in no log database read (as asked)
     Messages messages;                       // what the library showed while reading
+    // Whether the station knows the program (KnowsProgram); asked only when the period had no
+    // log database, so a program with logs is known without reading the user database.
+    std::optional<bool> programKnown = true;
 };
+
+// Why the report of tp is not made because its program is unknown; "" when it is known.
+std::string UnknownProgramError(const Report& report, std::string_view tp);
 
 // Reads [HeadInfoSet] of every log database of tp in the period once, one day at a time, and
 // computes the report's figures. Memory: one day's columns plus the figures' per-unit entries.

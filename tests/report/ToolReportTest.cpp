@@ -184,6 +184,61 @@ TEST_F(ToolReport, ColumnsAndOptionsThatCannotBeUsed) {
     EXPECT_EQ(partial.exitCode, 0) << partial.err;
 }
 
+// A name the station does not know is a mistake in the command, not a program that tested
+// nothing; a program it knows by any one of its file, log folder or user row reports zeros.
+TEST(ToolReportPrograms, UnknownProgramIsAnErrorKnownOneWithoutLogsIsEmpty) {
+    st::Program logged{"Logged"};
+    logged.released = true;
+    logged.logs = {st::LogDb{"20240301", "", {}, {{"A", 1, {}}}}};
+    st::Program fileOnly{"FileOnly"};
+    fileOnly.file = st::ProgramFile{};
+    st::Program rowOnly{"RowOnly"};
+    rowOnly.released = false;
+    st::Program folderOnly{"FolderOnly"};
+    folderOnly.logFolder = true;
+    st::Station station{{}, {}, {}, {logged, fileOnly, rowOnly, folderOnly}};
+    testkit::TempDir dir;
+    st::WriteStation(dir.path(), station);
+    testkit::TempDir damagedUsers;
+    station.users.bytes = std::string(4096, 'x');
+    st::WriteStation(damagedUsers.path(), station);
+
+    struct Case {
+        const testkit::TempDir* root;
+        std::vector<std::string> args;
+        int exitCode;
+        int units;        // with exit 0
+        const char* says; // with exit 1
+    };
+    const Case cases[] = {
+        {&dir, {"NOPE"}, 1, 0, "the station has no test program \"NOPE\""},
+        {&dir, {"NOPE", "--since", "20240101", "--json"}, 1, 0, "\"NOPE\""},
+        {&dir, {"Logged"}, 0, 1, ""},
+        {&dir, {"logged", "--since", "20250101"}, 0, 0, ""}, // known, no log in the period
+        {&dir, {"fileonly"}, 0, 0, ""},
+        {&dir, {"RowOnly"}, 0, 0, ""},
+        {&dir, {"FolderOnly"}, 0, 0, ""},
+        {&damagedUsers, {"Logged"}, 0, 1, ""},
+        {&damagedUsers, {"FileOnly"}, 0, 0, ""},
+        // Without files, only the unreadable user database could know it: said, not guessed.
+        {&damagedUsers, {"RowOnly"}, 1, 0, "user database cannot be read"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--root", c.root->root(), "--json", "report"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto r = RunTool(ATSREPORT_TOOL_PATH, args);
+        ASSERT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(json::parse(r.out)["units"], c.units) << r.out;
+            continue;
+        }
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
 TEST_F(ToolReport, TableShowsSummaryDaysAndVariables) {
     const auto r =
         Report({"--until", "20240303", "--result", "Result=PASS", "--var", "Vout=11.9:12.2"});
