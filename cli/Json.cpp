@@ -5,6 +5,7 @@
 #include "db/Catalogues.h"
 #include "db/JetFormat.h"
 #include "frame/Globals.h"
+#include "platform/Charset.h"
 #include "platform/Utf8.h"
 
 #include <atsreport/DataTypes.h>
@@ -536,7 +537,9 @@ void cli::WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDoc
 }
 
 void to_json(Json& j, const TestDateEntry& d) {
-    j = {{"date", d.date}, {"serialNumbers", JsonList(d.serialNumbers)}};
+    // The date part of a log database's file name: a station's copy may name it in its code page.
+    j = {{"date", platform::NameAsUtf8(d.date.view())},
+         {"serialNumbers", JsonList(d.serialNumbers)}};
 }
 
 void to_json(Json& j, const TpContext& c) {

@@ -5,6 +5,7 @@
 #include "Output.h"
 #include "QueryArgs.h"
 
+#include "platform/Charset.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 
@@ -51,7 +52,7 @@ void RunLogs(const Options& options, const LogsArgs& args) {
     if (!args.serial.empty()) {
         for (const TestDateEntry& d : context.testDates)
             if (firstLog.empty() && d.serialNumbers.Find(CString(args.serial)))
-                firstLog = d.date.str();
+                firstLog = platform::NameAsUtf8(d.date.view());
         if (firstLog.empty())
             throw CliError("unit \"" + args.serial + "\" is in no log database of " + args.tp);
     }
@@ -71,7 +72,7 @@ void RunLogs(const Options& options, const LogsArgs& args) {
     std::vector<std::vector<std::string>> rows;
     for (const TestDateEntry* d : shown)
         for (const CString& s : d->serialNumbers)
-            rows.push_back({d->date.str(), s.str()});
+            rows.push_back({platform::NameAsUtf8(d->date.view()), s.str()});
     PrintTable({"DATE", "SERIAL NUMBER"}, rows);
     if (!args.serial.empty() && CurrentTableForm() == TableForm::Aligned)
         std::printf("\n%s first logged on %s\n", ValidUtf8(args.serial).c_str(), firstLog.c_str());

@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Output.h"
 
+#include "platform/Charset.h"
 #include "station/Programs.h"
 
 #include <fmt/format.h>
@@ -24,7 +25,11 @@ std::string YesNo(bool yes) {
 void RunPrograms(const Options& options) {
     if (!options.rootGiven)
         throw CliError("--root is required");
-    const st::ProgramList list = st::ListPrograms(st::Station{options.root, options.station});
+    st::ProgramList list = st::ListPrograms(st::Station{options.root, options.station});
+    // Names as a station's file system holds them, shown in its code page (--codepage) when they
+    // are not UTF-8, as export sends them.
+    for (st::ProgramInfo& p : list.programs)
+        p.name = platform::NameAsUtf8(p.name);
     std::size_t damaged = 0;
     for (const st::Message& m : list.messages)
         std::fprintf(stderr, "atsreport: %s\n", st::OneLine(m).c_str());

@@ -17,6 +17,7 @@
 #include "frame/Globals.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
+#include "platform/Charset.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/Report.h"
@@ -206,7 +207,8 @@ public:
             CodePageScope scope(codepage_);
             st::ProgramList l = st::ListPrograms(station_);
             Keep(shown, l.messages);
-            for (const st::ProgramInfo& p : l.programs) {
+            for (st::ProgramInfo& p : l.programs) {
+                p.name = platform::NameAsUtf8(p.name); // in the code page, as the tool lists it
                 Keep(shown, p.messages);
                 if (!p.error.empty())
                     shown.push_back(p.name + ": " + p.error);

@@ -3,6 +3,7 @@ header rows against read_mdb of each log database), the errors, and what the lib
 
 import datetime
 import json
+import os
 import shutil
 import subprocess
 import warnings
@@ -191,6 +192,31 @@ def test_report_of_damaged_and_copied_days(demo_root, tool, tmp_path):
                           capture_output=True)
     assert done.returncode == 1
     assert got == json.loads(done.stdout)
+
+
+@pytest.mark.parametrize("codepage, name, copy", [
+    (None, "Pr\ufffdf", "20240305 Kopie\ufffd"),
+    ("CP1252", "Pr\u00fcf", "20240305 Kopie\u00e9"),
+])
+def test_names_a_station_wrote_in_its_code_page(demo_root, tool, tmp_path, codepage, name, copy):
+    # A program folder and a copied day named in CP1252: shown converted from the code page when
+    # one is given, else with U+FFFD, as the tool shows them.
+    root = tmp_path / "root"
+    shutil.copytree(demo_root, root)
+    (root / "Log" / os.fsdecode(b"Pr\xfcf")).mkdir()
+    logs = root / "Log" / "PSU-200"
+    shutil.copy(logs / "PSU-200@20240305.mdb", logs / os.fsdecode(b"PSU-200@20240305 Kopie\xe9.mdb"))
+    station = atsreport.Station(root, codepage=codepage)
+    codepage_args = ["--codepage", codepage] if codepage else []
+
+    names = list(station.programs()["name"])
+    assert name in names
+    assert names == [p["name"] for p in run_tool(tool, "--root", str(root), *codepage_args,
+                                                 "programs")["programs"]]
+    dates = station.program("PSU-200", from_log=True).test_dates
+    assert copy in dates and "20240305" in dates
+    shown = run_tool(tool, "--root", str(root), *codepage_args, "logs", "PSU-200")["testDates"]
+    assert list(dates) == [d["date"] for d in shown]
 
 
 def test_report_errors(station, tool, demo_root):

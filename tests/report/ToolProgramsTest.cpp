@@ -81,13 +81,12 @@ TEST_F(ToolPrograms, TableShowsUnknownReleaseAsQuestionMark) {
     EXPECT_NE(line.find("20231231"), std::string::npos) << line;
 }
 
-// Names a station wrote in its code page (CP1252 here) are printed as valid UTF-8, each byte that
-// is not UTF-8 as U+FFFD: JSON output stays parseable, tables stay readable.
+// Names a station wrote in its code page (CP1252 here) are printed as valid UTF-8: converted from
+// --codepage when it is given, as export sends them, else each byte that is not UTF-8 as U+FFFD.
+// JSON output stays parseable, tables stay readable.
 TEST(ToolProgramsNames, NamesNotInUtf8PrintAsValidUtf8) {
     const std::string name = "Pr\xFC"
                              "f";
-    const std::string shown = "Pr\xEF\xBF\xBD"
-                              "f";
     st::Program p;
     p.name = name;
     p.file = st::ProgramFile{};
@@ -100,25 +99,54 @@ TEST(ToolProgramsNames, NamesNotInUtf8PrintAsValidUtf8) {
     testkit::TempDir dir;
     st::WriteStation(dir.path(), s);
 
-    auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "--json", "programs"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const json programs = json::parse(r.out); // throws on invalid UTF-8
-    ASSERT_EQ(programs["programs"].size(), 1u) << r.out;
-    EXPECT_EQ(programs["programs"][0]["name"], shown);
-    EXPECT_EQ(programs["programs"][0]["logDays"], 2);
+    struct Case {
+        std::vector<std::string> codePage;
+        std::string name; // as printed
+        std::string copy; // the copy's date part as printed
+    };
+    const Case cases[] = {
+        {{},
+         "Pr\xEF\xBF\xBD"
+         "f",
+         "20240105 Kopie\xEF\xBF\xBD"},
+        {{"--codepage", "CP1252"},
+         "Pr\xC3\xBC"
+         "f",
+         "20240105 Kopie\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tool = [&](std::vector<std::string> args) {
+            std::vector<std::string> all = {"--root", dir.root()};
+            all.insert(all.end(), c.codePage.begin(), c.codePage.end());
+            all.insert(all.end(), args.begin(), args.end());
+            return RunTool(ATSREPORT_TOOL_PATH, all);
+        };
+        auto r = tool({"--json", "programs"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const json programs = json::parse(r.out); // throws on invalid UTF-8
+        ASSERT_EQ(programs["programs"].size(), 1u) << r.out;
+        EXPECT_EQ(programs["programs"][0]["name"], c.name);
+        EXPECT_EQ(programs["programs"][0]["logDays"], 2);
 
-    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "--json", "logs", name});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const json logs = json::parse(r.out);
-    std::set<std::string> dates;
-    for (const json& d : logs["testDates"])
-        dates.insert(d["date"].get<std::string>());
-    EXPECT_EQ(dates, (std::set<std::string>{"20240105", "20240105 Kopie\xEF\xBF\xBD"})) << r.out;
+        r = tool({"--json", "logs", name});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const json logs = json::parse(r.out);
+        std::set<std::string> dates;
+        for (const json& d : logs["testDates"])
+            dates.insert(d["date"].get<std::string>());
+        EXPECT_EQ(dates, (std::set<std::string>{"20240105", c.copy})) << r.out;
 
-    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.root(), "programs"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(name), std::string::npos) << r.out;
+        for (const std::vector<std::string>& table :
+             {std::vector<std::string>{"programs"}, std::vector<std::string>{"logs", name}}) {
+            r = tool(table);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::string& shown = table[0] == "programs" ? c.name : c.copy;
+            EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("\xFC"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Kopie\xE9"), std::string::npos) << r.out;
+        }
+    }
 }
 
 TEST(ToolProgramsRoot, NeedsARoot) {
