@@ -95,8 +95,8 @@ void AddGlobalOptions(CLI::App& app, GlobalBindings& b, unsigned which) {
     if (which & kCodePageOption)
         app.add_option(
                "--codepage", b.codePage,
-               "Code page of the stations' 8-bit text in .prg files and of the file names export "
-               "sends that are not UTF-8 (e.g. CP936)")
+               "Code page of the stations' 8-bit text in .prg files and of the file names that are "
+               "not UTF-8, as export sends them and programs and logs print them (e.g. CP936)")
             ->type_name("NAME");
     if (which & kJsonOption)
         app.add_flag("--json", b.options.json, "Print JSON instead of tables");
