@@ -6,7 +6,9 @@
 
 #include <atsreport/Library.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -114,6 +116,62 @@ bool AnyGiven(const std::vector<CLI::Option*>& places) {
     return false;
 }
 
+// The edit distance between two words (insertions, deletions, substitutions), for naming the
+// commands nearest to one that does not exist.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command names, those nearest to `word` first (ties, and every name for an empty word, in
+// --help's order), comma separated.
+std::string CommandsNearest(std::string_view word, const std::vector<Command>& commands) {
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const Command& c : commands)
+        ranked.emplace_back(word.empty() ? 0 : EditDistance(word, c.sub->get_name()),
+                            c.sub->get_name());
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::string out;
+    for (const auto& [distance, name] : ranked)
+        out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+// Where the command word stands among the arguments: the first one that is neither a global
+// option nor the value of one. args.size() when there is none.
+std::size_t CommandWordAt(const std::vector<std::string>& args) {
+    constexpr std::string_view kTakesValue[] = {"--root", "--station", "--codepage"};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.empty() || a[0] != '-')
+            return i;
+        if (std::find(std::begin(kTakesValue), std::end(kTakesValue), a) != std::end(kTakesValue))
+            ++i;
+    }
+    return args.size();
+}
+
+// The parser's own messages, one line each, in the tool's voice.
+std::string ParseFailure(const CLI::App* app, const CLI::Error& e) {
+    std::string usage = "atsreport";
+    for (const CLI::App* sub : app->get_subcommands())
+        usage += " " + sub->get_name();
+    return "atsreport: " + std::string(e.what()) + " (see " + usage + " --help)\n";
+}
+
 } // namespace
 
 atsreport::station::Station StationOf(const Options& options) {
@@ -134,12 +192,14 @@ void InitLibrary(const Options& options, bool loadCatalogues) {
 } // namespace cli
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
     cli::Options options;
     CLI::App app{"Reads the test programs and logs of an automated test system."};
     app.name("atsreport");
     app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    app.failure_message(cli::ParseFailure);
     std::string codePage;
     cli::GlobalBindings globals{options, codePage, {}, {}};
     cli::AddGlobalOptions(app, globals,
@@ -162,14 +222,39 @@ int main(int argc, char** argv) {
                "COMMAND --help.\nTry it on the demo station: make demo, then atsreport --root "
                "build/demo/demo-root catalogue");
 
+    // "help [COMMAND]" is "[COMMAND] --help".
+    if (std::size_t at = cli::CommandWordAt(args); at < args.size() && args[at] == "help") {
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(at));
+        args.emplace_back("--help");
+    }
+    if (std::size_t at = cli::CommandWordAt(args); at < args.size()) {
+        const bool known = std::any_of(commands.begin(), commands.end(), [&](const auto& c) {
+            return c.sub->get_name() == args[at];
+        });
+        if (!known) {
+            std::fprintf(stderr, "atsreport: unknown command '%s'; the commands are: %s\n",
+                         args[at].c_str(), cli::CommandsNearest(args[at], commands).c_str());
+            return 2;
+        }
+    }
+
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+        app.parse(reversed);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::RequiredError& e) {
+        if (!app.get_subcommands().empty()) {
+            app.exit(e);
+            return 2;
+        }
+        std::fprintf(stderr, "atsreport: a command is required; the commands are: %s\n",
+                     cli::CommandsNearest("", commands).c_str());
+        return 2;
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return 2;
