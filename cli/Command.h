@@ -5,6 +5,7 @@
 // as part of the one error line of a failure.
 #pragma once
 
+#include "station/Programs.h"
 #include "station/Session.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -34,8 +36,15 @@ struct UsageError : CliError {
     using CliError::CliError;
 };
 
-// Whether a command reads the data root: Required ones refuse to run without --root.
-enum class RootUse { None, Optional, Required };
+// Whether a command reads the data root. A root it reads must hold a station's folders (else the
+// command fails before it starts), and Composed commands are checked after their answer.
+enum class RootUse {
+    None,     // never (db)
+    Optional, // --root, else the current folder
+    Required, // refuses to run without --root
+    IfGiven,  // only when --root is given (prg, types: vector type names)
+    Composed, // shows paths composed under it, whatever it holds (paths)
+};
 
 // The same with an exit status of its own (128 + the signal for a run a signal stopped).
 struct CliExit : CliError {
@@ -86,6 +95,11 @@ void InitLibrary(const Options& options, bool loadCatalogues);
 
 // The station the options name, for the station layer (src/station).
 atsreport::station::Station StationOf(const Options& options);
+
+// The failure of a command that printed what it could read of a program's logs: the days that
+// could not be read whole, each named, in the one error line.
+[[noreturn]] void FailForLogDays(const std::string& tp,
+                                 const std::vector<atsreport::station::LogDayProblem>& days);
 
 // Messages the station layer returned with its answer: printed with the command's own (as
 // warnings, or in its error line).

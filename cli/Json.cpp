@@ -529,6 +529,10 @@ void cli::WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDoc
     writer.Open('{');
     writer.Key("file");
     writer.Value(Json(file));
+    writer.Key("complete");
+    writer.Value(Json(document.Complete()));
+    writer.Key("endedAt");
+    writer.Value(document.Complete() ? Json(nullptr) : Json(document.EndedAt()));
     StreamFields fields{writer};
     DocumentFields(document, fields);
     writer.Close();

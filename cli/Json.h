@@ -43,8 +43,9 @@ namespace cli {
 
 class OutBuffer;
 
-// `{"file": file}` and the document's fields, byte for byte as PrintJson prints them, written
-// while walking the document so that only one record's tree exists at a time.
+// `{"file": file, "complete", "endedAt"}` (whether the data held every field, and where it
+// ended when not; null when it did) and the document's fields, byte for byte as PrintJson prints
+// them, written while walking the document so that only one record's tree exists at a time.
 void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document);
 
 // Every data type with its classification, the fixed types and the vector types of the loaded

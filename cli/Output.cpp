@@ -2,7 +2,10 @@
 
 #include "RowStream.h"
 
+#include "platform/FileSystem.h"
+#include "platform/Terminal.h"
 #include "platform/Utf8.h"
+#include "station/Session.h"
 
 #include <atsreport/DataTypes.h>
 
@@ -34,6 +37,32 @@ void PrintNote(const std::string& line) {
 
 std::string ValidUtf8(std::string_view text) {
     return platform::ValidUtf8(text);
+}
+
+std::string WithOsPaths(std::string_view text, std::string_view root) {
+    const std::string prefix = atsreport::station::RootWithSeparator(root);
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t open = text.find('\''); open != std::string_view::npos;) {
+        const std::size_t close = text.find('\'', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view quoted = text.substr(open + 1, close - open - 1);
+        if (quoted.substr(0, prefix.size()) == prefix &&
+            quoted.find('\\') != std::string_view::npos) {
+            out.append(text.substr(done, open + 1 - done));
+            out += platform::MapToOsPath(quoted);
+            done = close;
+        }
+        open = text.find('\'', close + 1);
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
+std::size_t LineWidth() {
+    const int columns = platform::OutputTerminalColumns();
+    return columns > 0 ? static_cast<std::size_t>(columns) : 100;
 }
 
 std::string DataTypeName(int index) {

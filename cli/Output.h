@@ -15,6 +15,13 @@ namespace cli {
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 
+// The text with each quoted path that the library composed under the root ('root/Data\Db\…')
+// shown as it is found on disk, with '/'.
+std::string WithOsPaths(std::string_view text, std::string_view root);
+
+// The width long lines are fitted to: the terminal's, else (a pipe, a file) 100 columns.
+std::size_t LineWidth();
+
 // JSON objects keep their keys in insertion order.
 using Json = nlohmann::ordered_json;
 

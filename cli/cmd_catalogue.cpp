@@ -81,11 +81,13 @@ Command TypesCommand(CLI::App& app, const Options& options) {
     sub->footer("Rows come in index order; the vector types are those of the root's catalogue, "
                 "when --root is given.\n--json prints {\"types\": [{\"index\", \"name\", "
                 "\"array\", \"loadArray\", \"trueArray\", \"lampArray\",\n\"vector\"}]}.");
-    return Command{sub, [&options] {
+    return Command{sub,
+                   [&options] {
                        // Vector types come from the catalogue of the root, when one is given.
                        InitLibrary(options, options.rootGiven);
                        ListTypes(options);
-                   }};
+                   },
+                   RootUse::IfGiven};
 }
 
 } // namespace cli

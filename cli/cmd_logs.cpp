@@ -6,6 +6,7 @@
 #include "QueryArgs.h"
 
 #include "platform/Charset.h"
+#include "platform/FileSystem.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 
@@ -27,36 +28,10 @@ struct UnitArgs {
     std::vector<std::string> vars;
 };
 
-// The context a selection from the logs builds; CliError when it cannot be selected.
-TpContext FromLogs(const Options& options, const std::string& tp) {
-    atsreport::station::ProgramFacts facts =
-        atsreport::station::ReadProgramFacts(StationOf(options), tp, true);
-    Shown(facts.messages);
-    if (!facts.error.empty())
-        throw CliError(facts.error);
-    if (!facts.selected)
-        throw CliError("test program \"" + tp + "\" cannot be selected from its logs");
-    return std::move(facts.context);
-}
-
-void RunLogs(const Options& options, const LogsArgs& args) {
-    const TpContext context = FromLogs(options, args.tp);
-    std::vector<const TestDateEntry*> shown;
-    for (const TestDateEntry& d : context.testDates)
-        if (args.date.empty() || d.date.view() == args.date)
-            shown.push_back(&d);
-    if (!args.date.empty() && shown.empty())
-        throw CliError("no log database of " + args.tp + " for the date " + args.date);
-    // The first log database, in list order, that holds the unit.
-    std::string firstLog;
-    if (!args.serial.empty()) {
-        for (const TestDateEntry& d : context.testDates)
-            if (firstLog.empty() && d.serialNumbers.Find(CString(args.serial)))
-                firstLog = platform::NameAsUtf8(d.date.view());
-        if (firstLog.empty())
-            throw CliError("unit \"" + args.serial + "\" is in no log database of " + args.tp);
-    }
-
+// The days as JSON or a table (a day without units is a row of its own, as in JSON); with
+// --serial, the answer alone as a table: the unit's first log date ("" when not found).
+void PrintLogs(const Options& options, const LogsArgs& args,
+               const std::vector<const TestDateEntry*>& shown, const std::string& firstLog) {
     if (options.json) {
         Json list = Json::array();
         for (const TestDateEntry* d : shown)
@@ -64,18 +39,71 @@ void RunLogs(const Options& options, const LogsArgs& args) {
         Json out = {{"testDates", list}};
         if (!args.serial.empty()) {
             out["serialNo"] = args.serial;
-            out["firstLogDate"] = firstLog;
+            out["firstLogDate"] = firstLog.empty() ? Json(nullptr) : Json(firstLog);
         }
         PrintJson(out);
         return;
     }
+    if (!args.serial.empty()) {
+        // As CSV the answer is a table of its own: a line of text is no CSV.
+        if (CurrentTableForm() == TableForm::Csv)
+            PrintTable({"SERIAL NUMBER", "FIRST LOG DATE"},
+                       firstLog.empty()
+                           ? std::vector<std::vector<std::string>>{}
+                           : std::vector<std::vector<std::string>>{{args.serial, firstLog}});
+        else if (!firstLog.empty())
+            std::printf("%s first logged on %s\n", ValidUtf8(args.serial).c_str(),
+                        firstLog.c_str());
+        return;
+    }
     std::vector<std::vector<std::string>> rows;
-    for (const TestDateEntry* d : shown)
+    for (const TestDateEntry* d : shown) {
+        const std::string date = platform::NameAsUtf8(d->date.view());
+        if (d->serialNumbers.IsEmpty())
+            rows.push_back({date, ""});
         for (const CString& s : d->serialNumbers)
-            rows.push_back({platform::NameAsUtf8(d->date.view()), s.str()});
+            rows.push_back({date, s.str()});
+    }
     PrintTable({"DATE", "SERIAL NUMBER"}, rows);
-    if (!args.serial.empty() && CurrentTableForm() == TableForm::Aligned)
-        std::printf("\n%s first logged on %s\n", ValidUtf8(args.serial).c_str(), firstLog.c_str());
+}
+
+// What a selection from the logs builds; CliError when it cannot be selected.
+atsreport::station::ProgramFacts FromLogs(const Options& options, const std::string& tp) {
+    atsreport::station::ProgramFacts facts =
+        atsreport::station::ReadProgramFacts(StationOf(options), tp, true);
+    Shown(facts.messages);
+    if (!facts.error.empty())
+        throw CliError(facts.error);
+    if (!facts.selected)
+        throw CliError("test program \"" + tp + "\" cannot be selected from its logs");
+    return facts;
+}
+
+void RunLogs(const Options& options, const LogsArgs& args) {
+    const atsreport::station::ProgramFacts facts = FromLogs(options, args.tp);
+    const TpContext& context = facts.context;
+    std::vector<const TestDateEntry*> shown;
+    for (const TestDateEntry& d : context.testDates)
+        if (args.date.empty() || d.date.view() == args.date)
+            shown.push_back(&d);
+    std::vector<atsreport::station::LogDayProblem> problems;
+    for (const atsreport::station::LogDayProblem& p : facts.dayProblems)
+        if (args.date.empty() || p.datePart == args.date)
+            problems.push_back(p);
+    if (!args.date.empty() && shown.empty() && problems.empty())
+        throw CliError("no log database of " + args.tp + " for the date " + args.date);
+    // The first log database, in list order, that holds the unit.
+    std::string firstLog;
+    if (!args.serial.empty()) {
+        for (const TestDateEntry& d : context.testDates)
+            if (firstLog.empty() && d.serialNumbers.Find(CString(args.serial)))
+                firstLog = platform::NameAsUtf8(d.date.view());
+        if (firstLog.empty() && problems.empty())
+            throw CliError("unit \"" + args.serial + "\" is in no log database of " + args.tp);
+    }
+    PrintLogs(options, args, shown, firstLog);
+    if (!problems.empty())
+        FailForLogDays(args.tp, problems);
 }
 
 // A date the library answered as its own text, with the year in four digits as every date the
@@ -100,7 +128,8 @@ void RunUnit(const Options& options, const UnitArgs& args) {
     case station::UnitStatus::NoRetestRecord:
         throw CliError("unit \"" + args.serial + "\" has no retest record in " + args.tp);
     case station::UnitStatus::NoRow:
-        throw CliError("unit \"" + args.serial + "\" has no row in [HeadInfoSet] of " + unit.path);
+        throw CliError("unit \"" + args.serial + "\" has no row in [HeadInfoSet] of " +
+                       platform::MapToOsPath(unit.path));
     case station::UnitStatus::Failed:
         throw CliError(unit.error);
     }
@@ -145,7 +174,8 @@ Command LogsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--date", args->date, "Only this date (YYYYMMDD or YYYY-MM-DD)")
         ->type_name("DATE")
         ->transform(DateOption());
-    sub->add_option("--serial", args->serial, "Also the date of this unit's first log")
+    sub->add_option("--serial", args->serial,
+                    "The date of this unit's first log, instead of the days (--json: besides them)")
         ->type_name("S");
     sub->footer("--json prints {\"testDates\": [{\"date\", \"serialNumbers\"}]}, with --serial "
                 "also \"serialNo\" and\n\"firstLogDate\".");

@@ -1,4 +1,5 @@
-// atsreport paths: every path the library composes for the root, and whether it exists.
+// atsreport paths: every path the library composes for the root, and whether it exists: as found
+// on disk, and as the library composes it.
 #include "Command.h"
 #include "Json.h"
 #include "Output.h"
@@ -46,8 +47,9 @@ void RunPaths(const Options& options, const PathsArgs& args) {
     }
     std::vector<std::vector<std::string>> rows;
     for (auto& [what, path] : paths)
-        rows.push_back({what, platform::PathExists(path.view()) ? "yes" : "no", path.str()});
-    PrintTable({"WHAT", "EXISTS", "PATH"}, rows);
+        rows.push_back({what, platform::PathExists(path.view()) ? "yes" : "no",
+                        platform::MapToOsPath(path.view()), path.str()});
+    PrintTable({"WHAT", "EXISTS", "PATH", "COMPOSED"}, rows);
 }
 
 } // namespace
@@ -58,7 +60,7 @@ Command PathsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--tp", args->tp, "Test program name (without .prg)")->type_name("NAME");
     sub->footer("--json prints {\"root\", \"paths\": [{\"name\", \"path\", \"osPath\", "
                 "\"exists\"}]}.");
-    return Command{sub, [&options, args] { RunPaths(options, *args); }};
+    return Command{sub, [&options, args] { RunPaths(options, *args); }, RootUse::Composed};
 }
 
 } // namespace cli

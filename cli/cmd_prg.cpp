@@ -159,6 +159,10 @@ void RunPrg(const Options& options, const std::string& file) {
             throw CliError(file + ": " +
                            (shown.empty() ? doc.LoadProblem() : atsreport::station::Joined(shown)));
     }
+    if (!doc.Complete())
+        Shown({{"", fmt::format("warning: {}: the data ends at byte {}, before the document's "
+                                "last field; the fields after it have their defaults",
+                                file, doc.EndedAt())}});
     if (options.json) {
         OutBuffer out;
         WriteDocumentJson(out, file, doc);
@@ -174,10 +178,11 @@ Command PrgCommand(CLI::App& app, const Options& options) {
     CLI::App* sub = app.add_subcommand("prg", "Show what a test program document (.prg) holds");
     sub->add_option("FILE", *file, "The .prg file")->required()->type_name("FILE");
     sub->footer("--root names the catalogue that gives vector types their names. --json prints "
-                "{\"file\"} and every\nfield of the document under its name in the code; each "
-                "typed value as {\"name\", \"type\",\n\"typeName\", \"state\", \"value\"}. "
-                "--csv prints the tables of test items and step groups.");
-    return Command{sub, [&options, file] { RunPrg(options, *file); }, RootUse::Optional,
+                "{\"file\", \"complete\",\n\"endedAt\"} (the byte where the data of a file "
+                "that ends early stops, else null) and every\nfield of the document under its "
+                "name in the code; each typed value as {\"name\", \"type\",\n\"typeName\", "
+                "\"state\", \"value\"}. --csv prints the tables of test items and step groups.");
+    return Command{sub, [&options, file] { RunPrg(options, *file); }, RootUse::IfGiven,
                    kQueryOptions | kCodePageOption};
 }
 

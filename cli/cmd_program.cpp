@@ -10,8 +10,12 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -26,6 +30,34 @@ std::string Joined(const CStringList& list) {
     std::string out;
     for (const CString& s : list)
         out += (out.empty() ? "" : ", ") + s.str();
+    return out;
+}
+
+// The number of columns the text takes: one per code point.
+std::size_t Columns(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The first of the serial numbers that fit in `width` columns, with "…" when some are left out;
+// at least one is shown. JSON has them all.
+std::string FittedList(const CStringList& list, std::size_t width) {
+    constexpr std::string_view kMore = ", …";
+    std::string out;
+    std::size_t used = 0;
+    int left = list.GetCount();
+    for (const CString& s : list) {
+        const std::string text = ValidUtf8(s.view());
+        const std::size_t separator = out.empty() ? 0 : 2;
+        const std::size_t after = used + separator + Columns(text);
+        // The last one needs no room for the ellipsis after it.
+        if (!out.empty() && after + (left > 1 ? Columns(kMore) : 0) > width)
+            return out + std::string(kMore);
+        out += (out.empty() ? "" : ", ") + text;
+        used = after;
+        --left;
+    }
     return out;
 }
 
@@ -47,9 +79,14 @@ void PrintContext(const TpContext& c) {
     if (!c.fromLog)
         return;
     rows.clear();
+    // Fitted to the terminal in the aligned form; CSV has every serial number.
+    // The date and count columns take 8 and 5 columns and two blanks after each.
+    constexpr std::size_t kBefore = 8 + 2 + 5 + 2, kLeast = 20;
+    const std::size_t width = std::max(LineWidth(), kBefore + kLeast) - kBefore;
     for (const TestDateEntry& d : c.testDates)
-        rows.push_back(
-            {d.date.str(), std::to_string(d.serialNumbers.GetCount()), Joined(d.serialNumbers)});
+        rows.push_back({d.date.str(), std::to_string(d.serialNumbers.GetCount()),
+                        CurrentTableForm() == TableForm::Csv ? Joined(d.serialNumbers)
+                                                             : FittedList(d.serialNumbers, width)});
     PrintGap();
     PrintTable({"DATE", "UNITS", "SERIAL NUMBERS"}, rows);
 }
@@ -74,10 +111,23 @@ void RunProgram(const Options& options, const ProgramArgs& args) {
         }
         throw CliError("test program \"" + args.tp + "\" could not be selected" + why);
     }
-    if (options.json)
-        PrintJson(facts.context);
-    else
+    const std::optional<std::uint64_t>& endedAt = facts.programFileEndedAt;
+    if (endedAt)
+        Shown({{"", fmt::format("warning: {}: the data ends at byte {}, before the document's last "
+                                "field; the fields after it have their defaults",
+                                platform::MapToOsPath(atsreport::station::ProgramFilePath(
+                                    StationOf(options), args.tp)),
+                                *endedAt)}});
+    if (options.json) {
+        Json out = facts.context;
+        out["complete"] = !endedAt;
+        out["endedAt"] = endedAt ? Json(*endedAt) : Json(nullptr);
+        PrintJson(out);
+    } else {
         PrintContext(facts.context);
+    }
+    if (!facts.dayProblems.empty())
+        FailForLogDays(args.tp, facts.dayProblems);
 }
 
 } // namespace
@@ -92,7 +142,8 @@ Command ProgramCommand(CLI::App& app, const Options& options) {
     sub->footer("--json prints {\"name\", \"fromLog\", \"modelName\", \"loadCount\", "
                 "\"lampCount\", \"multiUUT\", \"released\",\n\"loadNames\", \"testDates\": "
                 "[{\"date\", \"serialNumbers\"}], \"testSeqInfos\": [{\"seqNo\", \"seqType\",\n"
-                "\"order\", \"name\"}]}.");
+                "\"order\", \"name\"}], \"complete\", \"endedAt\"}: \"endedAt\" is the byte where "
+                "the data of a program\nfile that ends early stops, else null.");
     return Command{sub, [&options, args] { RunProgram(options, *args); }, RootUse::Optional,
                    kQueryOptions | kStationOption | kCodePageOption};
 }

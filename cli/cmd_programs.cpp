@@ -23,8 +23,6 @@ std::string YesNo(bool yes) {
 }
 
 void RunPrograms(const Options& options) {
-    if (!options.rootGiven)
-        throw CliError("--root is required");
     st::ProgramList list = st::ListPrograms(st::Station{options.root, options.station});
     // Names as a station's file system holds them, shown in its code page (--codepage) when they
     // are not UTF-8, as export sends them.
@@ -77,7 +75,7 @@ Command ProgramsCommand(CLI::App& app, const Options& options) {
     sub->footer("--json prints {\"programs\": [{\"name\", \"programFile\", \"released\", "
                 "\"logDays\", \"firstLogDate\",\n\"lastLogDate\", \"modelName\"}]}, released "
                 "true/false/null and dates \"YYYYMMDD\" or null.");
-    return Command{sub, [&options] { RunPrograms(options); }, RootUse::Optional,
+    return Command{sub, [&options] { RunPrograms(options); }, RootUse::Required,
                    kQueryOptions | kCodePageOption};
 }
 

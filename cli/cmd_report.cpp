@@ -191,8 +191,6 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
 }
 
 void RunReport(const Options& options, const ReportArgs& args) {
-    if (!options.rootGiven)
-        throw CliError("--root is required");
     const st::Station station{options.root, options.station};
     st::ReportQuery query{args.since, args.until, Spec(args)};
     const st::Report report = st::ComputeReport(station, args.tp, query);
@@ -245,7 +243,7 @@ Command ReportCommand(CLI::App& app, const Options& options) {
     sub->add_option("--html", args->html, "Also write the report as one HTML page to FILE")
         ->type_name("FILE");
     sub->footer(kDefinitions);
-    return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Optional,
+    return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Required,
                    kQueryOptions | kCodePageOption};
 }
 

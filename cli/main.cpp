@@ -2,6 +2,8 @@
 #include "Command.h"
 #include "Output.h"
 
+#include "platform/FileSystem.h"
+#include "station/Programs.h"
 #include "station/Session.h"
 
 #include <atsreport/Library.h>
@@ -42,6 +44,24 @@ std::string ShownLine(const atsreport::station::Message& m) {
                              : atsreport::station::OneLine(m);
 }
 
+// Throws CliError unless the root the command reads holds a station's folders.
+void CheckRoot(const Options& options) {
+    if (atsreport::station::IsStationRoot(StationOf(options)))
+        return;
+    if (!options.rootGiven)
+        throw CliError("the current folder is no station's data root (it holds none of Data, "
+                       "Program, Log): give one with --root DIR");
+    if (!platform::IsDirectory(options.root))
+        throw CliError(options.root + ": no such folder");
+    throw CliError(options.root +
+                   ": not a station's data root: it holds none of Data, Program, Log");
+}
+
+bool ReadsRoot(RootUse use, const Options& options) {
+    return use == RootUse::Optional || use == RootUse::Required ||
+           (use == RootUse::IfGiven && options.rootGiven);
+}
+
 // Runs a command with the library's message boxes collected; returns the exit status. A failure
 // is one line: the command's error, then what the library showed, if anything.
 int RunCommand(const Command& command, const Options& options) {
@@ -55,7 +75,11 @@ int RunCommand(const Command& command, const Options& options) {
             if (options.csv && !(command.globals & kCsvOption))
                 throw UsageError(command.sub->get_name() +
                                  " prints no table: --csv does not apply");
+            if (ReadsRoot(command.root, options))
+                CheckRoot(options);
             command.run();
+            if (command.root == RootUse::Composed)
+                CheckRoot(options);
         } catch (const UsageError& e) {
             error = e.what();
             status = 2;
@@ -70,12 +94,12 @@ int RunCommand(const Command& command, const Options& options) {
     std::fflush(stdout);
     if (status == 0) {
         for (const atsreport::station::Message& m : g_shown)
-            std::fprintf(stderr, "%s\n", ShownLine(m).c_str());
+            std::fprintf(stderr, "%s\n", WithOsPaths(ShownLine(m), options.root).c_str());
         return 0;
     }
     if (!g_shown.empty())
         error += ": " + atsreport::station::Joined(g_shown);
-    std::fprintf(stderr, "atsreport: %s\n", error.c_str());
+    std::fprintf(stderr, "atsreport: %s\n", WithOsPaths(error, options.root).c_str());
     return status;
 }
 
@@ -182,11 +206,65 @@ void Shown(const atsreport::station::Messages& messages) {
     g_shown.insert(g_shown.end(), messages.begin(), messages.end());
 }
 
+void FailForLogDays(const std::string& tp,
+                    const std::vector<atsreport::station::LogDayProblem>& days) {
+    for (const atsreport::station::LogDayProblem& d : days)
+        g_shown.push_back({"", d.text});
+    throw CliError(days.size() == 1
+                       ? "a log database of " + tp + " could not be read; the answer lacks it"
+                       : std::to_string(days.size()) + " log databases of " + tp +
+                             " could not be read; the answer lacks them");
+}
+
+// One line for the catalogue databases that are missing, instead of one per file, saying what
+// the answer then lacks; "" when none is.
+std::string MissingCatalogues(const std::vector<std::string>& paths,
+                              std::vector<std::string>& missing) {
+    std::string testItemFiles, vectorFile;
+    for (const std::string& path : paths) {
+        if (platform::KindOfOsPath(platform::MapToOsPath(path)) != platform::EntryKind::Missing)
+            continue;
+        missing.push_back(path);
+        const std::string name = path.substr(path.find_last_of('\\') + 1);
+        if (&path == &paths.back()) // the vector database comes last
+            vectorFile = name;
+        else
+            testItemFiles += (testItemFiles.empty() ? "" : ", ") + name;
+    }
+    if (missing.empty())
+        return "";
+    const std::string& any = paths.front();
+    const std::string folder = platform::MapToOsPath(any.substr(0, any.find_last_of('\\') + 1));
+    std::string lacks;
+    if (!testItemFiles.empty())
+        lacks = "the test items of " + testItemFiles;
+    if (!vectorFile.empty())
+        lacks += (lacks.empty() ? "" : " and ") + std::string("the station's vector types");
+    return "warning: missing in " + folder + ": " + testItemFiles +
+           (testItemFiles.empty() || vectorFile.empty() ? "" : ", ") + vectorFile +
+           "; the answer lacks " + lacks;
+}
+
 void InitLibrary(const Options& options, bool loadCatalogues) {
     if (options.stationGiven)
         DllInitATSId(options.station);
-    if (loadCatalogues)
+    if (!loadCatalogues)
+        return;
+    std::vector<std::string> missing;
+    const std::string line =
+        MissingCatalogues(atsreport::station::CatalogueDbPaths(StationOf(options)), missing);
+    atsreport::station::Messages shown;
+    {
+        atsreport::station::MessageScope scope(shown);
         DllInitDataBaseInfo(CString(atsreport::station::RootWithSeparator(options.root)));
+    }
+    for (const atsreport::station::Message& m : shown)
+        if (std::none_of(missing.begin(), missing.end(), [&](const std::string& path) {
+                return m.text.find("'" + path + "'") != std::string::npos;
+            }))
+            g_shown.push_back(m);
+    if (!line.empty())
+        g_shown.push_back({"", line});
 }
 
 } // namespace cli

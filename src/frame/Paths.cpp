@@ -2,6 +2,8 @@
 
 #include "frame/Globals.h"
 
+#include <string>
+
 namespace frame {
 
 void SetDataRoot(const CString& root) {
@@ -16,6 +18,15 @@ const char* TestItemDbName(int fileNo) {
     static const char* const kNames[] = {"SysTi_1.mdb",  "SysTi_2.mdb",  "SysTi_3.mdb",
                                          "UserTi_1.mdb", "UserTi_2.mdb", "UserTi_3.mdb"};
     return fileNo >= 1 && fileNo <= 6 ? kNames[fileNo - 1] : "";
+}
+
+CString DataFolderPath() {
+    const std::string folder = g_dbFolder.str();
+    return g_dataRoot + CString(folder.substr(0, folder.find('\\') + 1));
+}
+
+CString DbFolderPath() {
+    return g_dataRoot + g_dbFolder;
 }
 
 CString VectorDbPath() {

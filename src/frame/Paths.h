@@ -16,6 +16,9 @@ const CString& DataRoot();
 // File names of the six test-item catalogue databases, by file number 1..6.
 const char* TestItemDbName(int fileNo);
 
+// The folder above the catalogues' ("Data\"), and the catalogues' own folder.
+CString DataFolderPath();
+CString DbFolderPath();
 CString VectorDbPath();
 CString TestItemDbPath(int fileNo);
 // Has two backslashes in a row before "UserManage.mdb", as the stations compose it.

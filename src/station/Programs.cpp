@@ -175,6 +175,14 @@ std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Me
                        [&](const UserRow& row) { return SameProgramName(row.name.view(), tp); });
 }
 
+bool IsStationRoot(const Station& station) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    return platform::IsDirectory(frame::DataFolderPath().view()) ||
+           platform::IsDirectory(frame::ProgramFolderPath().view()) ||
+           platform::IsDirectory(frame::LogRootPath().view());
+}
+
 std::vector<std::string> CatalogueDbPaths(const Station& station) {
     Messages ignored;
     LibraryCall call(station, ignored);
@@ -233,6 +241,61 @@ ProgramList ListPrograms(const Station& station) {
     return list;
 }
 
+namespace {
+
+// The days of the logs that the selection could not read whole. The selection shows a database
+// error and goes on, so which day it was is found by reading again, day by day, with the
+// library's own reader, and only when the selection showed anything at all. Entries that are no
+// file the selection passes over in silence; they are named too.
+void FindDayProblems(ProgramFacts& facts, const CString& name) {
+    for (const LogDay& day : LogDaysUnderRoot(name.view(), true)) {
+        const std::string osPath = platform::MapToOsPath(day.path);
+        if (!day.regularFile) {
+            facts.dayProblems.push_back(
+                {day.datePart, osPath,
+                 osPath + ": " + platform::NotAFileText(platform::KindOfOsPath(osPath))});
+            continue;
+        }
+        if (facts.messages.empty())
+            continue;
+        Messages shown;
+        {
+            MessageScope scope(shown);
+            CStringList scratch;
+            ListSerialNumbers(name, CString(day.datePart), scratch);
+        }
+        if (shown.empty())
+            continue;
+        facts.dayProblems.push_back({day.datePart, osPath, Joined(shown)});
+        // The day's problem replaces what the selection showed for it.
+        for (const Message& m : shown)
+            if (auto it = std::find_if(facts.messages.begin(), facts.messages.end(),
+                                       [&](const Message& s) { return s.text == m.text; });
+                it != facts.messages.end())
+                facts.messages.erase(it);
+    }
+}
+
+// Where the program file ended, when the selection could read it and it ended early. The
+// selection keeps no document, so it is loaded once more, without its test items.
+std::optional<std::uint64_t> ProgramFileEnd(const CString& name) {
+    std::optional<std::uint64_t> endedAt;
+    std::string ignored;
+    Messages shown; // the selection showed the same already
+    MessageScope scope(shown);
+    RunGuarded(
+        [&] {
+            TpDocument doc;
+            doc.takeTestItem = [](int, int, CTestItemEntity&) {};
+            if (doc.LoadTpDocument(frame::ProgramFilePath(name)) && !doc.Complete())
+                endedAt = doc.EndedAt();
+        },
+        ignored);
+    return endedAt;
+}
+
+} // namespace
+
 ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog) {
     ProgramFacts facts;
     LibraryCall call(station, facts.messages);
@@ -243,6 +306,10 @@ ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool 
                facts.error);
     if (!facts.error.empty())
         facts.selected = false;
+    if (fromLog)
+        FindDayProblems(facts, name);
+    if (facts.selected && platform::IsRegularFile(frame::ProgramFilePath(name).view()))
+        facts.programFileEndedAt = ProgramFileEnd(name);
     return facts;
 }
 

@@ -9,6 +9,7 @@
 #include "frame/TpContext.h"
 #include "station/Session.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ std::vector<ProgramPlace> ProgramPlaces(const Station& station);
 // the user database cannot be read (messages say why).
 std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Messages& messages);
 
+// Whether the root holds any of a station's three folders (Data, Program, Log, letter case
+// ignored): a root that holds none of them can only give empty answers.
+bool IsStationRoot(const Station& station);
+
 // The station's files as the library composes them (stations' form; platform::MapToOsPath finds
 // them): the six test-item catalogue databases by file number and the vector database, the user
 // database, and a program's file and test-info database.
@@ -88,18 +93,34 @@ struct ProgramList {
 // program's messages or error; the others are still listed.
 ProgramList ListPrograms(const Station& station);
 
+// A log database that a selection from the logs could not read whole: what it lists of that day
+// (context.testDates) may be short or empty.
+struct LogDayProblem {
+    std::string datePart; // as LogDay has it
+    std::string osPath;   // the file as found on disk
+    std::string text;     // one line naming the file: what reading it showed, or what stands
+                          // there instead of a file (a folder, a FIFO, a link to nothing)
+};
+
 // What selecting tp builds, without making it current.
 struct ProgramFacts {
     bool selected = false; // every step of the selection succeeded
     std::string error;     // a failure the library let through, as one line (selected false)
     TpContext context;     // the context the selection built: valid when selected
-    Messages messages;     // what the selection showed (why it failed, when it did)
+    Messages messages;     // what the selection showed (why it failed, when it did), except what
+                           // dayProblems say
+    std::vector<LogDayProblem> dayProblems; // from the logs: in LogDays order
+    // Where the program file the selection read ended, when it ended before its last field (the
+    // fields after it kept their defaults).
+    std::optional<std::uint64_t> programFileEndedAt;
 };
 
 // The context DllSetCurrentTP(tp, fromLog) would make current, read afresh (never the one held
 // by the library): model, loads, lamps, multi-UUT, released, sequences and, from the logs, the
 // test dates with their serial numbers. A name that is empty or cannot name a file below the
-// root selects nothing (selected false, no message, no error).
+// root selects nothing (selected false, no message, no error). From the logs, every log database
+// that could not be read whole, and every entry where one should be that is no file, is in
+// dayProblems.
 ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog);
 
 } // namespace atsreport::station

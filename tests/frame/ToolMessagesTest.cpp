@@ -1,0 +1,414 @@
+// What the tool says when it cannot answer, or can answer only in part: the parser's messages, a
+// root that is no station, missing catalogues, damaged log databases and program files that end
+// early. Each failure is one line on standard error that starts with "atsreport:", names the file
+// as it is found on disk, and comes with the exit status the README promises.
+#include "testkit/DemoRoot.h"
+#include "testkit/RunTool.h"
+#include "testkit/StationBuilder.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testkit::RunTool;
+using testkit::ToolResult;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// Standard error is exactly one line in the tool's voice.
+void ExpectOneLine(const ToolResult& r) {
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_TRUE(StartsWith(lines[0], "atsreport: ")) << r.err;
+}
+
+ToolResult Tool(const fs::path& root, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", root.string()});
+    return RunTool(ATSREPORT_TOOL_PATH, args);
+}
+
+// The demo station, written once for the suite; tests damage copies of it.
+class ToolMessages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        demo_ = new testkit::TempDir;
+        testkit::WriteDemoRoot(demo_->path());
+    }
+    static void TearDownTestSuite() {
+        delete demo_;
+        demo_ = nullptr;
+    }
+    // A copy of the demo station to damage.
+    fs::path Copy() {
+        const fs::path root = scratch_.path() / "station";
+        fs::copy(demo_->path(), root, fs::copy_options::recursive);
+        return root;
+    }
+    static testkit::TempDir* demo_;
+    testkit::TempDir scratch_;
+};
+testkit::TempDir* ToolMessages::demo_ = nullptr;
+
+TEST(ToolParser, MessagesNameTheProblemInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errStart; // standard error starts with this
+    };
+    const Case cases[] = {
+        {{"programz"},
+         "atsreport: unknown command 'programz'; the commands are: programs, program,"},
+        {{"catalog"}, "atsreport: unknown command 'catalog'; the commands are: catalogue,"},
+        {{"--json", "catalog", "--bogus"}, "atsreport: unknown command 'catalog'"},
+        {{"help", "nope"}, "atsreport: unknown command 'nope'"},
+        {{}, "atsreport: a command is required; the commands are: paths, programs, catalogue,"},
+        {{"--root", "x", "logs"}, "atsreport: TP is required (see atsreport logs --help)"},
+        {{"paths", "--bogus"}, "atsreport: The following argument was not expected: --bogus"},
+        {{"--station", "x", "paths"}, "atsreport: --station"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
+        const ToolResult r = RunTool(ATSREPORT_TOOL_PATH, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(StartsWith(r.err, c.errStart)) << r.err;
+        ExpectOneLine(r);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ToolParser, HelpIsAnAliasOfTheHelpOption) {
+    const std::vector<std::vector<std::string>> pairs[] = {
+        {{"help"}, {"--help"}},
+        {{"help", "program"}, {"program", "--help"}},
+        {{"--json", "help", "logs"}, {"logs", "--help"}},
+    };
+    for (const auto& pair : pairs) {
+        const ToolResult alias = RunTool(ATSREPORT_TOOL_PATH, pair[0]);
+        const ToolResult option = RunTool(ATSREPORT_TOOL_PATH, pair[1]);
+        EXPECT_EQ(alias.exitCode, 0) << alias.err;
+        EXPECT_NE(alias.out.find("Usage: atsreport"), std::string::npos);
+        EXPECT_EQ(alias.out, option.out);
+    }
+}
+
+// Every command that reads a root refuses one that holds none of Data, Program and Log, before
+// it prints anything but paths' table.
+TEST(ToolRoot, ARootWithoutStationFoldersIsOneError) {
+    testkit::TempDir dir;
+    dir.Write("notes.txt", "not a station");
+    dir.Write("Other/Data/Db/Vector.mdb", "");
+    const fs::path prg = dir.path() / "notes.txt";
+    const std::vector<std::vector<std::string>> commands = {
+        {"paths"},
+        {"programs"},
+        {"catalogue"},
+        {"catalogue", "Voltage"},
+        {"types"},
+        {"program", "PSU-200"},
+        {"program", "PSU-200", "--log"},
+        {"prg", prg.string()},
+        {"vars", "Voltage"},
+        {"items-with", "VSet", "0"},
+        {"vectors", "TempProfile"},
+        {"vector", "PSU-200", "TempProfile", "0"},
+        {"logs", "PSU-200"},
+        {"unit", "PSU-200", "PSU2400159"},
+        {"report", "PSU-200"},
+    };
+    const fs::path missing = dir.path() / "nothing";
+    for (const fs::path& root : {dir.path(), missing}) {
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(root.filename().string() + ": " + args[0]);
+            const ToolResult r = Tool(root, args);
+            EXPECT_EQ(r.exitCode, 1);
+            ExpectOneLine(r);
+            EXPECT_NE(r.err.find(root.string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(root == missing ? "no such folder" : "none of Data, Program, Log"),
+                      std::string::npos)
+                << r.err;
+            if (args[0] != "paths")
+                EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// Any one of the three folders, in any letter case, makes a root; without --root the current
+// folder is the root and the same rule holds.
+TEST(ToolRoot, OneFolderInAnyCaseIsEnoughAndTheDefaultRootIsChecked) {
+    testkit::TempDir dir;
+    dir.Write("pROGRAM/readme.txt", "");
+    EXPECT_EQ(Tool(dir.path(), {"catalogue"}).exitCode, 0);
+
+    testkit::TempDir empty;
+    empty.Write("notes.txt", "");
+    const fs::path before = fs::current_path();
+    for (const auto& [cwd, exitCode] : {std::pair{dir.path(), 0}, {empty.path(), 1}}) {
+        fs::current_path(cwd);
+        const ToolResult r = RunTool(ATSREPORT_TOOL_PATH, {"catalogue"});
+        fs::current_path(before);
+        EXPECT_EQ(r.exitCode, exitCode) << r.err;
+        ExpectOneLine(r);
+        if (exitCode == 1)
+            EXPECT_NE(r.err.find("none of Data, Program, Log"), std::string::npos) << r.err;
+    }
+    // db reads no root.
+    EXPECT_NE(RunTool(ATSREPORT_TOOL_PATH, {"--root", "/nonexistent", "db", "/nonexistent.mdb"})
+                  .err.find("/nonexistent.mdb"),
+              std::string::npos);
+}
+
+// Missing catalogue databases are one warning line that says what the answer lacks; the answer
+// is still printed.
+TEST_F(ToolMessages, MissingCataloguesAreOneLine) {
+    const fs::path root = Copy();
+    const fs::path db = root / "Data" / "Db";
+    fs::remove(db / "Vector.mdb");
+    fs::remove(db / "UserTi_2.mdb");
+    const std::string folder = (db / "").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case partly[] = {
+        {{"catalogue"},
+         "atsreport: warning: missing in " + folder +
+             ": UserTi_2.mdb, Vector.mdb; the answer lacks the test items of UserTi_2.mdb and "
+             "the station's vector types"},
+        {{"types"}, "Vector.mdb; the answer lacks"},
+        {{"prg", (root / "Program" / "PSU-200.prg").string()}, "Vector.mdb; the answer lacks"},
+    };
+    for (const Case& c : partly) {
+        SCOPED_TRACE(c.args[0]);
+        const ToolResult r = Tool(root, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ExpectOneLine(r);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.out, "");
+    }
+    // A station with programs only: the catalogue folder is missing whole.
+    fs::remove_all(root / "Data");
+    const ToolResult r = Tool(root, {"prg", (root / "Program" / "PSU-200.prg").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    ExpectOneLine(r);
+    EXPECT_NE(r.err.find("SysTi_1.mdb, SysTi_2.mdb, SysTi_3.mdb, UserTi_1.mdb, UserTi_2.mdb, "
+                         "UserTi_3.mdb, Vector.mdb"),
+              std::string::npos)
+        << r.err;
+    // Commands that do not use the catalogues do not load them.
+    const ToolResult program = Tool(root, {"program", "PSU-200"});
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_EQ(program.err, "");
+}
+
+// Paths are shown as found on disk, with '/'; the composed form stays beside them in paths.
+TEST(ToolPathsOnDisk, TableAndMessagesShowThePathOnDisk) {
+    testkit::TempDir dir;
+    dir.Write("data/db/VECTOR.mdb", "not a database");
+    const std::string root = dir.path().string();
+    const ToolResult paths = Tool(dir.path(), {"paths"});
+    EXPECT_EQ(paths.exitCode, 0) << paths.err;
+    EXPECT_NE(paths.out.find(root + "/data/db/VECTOR.mdb  " + root + "/Data\\Db\\Vector.mdb"),
+              std::string::npos)
+        << paths.out;
+    EXPECT_NE(paths.out.find(root + "/Data/Db/SysTi_1.mdb"), std::string::npos)
+        << "a file that is missing is shown where it would be: " << paths.out;
+
+    const ToolResult types = Tool(dir.path(), {"types"});
+    EXPECT_NE(types.err.find("'" + root + "/data/db/VECTOR.mdb'"), std::string::npos) << types.err;
+    EXPECT_EQ(types.err.find('\\'), std::string::npos) << types.err;
+}
+
+enum class Damage { Truncated, Garbage, Fifo, Folder, BrokenLink };
+
+// Puts the damage in place of the file.
+void DamageFile(const fs::path& file, Damage damage) {
+    switch (damage) {
+    case Damage::Truncated:
+        fs::resize_file(file, 5000);
+        return;
+    case Damage::Garbage: {
+        const auto size = fs::file_size(file);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (std::uintmax_t i = 0; i < size; ++i)
+            out.put(static_cast<char>((i * 131 + 7) & 0xFF));
+        return;
+    }
+    case Damage::Fifo:
+        fs::remove(file);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        return;
+    case Damage::Folder:
+        fs::remove(file);
+        fs::create_directory(file);
+        return;
+    case Damage::BrokenLink:
+        fs::remove(file);
+        fs::create_symlink(file.parent_path() / "nothing.mdb", file);
+        return;
+    }
+}
+
+// A damaged day of PSU-200's logs: what could be read is printed, the file is named as found on
+// disk with what is wrong with it, and the exit status is 1.
+TEST_F(ToolMessages, DamagedLogDayIsNamedAndFails) {
+    struct Case {
+        Damage damage;
+        const char* says;
+    };
+    const Case damages[] = {
+        {Damage::Truncated, "Unrecognized database format"},
+        {Damage::Garbage, "Unrecognized database format"},
+        {Damage::Fifo, "it is a FIFO, not a regular file"},
+        {Damage::Folder, "it is a directory, not a regular file"},
+        {Damage::BrokenLink, "it is a link to nothing"},
+    };
+    struct Command {
+        std::vector<std::string> args;
+        const char* outHas; // what the answer still holds ("" for nothing)
+    };
+    const Command commands[] = {
+        {{"logs", "PSU-200"}, "20240305  PSU24"},
+        {{"--json", "logs", "PSU-200"}, "\"20240305\""},
+        {{"logs", "PSU-200", "--date", "20240304"}, ""},
+        {{"logs", "PSU-200", "--serial", "PSU2400200"}, "PSU2400200 first logged on 20240305"},
+        {{"program", "PSU-200", "--log"}, "20240305  "},
+        {{"--json", "program", "PSU-200", "--log"}, "\"20240305\""},
+    };
+    for (const Case& c : damages) {
+        const fs::path root = Copy();
+        const fs::path day = root / "Log" / "PSU-200" / "PSU-200@20240304.mdb";
+        DamageFile(day, c.damage);
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(c.says) + ": " + command.args[0] + " " + command.args[1]);
+            const ToolResult r = Tool(root, command.args);
+            EXPECT_EQ(r.exitCode, 1);
+            ExpectOneLine(r);
+            EXPECT_NE(r.err.find(day.string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\\'), std::string::npos) << r.err;
+            EXPECT_NE(r.out.find(command.outHas), std::string::npos) << r.out;
+            if (command.args[0] == "--json")
+                EXPECT_NO_THROW((void)json::parse(r.out));
+        }
+        fs::remove_all(root);
+    }
+}
+
+// The table lists the same days as JSON (a day without units too), --serial prints its answer
+// alone, and program --log fits the serial numbers of a day into the line.
+TEST(ToolLogDays, TableJsonAndFittedSerialNumbers) {
+    namespace st = testkit::station;
+    testkit::TempDir dir;
+    st::Program p;
+    p.name = "TP";
+    p.testInfo = st::TestInfo{st::TpInfoRows("M", {"L1"}, 1, false), {}};
+    st::LogDb busy, idle;
+    busy.date = "20240305";
+    for (int i = 0; i < 60; ++i)
+        busy.heads.push_back({"UNIT-" + std::to_string(1000 + i), 1, {}});
+    busy.spcVars = st::SequenceRows({"Voltage"});
+    idle.date = "20240306";
+    idle.spcVars = st::SequenceRows({"Voltage"});
+    p.logs = {busy, idle};
+    st::WriteStation(dir.path(), st::Station{.programs = {p}});
+
+    const ToolResult table = Tool(dir.path(), {"logs", "TP"});
+    const ToolResult asJson = Tool(dir.path(), {"--json", "logs", "TP"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    std::set<std::string> tableDays, jsonDays;
+    for (const std::string& line : Lines(table.out))
+        if (!StartsWith(line, "DATE"))
+            tableDays.insert(line.substr(0, 8));
+    for (const json& d : json::parse(asJson.out)["testDates"])
+        jsonDays.insert(d["date"].get<std::string>());
+    EXPECT_EQ(tableDays, (std::set<std::string>{"20240305", "20240306"}));
+    EXPECT_EQ(tableDays, jsonDays);
+
+    const ToolResult serial = Tool(dir.path(), {"logs", "TP", "--serial", "UNIT-1042"});
+    EXPECT_EQ(serial.exitCode, 0) << serial.err;
+    EXPECT_EQ(serial.out, "UNIT-1042 first logged on 20240305\n");
+
+    const ToolResult program = Tool(dir.path(), {"program", "TP", "--log"});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    const std::vector<std::string> lines = Lines(program.out);
+    const auto busyLine = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return StartsWith(l, "20240305"); });
+    ASSERT_NE(busyLine, lines.end()) << program.out;
+    // Standard output is a pipe here: 100 columns; "…" is one column of three bytes.
+    EXPECT_LE(busyLine->size() - 2, 100u) << *busyLine;
+    EXPECT_TRUE(StartsWith(*busyLine, "20240305  60     UNIT-1000, UNIT-1001, ")) << *busyLine;
+    EXPECT_EQ(busyLine->substr(busyLine->size() - 5), ", \xE2\x80\xA6") << *busyLine;
+    const ToolResult full = Tool(dir.path(), {"--json", "program", "TP", "--log"});
+    EXPECT_EQ(json::parse(full.out)["testDates"][0]["serialNumbers"].size(), 60u);
+}
+
+// A program file that ends early still loads; the tool names the byte where its data ended and
+// says so in JSON. A whole one says it is complete.
+TEST_F(ToolMessages, ProgramFileThatEndsEarly) {
+    const fs::path root = Copy();
+    const fs::path file = root / "Program" / "PSU-200.prg";
+    const ToolResult whole = Tool(root, {"--json", "prg", file.string()});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(json::parse(whole.out)["complete"], true);
+    EXPECT_EQ(json::parse(whole.out)["endedAt"], nullptr);
+    const ToolResult selected = Tool(root, {"--json", "program", "PSU-200"});
+    EXPECT_EQ(json::parse(selected.out)["complete"], true);
+    EXPECT_EQ(json::parse(selected.out)["endedAt"], nullptr);
+
+    const fs::path empty = root / "Program" / "EMPTY.prg";
+    std::ofstream(empty).close();
+    fs::resize_file(file, fs::file_size(file) / 2);
+    for (const fs::path& cut : {empty, file}) {
+        SCOPED_TRACE(cut.filename().string());
+        const ToolResult prg = Tool(root, {"--json", "prg", cut.string()});
+        ASSERT_EQ(prg.exitCode, 0) << prg.err;
+        const json document = json::parse(prg.out);
+        EXPECT_EQ(document["complete"], false);
+        const auto endedAt = document["endedAt"].get<std::uint64_t>();
+        EXPECT_LE(endedAt, fs::file_size(cut));
+        const std::string warning = "atsreport: warning: " + cut.string() +
+                                    ": the data ends at byte " + std::to_string(endedAt) +
+                                    ", before the document's last field";
+        EXPECT_TRUE(StartsWith(prg.err, warning)) << prg.err;
+        ExpectOneLine(prg);
+
+        const ToolResult table = Tool(root, {"prg", cut.string()});
+        EXPECT_EQ(table.exitCode, 0);
+        EXPECT_EQ(table.err, prg.err);
+
+        const std::string tp = cut.stem().string();
+        const ToolResult program = Tool(root, {"--json", "program", tp});
+        if (program.exitCode != 0)
+            continue; // a file cut so short gives no loads: the selection fails, as it should
+        EXPECT_EQ(json::parse(program.out)["complete"], false);
+        EXPECT_EQ(json::parse(program.out)["endedAt"], endedAt);
+        EXPECT_TRUE(StartsWith(program.err, warning)) << program.err;
+    }
+}
+
+} // namespace
