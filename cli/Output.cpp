@@ -9,6 +9,7 @@
 
 #include <atsreport/DataTypes.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -39,6 +40,14 @@ std::string ValidUtf8(std::string_view text) {
     return platform::ValidUtf8(text);
 }
 
+std::string ShownPath(std::string_view composed) {
+    std::string path = platform::MapToOsPath(composed);
+    path.erase(
+        std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+        path.end());
+    return path;
+}
+
 std::string WithOsPaths(std::string_view text, std::string_view root) {
     const std::string prefix = atsreport::station::RootWithSeparator(root);
     std::string out;
@@ -51,7 +60,7 @@ std::string WithOsPaths(std::string_view text, std::string_view root) {
         if (quoted.substr(0, prefix.size()) == prefix &&
             quoted.find('\\') != std::string_view::npos) {
             out.append(text.substr(done, open + 1 - done));
-            out += platform::MapToOsPath(quoted);
+            out += ShownPath(quoted);
             done = close;
         }
         open = text.find('\'', close + 1);

@@ -48,7 +48,7 @@ void RunPaths(const Options& options, const PathsArgs& args) {
     std::vector<std::vector<std::string>> rows;
     for (auto& [what, path] : paths)
         rows.push_back({what, platform::PathExists(path.view()) ? "yes" : "no",
-                        platform::MapToOsPath(path.view()), path.str()});
+                        ShownPath(path.view()), path.str()});
     PrintTable({"WHAT", "EXISTS", "PATH", "COMPOSED"}, rows);
 }
 

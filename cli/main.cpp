@@ -234,7 +234,7 @@ std::string MissingCatalogues(const std::vector<std::string>& paths,
     if (missing.empty())
         return "";
     const std::string& any = paths.front();
-    const std::string folder = platform::MapToOsPath(any.substr(0, any.find_last_of('\\') + 1));
+    const std::string folder = ShownPath(any.substr(0, any.find_last_of('\\') + 1));
     std::string lacks;
     if (!testItemFiles.empty())
         lacks = "the test items of " + testItemFiles;

@@ -112,7 +112,8 @@ TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
 }
 
 TEST_F(ToolLogs, WithoutARootIsAUsageError) {
-    const std::vector<std::string> commands[] = {{"logs", "TP"}, {"unit", "TP", "U1"}};
+    const std::vector<std::string> commands[] = {
+        {"logs", "TP"}, {"unit", "TP", "U1"}, {"programs"}, {"report", "TP"}};
     for (const std::vector<std::string>& args : commands) {
         auto r = RunTool(ATSREPORT_TOOL_PATH, args);
         EXPECT_EQ(r.exitCode, 2) << args[0];

@@ -41,7 +41,8 @@ TEST(ToolProgram, JsonIsTheSelectedContext) {
         "testDates": [{"date": "20240102", "serialNumbers": ["SN1", "SN2"]},
                       {"date": "20240103", "serialNumbers": ["SN3"]}],
         "testSeqInfos": [{"seqNo": 0, "seqType": 1, "order": 0, "name": "Voltage"},
-                         {"seqNo": 1, "seqType": 1, "order": 1, "name": "Current"}]})");
+                         {"seqNo": 1, "seqType": 1, "order": 1, "name": "Current"}],
+        "complete": true, "endedAt": null})");
     EXPECT_EQ(nlohmann::ordered_json::parse(r.out), want);
 
     r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "--json", "program", "FILE"});
