@@ -30,14 +30,16 @@ void RunPrograms(const Options& options) {
         p.name = platform::NameAsUtf8(p.name);
     std::size_t damaged = 0;
     for (const st::Message& m : list.messages)
-        std::fprintf(stderr, "atsreport: %s\n", st::OneLine(m).c_str());
+        std::fprintf(stderr, "atsreport: %s\n", WithOsPaths(st::OneLine(m), options.root).c_str());
     for (const st::ProgramInfo& p : list.programs) {
         for (const st::Message& m : p.messages) {
-            std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(), st::OneLine(m).c_str());
+            std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(),
+                         WithOsPaths(st::OneLine(m), options.root).c_str());
             ++damaged;
         }
         if (!p.error.empty()) {
-            std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(), p.error.c_str());
+            std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(),
+                         WithOsPaths(p.error, options.root).c_str());
             ++damaged;
         }
     }

@@ -205,7 +205,7 @@ void RunReport(const Options& options, const ReportArgs& args) {
                      ShownLogPath(d).c_str());
     for (const auto& u : report.unreadable)
         std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
-                     u.error.c_str());
+                     WithOsPaths(u.error, options.root).c_str());
     if (options.json)
         PrintJson(ReportJson(args.tp, args.since, args.until, report));
     else
