@@ -218,9 +218,12 @@ TEST_F(Programs, FactsAreWhatTheSelectionBuildsAndLeaveTheCurrentProgram) {
         ++a;
     }
     EXPECT_EQ(facts.context.testSeqInfos.GetCount(), 1);
-    // The damaged day was shown to the call, not to the host.
-    ASSERT_EQ(facts.messages.size(), 1u);
-    EXPECT_NE(facts.messages[0].text.find("TP@20240104.mdb"), std::string::npos);
+    // The damaged day was shown to the call, not to the host, and is told as that day's problem.
+    EXPECT_TRUE(facts.messages.empty()) << station::Joined(facts.messages);
+    ASSERT_EQ(facts.dayProblems.size(), 1u);
+    EXPECT_EQ(facts.dayProblems[0].datePart, "20240104");
+    EXPECT_EQ(facts.dayProblems[0].osPath, dir.root() + "Log/TP/TP@20240104.mdb");
+    EXPECT_NE(facts.dayProblems[0].text.find("TP@20240104.mdb"), std::string::npos);
     EXPECT_TRUE(host.host.boxes.empty());
     // Nothing of the library changed behind the caller's back.
     EXPECT_EQ(g_currentTP.name, "Kept");
