@@ -29,7 +29,8 @@ struct UnitArgs {
 };
 
 // The days as JSON or a table (a day without units is a row of its own, as in JSON); with
-// --serial, the answer alone as a table: the unit's first log date ("" when not found).
+// --serial, the table gives way to the answer alone: the unit's first log date ("" when it was
+// not found, which prints nothing but CSV's header).
 void PrintLogs(const Options& options, const LogsArgs& args,
                const std::vector<const TestDateEntry*>& shown, const std::string& firstLog) {
     if (options.json) {

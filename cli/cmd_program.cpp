@@ -80,9 +80,15 @@ void PrintContext(const TpContext& c) {
         return;
     rows.clear();
     // Fitted to the terminal in the aligned form; CSV has every serial number.
-    // The date and count columns take 8 and 5 columns and two blanks after each.
-    constexpr std::size_t kBefore = 8 + 2 + 5 + 2, kLeast = 20;
-    const std::size_t width = std::max(LineWidth(), kBefore + kLeast) - kBefore;
+    // The serial numbers get what the date and count columns leave, each with two blanks after.
+    std::size_t dateWidth = 4, countWidth = 5;
+    for (const TestDateEntry& d : c.testDates) {
+        dateWidth = std::max(dateWidth, Columns(d.date.view()));
+        countWidth = std::max(countWidth, std::to_string(d.serialNumbers.GetCount()).size());
+    }
+    constexpr std::size_t kLeast = 20;
+    const std::size_t before = dateWidth + 2 + countWidth + 2;
+    const std::size_t width = std::max(LineWidth(), before + kLeast) - before;
     for (const TestDateEntry& d : c.testDates)
         rows.push_back({d.date.str(), std::to_string(d.serialNumbers.GetCount()),
                         CurrentTableForm() == TableForm::Csv ? Joined(d.serialNumbers)
