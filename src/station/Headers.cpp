@@ -7,6 +7,7 @@
 #include "db/JetFormat.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
+#include "platform/FileSystem.h"
 
 #include <cmath>
 #include <limits>
@@ -389,7 +390,9 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
     HeaderScan scan;
     LibraryCall call(station, scan.messages);
     HeaderDay current;
-    for (const LogDay& day : LogDays(station, tp)) {
+    // A folder, FIFO or broken link where a day's database should be is a day that cannot be
+    // read, not a day that does not exist.
+    for (const LogDay& day : LogDays(station, tp, true)) {
         if (!day.isDate) {
             scan.notDates.push_back(day);
             continue;
@@ -398,6 +401,10 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
             (!query.until.empty() && day.datePart > query.until))
             continue;
         ReadDay(day, query, current);
+        if (!day.regularFile) {
+            const std::string osPath = platform::MapToOsPath(day.path);
+            current.error = osPath + ": " + platform::NotAFileText(platform::KindOfOsPath(osPath));
+        }
         HeaderScan::Day seen{day, current.error, {}, current.rows};
         for (const HeaderColumn& column : current.columns)
             seen.columns.push_back(column.name);

@@ -139,7 +139,8 @@ struct HeaderScan {
 // Reads [HeadInfoSet] of every log database of tp whose date part is a date within the period,
 // in date order, and hands each to `visit` whole before the next is read; the columns handed over
 // are reused for the next day, so memory follows the largest day, not the period. A database that
-// cannot be read is handed over with its error and no rows, and the scan goes on. `visit` runs
+// cannot be read (a folder, FIFO or broken link in its place too) is handed over with its error
+// and no rows, and the scan goes on. `visit` runs
 // with the library lock held.
 HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query,
                           const std::function<void(const HeaderDay&)>& visit);

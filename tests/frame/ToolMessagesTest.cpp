@@ -292,7 +292,8 @@ void DamageFile(const fs::path& file, Damage damage) {
 }
 
 // A damaged day of PSU-200's logs: what could be read is printed, the file is named as found on
-// disk with what is wrong with it, and the exit status is 1.
+// disk with what is wrong with it, and the exit status is 1. (unit, which reads one day, is in
+// ToolFifoTest.)
 TEST_F(ToolMessages, DamagedLogDayIsNamedAndFails) {
     struct Case {
         Damage damage;
@@ -307,7 +308,8 @@ TEST_F(ToolMessages, DamagedLogDayIsNamedAndFails) {
     };
     struct Command {
         std::vector<std::string> args;
-        const char* outHas; // what the answer still holds ("" for nothing)
+        const char* outHas;  // what the answer still holds ("" for nothing)
+        bool oneLine = true; // report names each day it left out, then fails
     };
     const Command commands[] = {
         {{"logs", "PSU-200"}, "20240305  PSU24"},
@@ -316,6 +318,7 @@ TEST_F(ToolMessages, DamagedLogDayIsNamedAndFails) {
         {{"logs", "PSU-200", "--serial", "PSU2400200"}, "PSU2400200 first logged on 20240305"},
         {{"program", "PSU-200", "--log"}, "20240305  "},
         {{"--json", "program", "PSU-200", "--log"}, "\"20240305\""},
+        {{"report", "PSU-200"}, "20240305  ", false},
     };
     for (const Case& c : damages) {
         const fs::path root = Copy();
@@ -325,7 +328,8 @@ TEST_F(ToolMessages, DamagedLogDayIsNamedAndFails) {
             SCOPED_TRACE(std::string(c.says) + ": " + command.args[0] + " " + command.args[1]);
             const ToolResult r = Tool(root, command.args);
             EXPECT_EQ(r.exitCode, 1);
-            ExpectOneLine(r);
+            if (command.oneLine)
+                ExpectOneLine(r);
             EXPECT_NE(r.err.find(day.string()), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find('\\'), std::string::npos) << r.err;
