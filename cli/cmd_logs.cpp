@@ -47,14 +47,15 @@ void PrintLogs(const Options& options, const LogsArgs& args,
     }
     if (!args.serial.empty()) {
         // As CSV the answer is a table of its own: a line of text is no CSV.
-        if (CurrentTableForm() == TableForm::Csv)
-            PrintTable({"SERIAL NUMBER", "FIRST LOG DATE"},
-                       firstLog.empty()
-                           ? std::vector<std::vector<std::string>>{}
-                           : std::vector<std::vector<std::string>>{{args.serial, firstLog}});
-        else if (!firstLog.empty())
+        if (CurrentTableForm() == TableForm::Csv) {
+            std::vector<std::vector<std::string>> answer;
+            if (!firstLog.empty())
+                answer.push_back({args.serial, firstLog});
+            PrintTable({"SERIAL NUMBER", "FIRST LOG DATE"}, answer);
+        } else if (!firstLog.empty()) {
             std::printf("%s first logged on %s\n", ValidUtf8(args.serial).c_str(),
                         firstLog.c_str());
+        }
         return;
     }
     std::vector<std::vector<std::string>> rows;

@@ -390,6 +390,32 @@ TEST(ToolLogDays, TableJsonAndFittedSerialNumbers) {
     EXPECT_EQ(busyLine->substr(busyLine->size() - 5), ", \xE2\x80\xA6") << *busyLine;
     const ToolResult full = Tool(dir.path(), {"--json", "program", "TP", "--log"});
     EXPECT_EQ(json::parse(full.out)["testDates"][0]["serialNumbers"].size(), 60u);
+
+    // As CSV nothing is fitted, the day without units is a record too, and the answer to
+    // --serial is a table of its own (a line of text is no CSV).
+    const ToolResult csvProgram = Tool(dir.path(), {"--csv", "program", "TP", "--log"});
+    ASSERT_EQ(csvProgram.exitCode, 0) << csvProgram.err;
+    EXPECT_NE(csvProgram.out.find("\r\n20240305,60,\"UNIT-1000, UNIT-1001, "), std::string::npos)
+        << csvProgram.out;
+    EXPECT_NE(csvProgram.out.find(", UNIT-1059\"\r\n"), std::string::npos) << csvProgram.out;
+    EXPECT_EQ(csvProgram.out.find("\xE2\x80\xA6"), std::string::npos) << csvProgram.out;
+    const ToolResult csvLogs = Tool(dir.path(), {"--csv", "logs", "TP"});
+    ASSERT_EQ(csvLogs.exitCode, 0) << csvLogs.err;
+    EXPECT_NE(csvLogs.out.find("\r\n20240306,\r\n"), std::string::npos) << csvLogs.out;
+    struct SerialCase {
+        const char* serial;
+        const char* out;
+    };
+    const SerialCase serials[] = {
+        {"UNIT-1042", "SERIAL NUMBER,FIRST LOG DATE\r\nUNIT-1042,20240305\r\n"},
+        {"UNIT-1999", ""}, // not logged: exit 1, nothing printed
+    };
+    for (const SerialCase& c : serials) {
+        SCOPED_TRACE(c.serial);
+        const ToolResult r = Tool(dir.path(), {"--csv", "logs", "TP", "--serial", c.serial});
+        EXPECT_EQ(r.exitCode, *c.out ? 0 : 1) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 // A program file that ends early still loads; the tool names the byte where its data ended and
