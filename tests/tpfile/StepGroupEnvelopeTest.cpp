@@ -1,9 +1,8 @@
 // Step group records: the plain form and the encrypted envelope (AES-128 CBC from a fixed
 // initialisation vector, filled up to the block boundary, read back through a memory file).
-#include "PrgTestSupport.h"
-
 #include "testkit/Cipher.h"
 #include "testkit/DocumentCompare.h"
+#include "testkit/PrgTestSupport.h"
 #include "testkit/TempDir.h"
 #include "tpfile/EnvelopeKey.h"
 #include "tpfile/RijndaelCipher.h"

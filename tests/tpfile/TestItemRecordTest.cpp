@@ -1,8 +1,7 @@
 // One test item record: its byte layout, the parameter lists its itemFormat stores or derives,
 // the data ending inside those lists, the TestResult rule and the derivation of every type family.
-#include "PrgTestSupport.h"
-
 #include "testkit/AllocationProbe.h"
+#include "testkit/PrgTestSupport.h"
 
 #include "testkit/DocumentCompare.h"
 

@@ -1,6 +1,5 @@
 // atsreport prg: the summary, the JSON dump of every field, and a refused or unreadable file.
-#include "PrgTestSupport.h"
-
+#include "testkit/PrgTestSupport.h"
 #include "testkit/RunTool.h"
 #include "testkit/TempDir.h"
 

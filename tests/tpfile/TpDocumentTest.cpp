@@ -1,10 +1,9 @@
 // The test program document: its layout and defaults, the tail fields by format version, the
 // refusal of encoded step groups, the end of data absorbed at its fixed points, and the counts
 // that refuse a document or are read until the data ends.
-#include "PrgTestSupport.h"
-
 #include "testkit/AllocationProbe.h"
 #include "testkit/DocumentCompare.h"
+#include "testkit/PrgTestSupport.h"
 #include "testkit/RecordingHost.h"
 #include "testkit/TempDir.h"
 

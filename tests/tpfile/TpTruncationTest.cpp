@@ -4,9 +4,8 @@
 // complete elements (a test item also when only its parameter lists are cut); the tail is read
 // only after everything before it. A count larger than the bytes after it is read until the
 // data ends, like any other.
-#include "PrgTestSupport.h"
-
 #include "testkit/DocumentCompare.h"
+#include "testkit/PrgTestSupport.h"
 
 #include <gtest/gtest.h>
 

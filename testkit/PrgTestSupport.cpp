@@ -1,4 +1,4 @@
-#include "PrgTestSupport.h"
+#include "testkit/PrgTestSupport.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-// Helpers shared by the document tests: typed values built with their setters, reading bytes as
-// a document or a record, and patching a LONG in a written file.
+// Helpers of the document tests and of the tool's tests on .prg files: typed values built with
+// their setters, reading bytes as a document or a record, and patching a LONG in a written file.
 #pragma once
 
 #include "testkit/ArchiveWriter.h"
