@@ -13,30 +13,6 @@ namespace dbtest {
 namespace fs = std::filesystem;
 namespace {} // namespace
 
-fs::path CorpusDir() {
-    return fs::path(ATSREPORT_CORPUS_DIR);
-}
-
-bool HaveCorpus() {
-    return fs::is_directory(CorpusDir());
-}
-
-jet::Table MakeTable(std::string name, std::vector<jet::Column> columns,
-                     std::vector<jet::Row> rows) {
-    jet::Table t;
-    t.name = std::move(name);
-    t.columns = std::move(columns);
-    t.rows = std::move(rows);
-    return t;
-}
-
-fs::path WriteDb(const testkit::TempDir& dir, const std::vector<jet::Table>& tables,
-                 const jet::Options& options, const std::string& name) {
-    fs::path path = dir.path() / name;
-    jet::WriteDatabase(path, tables, options);
-    return path;
-}
-
 std::vector<std::vector<COleVariant>> ReadAll(CDaoDatabase& db, const std::string& sql) {
     CDaoRecordset rs(&db);
     rs.Open(dbOpenDynaset, sql.c_str());

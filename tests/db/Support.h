@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/Dao.h"
+#include "testkit/JetFixtures.h"
 #include "testkit/JetWriter.h"
 #include "testkit/TempDir.h"
 
@@ -17,23 +18,17 @@ namespace dbtest {
 
 namespace jet = testkit::jet;
 
-// The folder of real Access-made files; tests using it skip when it is absent.
-std::filesystem::path CorpusDir();
-bool HaveCorpus();
+// Shared with the tool's tests, in testkit.
+using jet::CorpusDir;
+using jet::HaveCorpus;
+using jet::MakeTable;
+using jet::WriteDb;
 
 // The formats the writer's fixtures are written in; tests of fields and statements run over each.
 inline constexpr jet::Version kVersions[] = {jet::Version::Jet4, jet::Version::Jet3};
 inline std::string VersionName(jet::Version v) {
     return v == jet::Version::Jet3 ? "jet3" : "jet4";
 }
-
-// A table with the columns and rows (the writer's generator left unset).
-jet::Table MakeTable(std::string name, std::vector<jet::Column> columns,
-                     std::vector<jet::Row> rows = {});
-
-// Writes a database with the tables into the directory and returns its path.
-std::filesystem::path WriteDb(const testkit::TempDir& dir, const std::vector<jet::Table>& tables,
-                              const jet::Options& options = {}, const std::string& name = "t.mdb");
 
 // Every value of a statement's result, row by row, as the record set delivers them.
 std::vector<std::vector<COleVariant>> ReadAll(CDaoDatabase& db, const std::string& sql);
