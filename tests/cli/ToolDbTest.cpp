@@ -1,7 +1,12 @@
 // atsreport db: listings, rows as tables and JSON, statements, passwords and errors.
-#include "Support.h"
-
+#include "testkit/JetFixtures.h"
 #include "testkit/RunTool.h"
+#include "testkit/TempDir.h"
+
+#include <atsreport/COleDateTime.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,9 +14,10 @@
 
 namespace {
 
-using dbtest::MakeTable;
-using dbtest::jet::ColType;
-using dbtest::jet::JetDate;
+namespace jet = testkit::jet;
+using jet::ColType;
+using jet::JetDate;
+using jet::MakeTable;
 using nlohmann::json;
 
 class Tool : public ::testing::Test {
@@ -35,10 +41,10 @@ protected:
                         std::monostate{}, std::monostate{}, false, std::monostate{}}});
         auto other =
             MakeTable("Other", {{"K", ColType::Text, 5}}, {{std::string("b")}, {std::string("A")}});
-        dbtest::jet::Options options;
+        jet::Options options;
         options.password = "1725";
-        plain_ = dbtest::WriteDb(dir_, {all, other}).string();
-        locked_ = dbtest::WriteDb(dir_, {other}, options, "locked.mdb").string();
+        plain_ = jet::WriteDb(dir_, {all, other}).string();
+        locked_ = jet::WriteDb(dir_, {other}, options, "locked.mdb").string();
     }
     testkit::ToolResult Run(std::vector<std::string> args) {
         return testkit::RunTool(ATSREPORT_TOOL_PATH, args);
@@ -122,10 +128,10 @@ TEST_F(Tool, DatabaseErrorsExitWithOne) {
 TEST_F(Tool, LongTablesStream) {
     auto t = MakeTable("Long", {{"N", ColType::Long}, {"Name", ColType::Text, 40}});
     t.rowCount = 2500;
-    t.generate = [](std::size_t i, dbtest::jet::Row& row) {
+    t.generate = [](std::size_t i, jet::Row& row) {
         row = {static_cast<std::int64_t>(i), std::string(i == 2000 ? "a much longer name" : "x")};
     };
-    const std::string path = dbtest::WriteDb(dir_, {t}, {}, "long.mdb").string();
+    const std::string path = jet::WriteDb(dir_, {t}, {}, "long.mdb").string();
     auto r = Run({"db", path, "Long"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> lines;
@@ -174,7 +180,7 @@ TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
                              COleDateTime(1000, 1, 1, 0, 0, 0).m_dt + 1.5 * s,
                              COleDateTime(9999, 12, 31, 23, 59, 59).m_dt,
                              COleDateTime(9999, 12, 31, 23, 59, 59).m_dt + 0.3 * s};
-    std::vector<dbtest::jet::Row> rows;
+    std::vector<jet::Row> rows;
     std::string table = "When\n", csv = "When\r\n", json = "";
     for (double v : values) {
         rows.push_back({JetDate{v}});
@@ -188,8 +194,8 @@ TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
         json += std::string(json.empty() ? "" : ",") + "\n    [\"" + text + "\"]";
     }
     const std::string path =
-        dbtest::WriteDb(dir_, {MakeTable("Dates", {{"When", ColType::DateTime}}, rows)}, {},
-                        "dates.mdb")
+        jet::WriteDb(dir_, {MakeTable("Dates", {{"When", ColType::DateTime}}, rows)}, {},
+                     "dates.mdb")
             .string();
     auto r = Run({"db", path, "Dates"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -280,7 +286,7 @@ TEST_F(Tool, CsvQuotesWhatItMustAndTellsNullFromEmptyText) {
                    {std::int64_t{5}, std::string(""), std::monostate{}, false, std::monostate{}},
                    {std::int64_t{6}, std::monostate{}, std::monostate{}, false, std::monostate{}},
                    {std::int64_t{7}, std::string(" Grüße "), 1e300, false, std::monostate{}}});
-    const std::string path = dbtest::WriteDb(dir_, {t}, {}, "csv.mdb").string();
+    const std::string path = jet::WriteDb(dir_, {t}, {}, "csv.mdb").string();
     auto r = Run({"--csv", "db", path, "Csv"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Id,Txt,Num,YN,When\r\n"
@@ -359,13 +365,13 @@ std::vector<std::vector<CsvField>> ReadCsv(const std::string& csv) {
 // as 1/0, dates in mdb-export's -T form of the tool's; OLE objects are left aside.
 TEST_F(Tool, CsvHoldsWhatMdbExportGivesOnTheCorpus) {
     const std::string mdbExport = "/usr/bin/mdb-export";
-    if (!dbtest::HaveCorpus() || !std::filesystem::exists(mdbExport))
+    if (!jet::HaveCorpus() || !std::filesystem::exists(mdbExport))
         GTEST_SKIP() << "no corpus or no mdb-export";
     std::size_t compared = 0;
     for (const char* file : {"jet3_testV1997.mdb", "jet4_testV2000.mdb", "jet4_test2V2000.mdb",
                              "jet4_testUnicodeCompV2003.mdb", "jet4_overflowTestV2000.mdb",
                              "jet4_V2000_no-password.mdb"}) {
-        const std::string path = (dbtest::CorpusDir() / file).string();
+        const std::string path = (jet::CorpusDir() / file).string();
         const json tables = json::parse(Run({"--json", "db", path}).out)["tables"];
         for (const std::string table : tables) {
             SCOPED_TRACE(std::string(file) + " " + table);
