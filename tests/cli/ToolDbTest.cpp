@@ -20,7 +20,7 @@ using jet::JetDate;
 using jet::MakeTable;
 using nlohmann::json;
 
-class Tool : public ::testing::Test {
+class ToolDb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::string(ATSREPORT_TOOL_PATH).empty())
@@ -53,7 +53,7 @@ protected:
     std::string plain_, locked_;
 };
 
-TEST_F(Tool, ListsTables) {
+TEST_F(ToolDb, ListsTables) {
     auto r = Run({"db", plain_});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "TABLE\nAll Types\nOther\n");
@@ -61,7 +61,7 @@ TEST_F(Tool, ListsTables) {
     EXPECT_EQ(json::parse(r.out), json::parse(R"({"tables": ["All Types", "Other"]})"));
 }
 
-TEST_F(Tool, PrintsRowsAsJsonWithTypedValues) {
+TEST_F(ToolDb, PrintsRowsAsJsonWithTypedValues) {
     auto r = Run({"db", plain_, "All Types", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json expected = json::parse(R"({
@@ -76,7 +76,7 @@ TEST_F(Tool, PrintsRowsAsJsonWithTypedValues) {
     EXPECT_EQ(json::parse(r.out), expected) << r.out;
 }
 
-TEST_F(Tool, PrintsRowsAsATable) {
+TEST_F(ToolDb, PrintsRowsAsATable) {
     auto r = Run({"db", plain_, "--sql", "SELECT * FROM [All Types] WHERE [YN] = 0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Int   Lng   Byt   Dbl   Sgl   Txt   YN     When\n"
@@ -85,7 +85,7 @@ TEST_F(Tool, PrintsRowsAsATable) {
     EXPECT_EQ(r.out, "K\nA\nb\n");
 }
 
-TEST_F(Tool, Passwords) {
+TEST_F(ToolDb, Passwords) {
     auto r = Run({"--json", "db", locked_, "Other", "--password", "1725"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(json::parse(r.out)["rows"], json::parse(R"([["b"], ["A"]])"));
@@ -97,7 +97,7 @@ TEST_F(Tool, Passwords) {
     EXPECT_NE(r.err.find("A password is required"), std::string::npos) << r.err;
 }
 
-TEST_F(Tool, DatabaseErrorsExitWithOne) {
+TEST_F(ToolDb, DatabaseErrorsExitWithOne) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -125,7 +125,7 @@ TEST_F(Tool, DatabaseErrorsExitWithOne) {
 
 // Rows are written as they are read: the table form takes its widths from the first 1000 rows,
 // and a longer cell after them shifts only its own line; JSON holds every row.
-TEST_F(Tool, LongTablesStream) {
+TEST_F(ToolDb, LongTablesStream) {
     auto t = MakeTable("Long", {{"N", ColType::Long}, {"Name", ColType::Text, 40}});
     t.rowCount = 2500;
     t.generate = [](std::size_t i, jet::Row& row) {
@@ -154,7 +154,7 @@ TEST_F(Tool, LongTablesStream) {
 // Dates print as the library formats them, whatever order they come in: runs of one day, the
 // seconds around midnight that round into the next day, days before 1899-12-30, years below
 // 1000 (with four digits, as ISO 8601 readers expect), the last second of 9999.
-TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
+TEST_F(ToolDb, DatesAsTheLibraryFormatsThem) {
     const double s = 1.0 / 86400.0;
     const double values[] = {45352.0,
                              45352.75,
@@ -213,7 +213,7 @@ TEST_F(Tool, DatesAsTheLibraryFormatsThem) {
 
 // A table damaged midway: the rows before the damage have been printed, the error follows on
 // standard error and the status says the output is incomplete.
-TEST_F(Tool, DamageMidwayEndsTheStreamWithAnError) {
+TEST_F(ToolDb, DamageMidwayEndsTheStreamWithAnError) {
     std::ifstream in(std::string(ATSREPORT_SOURCE_DIR) + "/fuzz/corpus/fuzz_db/writer_mixed.mdb",
                      std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -236,7 +236,7 @@ TEST_F(Tool, DamageMidwayEndsTheStreamWithAnError) {
 
 // libmdb's variables steer nothing: standard output stays exactly what it is without them (and
 // JSON stays JSON), standard error stays silent.
-TEST_F(Tool, LibmdbEnvironmentChangesNothing) {
+TEST_F(ToolDb, LibmdbEnvironmentChangesNothing) {
     const std::string corpus = std::string(ATSREPORT_SOURCE_DIR) + "/fuzz/corpus/fuzz_db/";
     const std::vector<std::vector<std::string>> commands = {
         {"--json", "db", plain_, "All Types"},
@@ -270,7 +270,7 @@ TEST_F(Tool, LibmdbEnvironmentChangesNothing) {
 
 // --csv: a header row, CRLF line ends, a field quoted when it holds a comma, a quote, CR or LF
 // (its quotes doubled); values as --json has them; Null an empty field where an empty text is "".
-TEST_F(Tool, CsvQuotesWhatItMustAndTellsNullFromEmptyText) {
+TEST_F(ToolDb, CsvQuotesWhatItMustAndTellsNullFromEmptyText) {
     auto t =
         MakeTable("Csv",
                   {{"Id", ColType::Long},
@@ -305,7 +305,7 @@ TEST_F(Tool, CsvQuotesWhatItMustAndTellsNullFromEmptyText) {
     EXPECT_EQ(r.out, "TABLE\r\nCsv\r\n");
 }
 
-TEST_F(Tool, CsvAndJsonCannotGoTogether) {
+TEST_F(ToolDb, CsvAndJsonCannotGoTogether) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--csv", "--json", "db", plain_, "Other"},
           std::vector<std::string>{"--json", "db", plain_, "Other", "--csv"}}) {
@@ -363,7 +363,7 @@ std::vector<std::vector<CsvField>> ReadCsv(const std::string& csv) {
 // db --csv replaces mdb-export: on every table of the real Access files, the same header, the
 // same rows in the same order, the same Nulls, the same texts; numbers equal as numbers, Yes/No
 // as 1/0, dates in mdb-export's -T form of the tool's; OLE objects are left aside.
-TEST_F(Tool, CsvHoldsWhatMdbExportGivesOnTheCorpus) {
+TEST_F(ToolDb, CsvHoldsWhatMdbExportGivesOnTheCorpus) {
     const std::string mdbExport = "/usr/bin/mdb-export";
     if (!jet::HaveCorpus() || !std::filesystem::exists(mdbExport))
         GTEST_SKIP() << "no corpus or no mdb-export";
