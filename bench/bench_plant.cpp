@@ -102,6 +102,7 @@ fs::path WriteStation(const fs::path& base, int station, const Size& size) {
     testkit::catalogue::TestItemFile sys;
     sys.testResults = {{"Voltage", "Vout", "Output voltage", 1, 0, 0}};
     s.testItemFiles[0] = sys;
+    s.vectors = std::vector<testkit::catalogue::VectorDef>{}; // a station has one, if empty
     for (std::size_t i = 1; i < 6; ++i)
         s.testItemFiles[i] = testkit::catalogue::TestItemFile{};
     st::Program p;
@@ -133,22 +134,30 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Runs EXPLAIN ANALYZE three times (the first reads from disk into the server's cache) and
-// prints the last plan; returns the last execution time in ms.
+// Times a query with EXPLAIN ANALYZE three times (the first reads from disk into the server's
+// cache) and returns the last execution time in ms; then prints a plan with each node's times.
+// The timed runs leave those per-node clocks out: on a small query they cost as much as the
+// query's own work.
 double Explain(cli::pg::PgConnection& c, const char* title, const std::string& query) {
     std::printf("\n== %s\n%s\n", title, query.c_str());
-    double ms = 0;
-    std::string plan;
-    for (int i = 0; i < 3; ++i) {
-        plan.clear();
-        for (auto& row : c.Query("EXPLAIN (ANALYZE, BUFFERS) " + query)) {
-            plan += *row[0] + "\n";
+    auto run = [&](const char* options, std::string* plan) {
+        double ms = 0;
+        for (auto& row : c.Query("EXPLAIN (" + std::string(options) + ") " + query)) {
+            if (plan)
+                *plan += *row[0] + "\n";
             if (row[0]->rfind("Execution Time: ", 0) == 0)
                 ms = std::atof(row[0]->c_str() + 16);
         }
+        return ms;
+    };
+    double ms = 0;
+    for (int i = 0; i < 3; ++i) {
+        ms = run("ANALYZE, TIMING OFF", nullptr);
         std::printf("run %d: %.2f ms\n", i + 1, ms);
     }
-    std::printf("%s", plan.c_str());
+    std::string plan;
+    run("ANALYZE, BUFFERS", &plan);
+    std::printf("plan, timed per node:\n%s", plan.c_str());
     return ms;
 }
 
@@ -216,13 +225,14 @@ int main(int argc, char** argv) {
             "SELECT u.station, count(*) AS units,\n"
             "       round(100.0 * count(*) FILTER (WHERE u.tests = 1) / count(*), 1) AS"
             " first_pass_pct\n"
-            "FROM (SELECT station, tp, serial_no, max(retest_times) AS tests\n"
-            "        FROM ats.unit_test\n"
-            "       WHERE log_date >= date_trunc('month', date '2025-01-01') - interval '1 month'\n"
-            "         AND log_date <  date_trunc('month', date '2025-01-01')\n"
-            "       GROUP BY station, tp, serial_no) u\n"
-            "JOIN ats_log.\"TPInfo\" i ON i.station = u.station AND i.tp = u.tp\n"
-            "                       AND i.\"Key\" = 'ModelName' AND i.\"Value\" = 'PSU-12'\n"
+            "FROM (SELECT t.station, t.tp, t.serial_no, max(t.retest_times) AS tests\n"
+            "        FROM ats_log.\"TPInfo\" i\n"
+            "        JOIN ats.unit_test t ON t.station = i.station AND t.tp = i.tp\n"
+            "       WHERE i.\"Key\" = 'ModelName' AND i.\"Value\" = 'PSU-12'\n"
+            "         AND t.log_date >= date_trunc('month', date '2025-01-01') - interval '1"
+            " month'\n"
+            "         AND t.log_date <  date_trunc('month', date '2025-01-01')\n"
+            "       GROUP BY t.station, t.tp, t.serial_no) u\n"
             "GROUP BY u.station ORDER BY u.station");
         const double daily = Explain(
             c, "units, tests and retested units of PSU-200 per station and day, 30 days (README)",

@@ -115,7 +115,8 @@ private:
         const StationFile* file = nullptr;    // in the open transaction
         const StationFile* skipped = nullptr; // refused by the server: its pieces are passed over
         std::string fileId;
-        bool inCopy = false; // a COPY is open
+        bool inCopy = false;    // a COPY is open
+        bool summarize = false; // has rows ats.log_summary counts
         long long tableRows = 0;
         long long rows = 0;
         nlohmann::ordered_json counts = nlohmann::ordered_json::object();
@@ -204,6 +205,7 @@ void Exporter::DeleteOldRows(const std::string& path) {
         conn_.Query("DELETE FROM " + conn_.QuoteIdent(kLogSchema) + "." + conn_.QuoteIdent(table) +
                         " WHERE file_id = $1::bigint",
                     {it->second.fileId});
+    conn_.Query("DELETE FROM ats.log_summary WHERE file_id = $1::bigint", {it->second.fileId});
 }
 
 void Exporter::LoadLogFiles(const std::vector<const StationFile*>& files) {
@@ -264,6 +266,7 @@ void Exporter::TakePiece(LogPiece& p, OpenFile& open) {
                         ") FROM STDIN");
         open.inCopy = true;
         open.tableRows = 0;
+        open.summarize |= LogTables::IsHeadTable(p.table);
         break;
     }
     case LogPiece::Kind::Rows: {
@@ -291,6 +294,8 @@ void Exporter::TakePiece(LogPiece& p, OpenFile& open) {
         open.rows += open.tableRows;
         break;
     case LogPiece::Kind::FileEnd:
+        if (open.summarize)
+            logTables_.Summarize(open.fileId);
         conn_.Query("UPDATE ats.manifest SET row_counts = $2::jsonb WHERE file_id = $1::bigint",
                     {open.fileId, open.counts.dump()});
         conn_.Exec("COMMIT");

@@ -34,13 +34,17 @@ constexpr const char* kNoUnitTests =
     "SELECT NULL::text AS station, NULL::text AS tp, NULL::date AS log_date,"
     " NULL::text AS serial_no, NULL::integer AS retest_times, NULL::bigint AS file_id WHERE false";
 
+// What ats.log_summary holds of a log database, from its rows in ats.unit_test.
+constexpr const char* kSummaryOfRows =
+    "SELECT file_id, station, tp, log_date, count(DISTINCT serial_no), count(*),"
+    " count(DISTINCT serial_no) FILTER (WHERE retest_times > 1) FROM ats.unit_test u";
+
 // A log database without a date in its name (a station's copy of a day) is left out: its rows
 // would count a second time beside the real day's.
 constexpr const char* kDailySummary =
     "CREATE OR REPLACE VIEW ats.daily_summary AS"
-    " SELECT station, tp, log_date, count(DISTINCT serial_no) AS units, count(*) AS tests,"
-    " count(DISTINCT serial_no) FILTER (WHERE retest_times > 1) AS retested_units"
-    " FROM ats.unit_test WHERE log_date IS NOT NULL GROUP BY station, tp, log_date, file_id";
+    " SELECT station, tp, log_date, units, tests, retested_units FROM ats.log_summary"
+    " WHERE log_date IS NOT NULL";
 
 bool IsContextColumn(const std::string& folded) {
     for (const char* c : kContextColumns)
@@ -220,6 +224,12 @@ void CreateFixedSchema(pg::PgConnection& conn) {
         " station text NOT NULL, tp text NOT NULL, file_id bigint NOT NULL,"
         " seq_no integer NOT NULL, seq_order integer NOT NULL, seq_type integer NOT NULL,"
         " test_item text);"
+        // A row per log database with [HeadInfoSet] rows, written with them: a dashboard's day
+        // is then one row, not an aggregate over the day's tests.
+        "CREATE TABLE IF NOT EXISTS ats.log_summary ("
+        " file_id bigint PRIMARY KEY, station text NOT NULL, tp text NOT NULL, log_date date,"
+        " units bigint NOT NULL, tests bigint NOT NULL, retested_units bigint NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS log_summary_tp_log_date ON ats.log_summary (tp, log_date);"
         "CREATE INDEX IF NOT EXISTS test_item_station ON ats.test_item (station);"
         "CREATE INDEX IF NOT EXISTS test_item_var_station ON ats.test_item_var (station, item);"
         "CREATE INDEX IF NOT EXISTS test_program_file ON ats.test_program (file_id);"
@@ -333,6 +343,22 @@ void LogTables::DeriveFrom(Table& table, const std::string& key) {
 }
 
 void LogTables::EnsureDerived() {
+    // Log databases loaded without their summary row: all of them in a database of a version
+    // that had none, or whose ats.daily_summary still aggregates the tests itself.
+    auto unsummarized = [&] {
+        pg::Rows r = conn_.Query(
+            "SELECT NOT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_rewrite w ON w.oid = d.objid"
+            " WHERE w.ev_class = to_regclass('ats.daily_summary')"
+            " AND d.refobjid = to_regclass('ats.log_summary')),"
+            " to_regclass('ats.unit_test') IS NOT NULL");
+        if (r.at(0).at(0) == pg::Cell("t"))
+            return true;
+        if (r.at(0).at(1) != pg::Cell("t"))
+            return false;
+        r = conn_.Query("SELECT NOT EXISTS (SELECT 1 FROM ats.log_summary)"
+                        " AND EXISTS (SELECT 1 FROM ats.unit_test)");
+        return r.at(0).at(0) == pg::Cell("t");
+    };
     auto missing = [&] {
         for (auto& [key, t] : tables_) {
             if (std::find(t.indexes.begin(), t.indexes.end(), JoinIndexColumns(kContextIndex)) ==
@@ -347,7 +373,8 @@ void LogTables::EnsureDerived() {
                                      " to_regclass('ats.daily_summary') IS NULL");
         return views.at(0).at(0) == pg::Cell("t");
     };
-    if (!missing())
+    const bool fill = unsummarized();
+    if (!fill && !missing())
         return;
     conn_.Exec("BEGIN");
     try {
@@ -356,6 +383,12 @@ void LogTables::EnsureDerived() {
             DeriveFrom(t, key);
         if (tables_.find(kHeadTable) == tables_.end())
             ReplaceViews(true);
+        // Another export may have filled them since we looked: only what is still missing.
+        if (fill)
+            conn_.Exec(std::string("INSERT INTO ats.log_summary ") + kSummaryOfRows +
+                       " WHERE file_id IN (SELECT file_id FROM ats.manifest) AND NOT EXISTS"
+                       " (SELECT 1 FROM ats.log_summary s WHERE s.file_id = u.file_id)"
+                       " GROUP BY file_id, station, tp, log_date ON CONFLICT DO NOTHING");
         conn_.Exec("COMMIT");
         locked_ = false;
     } catch (const std::exception&) {
@@ -364,6 +397,16 @@ void LogTables::EnsureDerived() {
         Reload();
         throw;
     }
+}
+
+bool LogTables::IsHeadTable(const std::string& table) {
+    return Fold(PgName(table)) == kHeadTable;
+}
+
+void LogTables::Summarize(const std::string& fileId) {
+    conn_.Query(std::string("INSERT INTO ats.log_summary ") + kSummaryOfRows +
+                    " WHERE file_id = $1::bigint GROUP BY file_id, station, tp, log_date",
+                {fileId});
 }
 
 void LogTables::Lock() {

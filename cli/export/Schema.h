@@ -8,7 +8,8 @@
 // What dashboards ask is served by views and indexes made with the log tables: ats.unit_test (a
 // row per [HeadInfoSet] row with its serial number and retest count under fixed names and
 // types, whatever spelling and type the files gave those columns) and ats.daily_summary (units,
-// tests and retested units per log database with a date); every log table is indexed on
+// tests and retested units per log database with a date, read from ats.log_summary, which the
+// export writes with each database's rows); every log table is indexed on
 // (station, tp, log_date) and [HeadInfoSet] on its serial number, so one unit's history over
 // years of rows is an index lookup. Databases made by earlier versions get them on the next run.
 #pragma once
@@ -53,6 +54,10 @@ public:
     void EnsureDerived();
 
     void Commit() { locked_ = false; }
+    // Whether a table's rows are what ats.unit_test reads.
+    static bool IsHeadTable(const std::string& table);
+    // Writes a log database's row of ats.log_summary from its rows stored in this transaction.
+    void Summarize(const std::string& fileId);
     // DDL of a rolled back transaction is gone: read the server's state again.
     void Rollback() { Reload(); }
 

@@ -555,7 +555,7 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
 
     // A database an earlier version made, without views and indexes, gets them on the next
     // run, though no file changed.
-    c.Exec("DROP VIEW ats.daily_summary; DROP VIEW ats.unit_test;"
+    c.Exec("DROP VIEW ats.daily_summary; DROP VIEW ats.unit_test; DROP TABLE ats.log_summary;"
            " DROP INDEX ats_log.\"HeadInfoSet_SerialNo_idx\","
            " ats_log.\"SPCVar_station_tp_log_date_idx\"");
     r = Export(st.Root(), db, {"--json"});
@@ -565,6 +565,31 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
     EXPECT_NE(Indexes(c).find("HeadInfoSet: SerialNo"), std::string::npos);
     EXPECT_EQ(One(c, summary), "line-1 PSU 2024-03-01 2 2 0,line-1 PSU 2024-03-02 1 1 1,"
                                "line-1 PSU 2024-03-03 2 3 1");
+    // The day's rows are read from ats.log_summary, a row per log database, the copy's too.
+    const std::string summaryRows = "SELECT string_agg(concat_ws(' ', m.path, s.units, s.tests,"
+                                    " s.retested_units), ',' ORDER BY m.path) FROM"
+                                    " ats.log_summary s JOIN ats.manifest m USING (file_id)";
+    const std::string expectedRows =
+        "Log/PSU/PSU@20240301.mdb 2 2 0,Log/PSU/PSU@20240302.mdb 1 1 1,"
+        "Log/PSU/PSU@20240303 - Copy.mdb 2 3 1,Log/PSU/PSU@20240303.mdb 2 3 1";
+    EXPECT_EQ(One(c, summaryRows), expectedRows);
+
+    // The version before counted each day in the view: its database keeps that view and has
+    // no ats.log_summary until the next run fills it.
+    c.Exec("DROP VIEW ats.daily_summary; DROP TABLE ats.log_summary;"
+           " CREATE VIEW ats.daily_summary AS SELECT station, tp, log_date,"
+           " count(DISTINCT serial_no) AS units, count(*) AS tests,"
+           " count(DISTINCT serial_no) FILTER (WHERE retest_times > 1) AS retested_units"
+           " FROM ats.unit_test WHERE log_date IS NOT NULL"
+           " GROUP BY station, tp, log_date, file_id");
+    r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
+    EXPECT_EQ(One(c, summaryRows), expectedRows);
+    EXPECT_EQ(One(c, "SELECT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_rewrite w"
+                     " ON w.oid = d.objid WHERE w.ev_class = 'ats.daily_summary'::regclass"
+                     " AND d.refobjid = 'ats.log_summary'::regclass)"),
+              "t");
 
     // A file whose [RetestTimes] is text widens the column under the view, which still counts.
     jet::Table head =
@@ -584,6 +609,14 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
               "2 2 1");
     EXPECT_EQ(One(c, "SELECT sum(retest_times) FROM ats.unit_test WHERE log_date IS NOT NULL"),
               "12");
+
+    // A day loaded again replaces its summary row.
+    st.WriteLog(Day("20240303", {{"SN012", 1, std::vector<jet::Value>(7, kNull)}}, {}));
+    r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 1) << r.out;
+    EXPECT_EQ(One(c, summary), "line-1 PSU 2024-03-01 2 2 0,line-1 PSU 2024-03-02 1 1 1,"
+                               "line-1 PSU 2024-03-03 1 1 0,line-1 PSU 2024-03-04 2 2 1");
 }
 
 TEST(Export, HostileNamesStayNames) {
