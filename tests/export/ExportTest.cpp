@@ -870,6 +870,21 @@ std::string LoadState(PgConnection& c) {
     }
     for (auto& r : c.Query("SELECT path, kind, row_counts::text FROM ats.manifest ORDER BY path"))
         s += *r[0] + " " + *r[1] + " " + *r[2] + "\n";
+    // A log database's summary row is there exactly when its rows are, and counts them.
+    for (auto& r :
+         c.Query("SELECT coalesce(m.path, '(no manifest row)'),"
+                 " concat_ws(' ', s.units, s.tests, s.retested_units) FROM"
+                 " ats.log_summary s LEFT JOIN ats.manifest m USING (file_id) ORDER BY 1"))
+        s += "log_summary " + *r[0] + " " + *r[1] + "\n";
+    for (auto& r :
+         c.Query("SELECT file_id, s.units, u.units FROM (SELECT file_id, count(DISTINCT serial_no)"
+                 " AS units, count(*) AS tests, count(DISTINCT serial_no) FILTER (WHERE"
+                 " retest_times > 1) AS retested FROM ats.unit_test GROUP BY file_id) u"
+                 " FULL JOIN ats.log_summary s USING (file_id) WHERE s.units IS DISTINCT FROM"
+                 " u.units OR s.tests IS DISTINCT FROM u.tests OR s.retested_units IS DISTINCT"
+                 " FROM u.retested"))
+        ADD_FAILURE() << "file " << *r[0] << ": the summary counts " << r[1].value_or("no row")
+                      << " units, its rows " << r[2].value_or("none");
     for (const char* t : {"test_item", "test_item_var", "data_type", "vector_type", "vector_item",
                           "test_program", "test_sequence"})
         s += std::string(t) + " " + One(c, std::string("SELECT count(*) FROM ats.") + t) + "\n";
