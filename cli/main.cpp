@@ -216,6 +216,13 @@ void FailForLogDays(const std::string& tp,
                              " could not be read; the answer lacks them");
 }
 
+// What the answer lacks without one catalogue database: the last of them holds the vector types,
+// the others test items.
+std::string CatalogueLacks(const std::vector<std::string>& paths, const std::string& path) {
+    return &path == &paths.back() ? std::string("the station's vector types")
+                                  : "the test items of " + path.substr(path.find_last_of('\\') + 1);
+}
+
 // One line for the catalogue databases that are missing, instead of one per file, saying what
 // the answer then lacks; "" when none is.
 std::string MissingCatalogues(const std::vector<std::string>& paths,
@@ -250,19 +257,34 @@ void InitLibrary(const Options& options, bool loadCatalogues) {
         DllInitATSId(options.station);
     if (!loadCatalogues)
         return;
+    const std::vector<std::string> paths = atsreport::station::CatalogueDbPaths(StationOf(options));
     std::vector<std::string> missing;
-    const std::string line =
-        MissingCatalogues(atsreport::station::CatalogueDbPaths(StationOf(options)), missing);
+    const std::string line = MissingCatalogues(paths, missing);
     atsreport::station::Messages shown;
     {
         atsreport::station::MessageScope scope(shown);
         DllInitDataBaseInfo(CString(atsreport::station::RootWithSeparator(options.root)));
     }
-    for (const atsreport::station::Message& m : shown)
-        if (std::none_of(missing.begin(), missing.end(), [&](const std::string& path) {
-                return m.text.find("'" + path + "'") != std::string::npos;
-            }))
-            g_shown.push_back(m);
+    auto names = [&](const atsreport::station::Message& m, const std::string& path) {
+        return m.text.find("'" + path + "'") != std::string::npos;
+    };
+    for (atsreport::station::Message m : shown) {
+        if (std::any_of(missing.begin(), missing.end(),
+                        [&](const std::string& path) { return names(m, path); }))
+            continue; // said once, in the line below
+        // A catalogue database that is there but cannot be read leaves the answer short as a
+        // missing one does, and is said alike.
+        for (const std::string& path : paths) {
+            if (!names(m, path))
+                continue;
+            std::string text = m.text;
+            while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
+                text.pop_back();
+            m = {"", "warning: " + text + "; the answer lacks " + CatalogueLacks(paths, path)};
+            break;
+        }
+        g_shown.push_back(m);
+    }
     if (!line.empty())
         g_shown.push_back({"", line});
 }

@@ -291,6 +291,50 @@ void DamageFile(const fs::path& file, Damage damage) {
     }
 }
 
+// A catalogue database that is there but cannot be read leaves the answer short as a missing one
+// does: a warning that names it with what is wrong and says what the answer lacks.
+TEST_F(ToolMessages, UnreadableCataloguesSayWhatTheAnswerLacks) {
+    struct Case {
+        Damage damage;
+        const char* says;
+    };
+    const Case damages[] = {
+        {Damage::Truncated, "Unrecognized database format"},
+        {Damage::Garbage, "Unrecognized database format"},
+        {Damage::Fifo, "it is a FIFO, not a regular file"},
+        {Damage::Folder, "it is a directory, not a regular file"},
+    };
+    for (const Case& c : damages) {
+        SCOPED_TRACE(c.says);
+        const fs::path root = Copy();
+        const fs::path db = root / "Data" / "Db";
+        DamageFile(db / "SysTi_2.mdb", c.damage);
+        DamageFile(db / "Vector.mdb", c.damage);
+        for (const char* command : {"catalogue", "types"}) {
+            SCOPED_TRACE(command);
+            const ToolResult r = Tool(root, {command});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_NE(r.out, "");
+            const std::vector<std::string> lines = Lines(r.err);
+            ASSERT_EQ(lines.size(), 2u) << r.err;
+            const std::pair<std::string, std::string> expected[] = {
+                {"SysTi_2.mdb", "; the answer lacks the test items of SysTi_2.mdb"},
+                {"Vector.mdb", "; the answer lacks the station's vector types"}};
+            for (const auto& [file, lacks] : expected) {
+                const std::string path = "'" + (db / file).string() + "'";
+                auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                    return l.find(path) != std::string::npos;
+                });
+                ASSERT_NE(line, lines.end()) << path << " in\n" << r.err;
+                EXPECT_TRUE(StartsWith(*line, "atsreport: warning: ")) << *line;
+                EXPECT_NE(line->find(c.says), std::string::npos) << *line;
+                EXPECT_TRUE(line->ends_with(lacks)) << *line;
+            }
+        }
+        fs::remove_all(root);
+    }
+}
+
 // A damaged day of PSU-200's logs: what could be read is printed, the file is named as found on
 // disk with what is wrong with it, and the exit status is 1. (unit, which reads one day, is in
 // ToolFifoTest.)
