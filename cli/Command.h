@@ -96,6 +96,10 @@ void InitLibrary(const Options& options, bool loadCatalogues);
 // The station the options name, for the station layer (src/station).
 atsreport::station::Station StationOf(const Options& options);
 
+// The program a TP argument names, as its files have it when a name as shown was typed
+// (station::ResolveProgramName); CliError when that shown name fits several programs.
+std::string ProgramArgument(const Options& options, const std::string& typed);
+
 // The failure of a command that printed what it could read of a program's logs: the days that
 // could not be read whole, each named, in the one error line.
 [[noreturn]] void FailForLogDays(const std::string& tp,

@@ -40,7 +40,8 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
     if (o.station.empty())
         throw CliError("give the station a name: --station-name NAME");
     o.since = args.since; // "YYYYMMDD" by its option's transform
-    o.tps = args.tps;
+    for (const std::string& tp : args.tps)
+        o.tps.push_back(ProgramArgument(options, tp));
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
 
     exporter::ExportSummary s;

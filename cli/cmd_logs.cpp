@@ -81,7 +81,8 @@ atsreport::station::ProgramFacts FromLogs(const Options& options, const std::str
     return facts;
 }
 
-void RunLogs(const Options& options, const LogsArgs& args) {
+void RunLogs(const Options& options, LogsArgs args) {
+    args.tp = ProgramArgument(options, args.tp);
     const atsreport::station::ProgramFacts facts = FromLogs(options, args.tp);
     const TpContext& context = facts.context;
     std::vector<const TestDateEntry*> shown;
@@ -119,7 +120,8 @@ std::string DateInFourDigits(const atsreport::station::UnitHeader& unit, const s
     return AppendDateText(date, COleDateTime(field->value.date)) ? date : text;
 }
 
-void RunUnit(const Options& options, const UnitArgs& args) {
+void RunUnit(const Options& options, UnitArgs args) {
+    args.tp = ProgramArgument(options, args.tp);
     namespace station = atsreport::station;
     const station::UnitHeader unit =
         station::ReadUnitHeader(StationOf(options), args.tp, args.serial, args.last);

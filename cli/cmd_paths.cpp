@@ -17,7 +17,9 @@ struct PathsArgs {
     std::string tp;
 };
 
-void RunPaths(const Options& options, const PathsArgs& args) {
+void RunPaths(const Options& options, PathsArgs args) {
+    if (!args.tp.empty())
+        args.tp = ProgramArgument(options, args.tp);
     // The library composes the paths for the station's root while the call lasts.
     atsreport::station::Messages none;
     atsreport::station::LibraryCall call(StationOf(options), none);

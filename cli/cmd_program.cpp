@@ -97,7 +97,8 @@ void PrintContext(const TpContext& c) {
     PrintTable({"DATE", "UNITS", "SERIAL NUMBERS"}, rows);
 }
 
-void RunProgram(const Options& options, const ProgramArgs& args) {
+void RunProgram(const Options& options, ProgramArgs args) {
+    args.tp = ProgramArgument(options, args.tp);
     // The selection needs the root only; the catalogues are not loaded.
     const atsreport::station::ProgramFacts facts =
         atsreport::station::ReadProgramFacts(StationOf(options), args.tp, args.log);

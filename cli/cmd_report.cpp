@@ -190,7 +190,8 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
         throw CliError("cannot write the page to " + args.html);
 }
 
-void RunReport(const Options& options, const ReportArgs& args) {
+void RunReport(const Options& options, ReportArgs args) {
+    args.tp = ProgramArgument(options, args.tp);
     const st::Station station{options.root, options.station};
     st::ReportQuery query{args.since, args.until, Spec(args)};
     const st::Report report = st::ComputeReport(station, args.tp, query);

@@ -74,7 +74,8 @@ std::string ValueText(const CVariant& value) {
 }
 
 // Positions beyond the shorter of the two lists pair with null (JSON) or blanks (table).
-void RunVector(const Options& options, const VectorArgs& args) {
+void RunVector(const Options& options, VectorArgs args) {
+    args.tp = ProgramArgument(options, args.tp);
     InitLibrary(options, true);
     auto [type, items] = VectorType(args.type);
     // The catalogues are loaded; the selection reads the program file, as DllGetVectorData does.

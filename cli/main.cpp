@@ -206,6 +206,14 @@ void Shown(const atsreport::station::Messages& messages) {
     g_shown.insert(g_shown.end(), messages.begin(), messages.end());
 }
 
+std::string ProgramArgument(const Options& options, const std::string& typed) {
+    atsreport::station::ProgramName resolved =
+        atsreport::station::ResolveProgramName(StationOf(options), typed);
+    if (!resolved.error.empty())
+        throw CliError(resolved.error);
+    return std::move(resolved.name);
+}
+
 void FailForLogDays(const std::string& tp,
                     const std::vector<atsreport::station::LogDayProblem>& days) {
     for (const atsreport::station::LogDayProblem& d : days)

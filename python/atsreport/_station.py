@@ -20,6 +20,8 @@ DateLike = Union[str, datetime.date, pd.Timestamp]
 ResultSpec = Union[str, Tuple[str, Union[str, int, bool]]]
 # Numeric header columns to describe: names, or names with limits (lo, hi) or None.
 VarsSpec = Union[Sequence[str], Mapping[str, Optional[Tuple[float, float]]]]
+# A test program: its name as programs() shows it, or the bytes its files have on disk.
+ProgramName = Union[str, bytes]
 
 
 def snake_case(name: str) -> str:
@@ -135,8 +137,10 @@ class Station:
 
     ``root`` is the folder holding ``Data``, ``Program`` and ``Log``; names below it are found
     ignoring letter case. ``station`` is the station number, ``codepage`` the iconv name of the
-    code page the stations wrote 8-bit text of program files in (e.g. "CP936"). Message boxes
-    the library shows become ``atsreport.LibraryWarning`` warnings, or the text of the exception
+    code page the stations wrote 8-bit text of program files in (e.g. "CP936"). A test program
+    is named as ``programs()`` shows it (so in that code page) or by the bytes its files have
+    (``bytes``); a shown name that fits several programs is a LookupError. Message boxes the
+    library shows become ``atsreport.LibraryWarning`` warnings, or the text of the exception
     when a call fails.
     """
 
@@ -185,7 +189,7 @@ class Station:
         )
         return out
 
-    def program(self, name: str, *, from_log: bool = False) -> Program:
+    def program(self, name: ProgramName, *, from_log: bool = False) -> Program:
         """What selecting the program builds (LookupError when it cannot be selected)."""
         c = self._native.program(name, bool(from_log))
         return Program(
@@ -203,11 +207,11 @@ class Station:
 
     # ---- logs ----
 
-    def units(self, tp: str, date: DateLike) -> List[str]:
+    def units(self, tp: ProgramName, date: DateLike) -> List[str]:
         """The serial numbers the program logged on a date (LookupError: no log that day)."""
         return self._native.units(tp, _ymd(date))
 
-    def unit(self, tp: str, serial: str, *, last: bool = False) -> Dict[str, Any]:
+    def unit(self, tp: ProgramName, serial: str, *, last: bool = False) -> Dict[str, Any]:
         """A unit's first (last) test: {"date", "times", "header": {column: value}}.
 
         The date and times come from the retest records, the header from that day's log
@@ -218,14 +222,14 @@ class Station:
         header = {name: _scalar(row[name].iloc[0]) for name in row.columns}
         return {"date": date, "times": times, "header": header}
 
-    def vector(self, tp: str, type: Union[int, str], index: int) -> Dict[str, Any]:
+    def vector(self, tp: ProgramName, type: Union[int, str], index: int) -> Dict[str, Any]:
         """One vector stored in the program's file, as ``atsreport vector`` prints it."""
         out = self._native.vector(tp, str(type), int(index))
         return {snake_case(k): v for k, v in out.items()}
 
     def headers(
         self,
-        tp: str,
+        tp: ProgramName,
         *,
         since: Optional[DateLike] = None,
         until: Optional[DateLike] = None,
@@ -244,7 +248,7 @@ class Station:
 
     def report(
         self,
-        tp: str,
+        tp: ProgramName,
         *,
         since: Optional[DateLike] = None,
         until: Optional[DateLike] = None,
@@ -276,7 +280,7 @@ class Station:
         return self._native.report(
             tp, _ymd(since), _ymd(until), column, pass_text, _vars(vars))
 
-    def retests(self, tp: str) -> pd.DataFrame:
+    def retests(self, tp: ProgramName) -> pd.DataFrame:
         """[UUTRetest] of the program's TestInfo.mdb, typed as read_mdb types it."""
         return frame(self._native.retests(tp))
 

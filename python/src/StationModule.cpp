@@ -233,15 +233,17 @@ public:
         return out;
     }
 
-    py::object Program(const std::string& tp, bool fromLog) {
+    py::object Program(const std::string& typed, bool fromLog) {
         return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             CodePageScope scope(codepage_);
             return Json(Facts(tp, fromLog, shown).context);
         }));
     }
 
-    py::object Units(const std::string& tp, const std::string& date) {
+    py::object Units(const std::string& typed, const std::string& date) {
         std::vector<std::string> serials = CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             bool found = false;
             for (const st::LogDay& d : st::LogDays(station_, tp))
                 found = found || d.datePart == date;
@@ -264,8 +266,9 @@ public:
         return out;
     }
 
-    py::tuple Unit(const std::string& tp, const std::string& serial, bool last) {
+    py::tuple Unit(const std::string& typed, const std::string& serial, bool last) {
         st::UnitHeader unit = CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             st::UnitHeader u = st::ReadUnitHeader(station_, tp, serial, last);
             Keep(shown, u.messages);
             if (u.status == st::UnitStatus::NoRetestRecord)
@@ -290,8 +293,9 @@ public:
 
     // As `atsreport vector` prints it. DllGetVectorData reads the selected program's file, so
     // the program is selected from its file for the call and the previous selection put back.
-    py::object Vector(const std::string& tp, const std::string& type, int index) {
+    py::object Vector(const std::string& typed, const std::string& type, int index) {
         return JsonToPython(Catalogued([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             const int dataType = VectorType(type);
             const CVectorItemList& items = *DllGetVectorItemList(dataType);
             st::ProgramFacts facts = Facts(tp, false, shown);
@@ -313,8 +317,10 @@ public:
         }));
     }
 
-    py::tuple Headers(const std::string& tp, const std::string& since, const std::string& until) {
+    py::tuple Headers(const std::string& typed, const std::string& since,
+                      const std::string& until) {
         st::HeaderTable table = CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             st::HeaderQuery query;
             query.since = since;
             query.until = until;
@@ -340,11 +346,12 @@ public:
     // The report's figures as `atsreport report --json` gives them. A column no log database
     // of the period has is a KeyError, as an unknown column of a table is.
     py::object
-    Report(const std::string& tp, const std::string& since, const std::string& until,
+    Report(const std::string& typed, const std::string& since, const std::string& until,
            const std::optional<std::string>& resultColumn, const std::string& passText,
            const std::vector<std::tuple<std::string, std::optional<double>, std::optional<double>>>&
                vars) {
         return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             st::ReportQuery query{since, until, {resultColumn, passText, {}}};
             for (const auto& [name, lo, hi] : vars)
                 query.spec.vars.push_back({name, lo, hi});
@@ -364,8 +371,9 @@ public:
         }));
     }
 
-    py::list Retests(const std::string& tp) {
+    py::list Retests(const std::string& typed) {
         TableRead read = CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
             if (!IsTPNameGiven(CString(tp)) || !IsTPNameSafe(CString(tp)))
                 throw Refusal(Category::Lookup, "\"" + tp + "\" names no test program");
             return AtStation(station_, shown, [&] {
@@ -381,6 +389,17 @@ public:
     }
 
 private:
+    // The program a name given names, as the tool resolves it (st::ResolveProgramName) in the
+    // station's code page: a str as shown by programs(), or the bytes its files have. Refusal
+    // (Lookup) when that shown name fits several programs. Runs inside CallLibrary.
+    std::string Resolved(const std::string& name) {
+        CodePageScope scope(codepage_);
+        st::ProgramName program = st::ResolveProgramName(station_, name);
+        if (!program.error.empty())
+            throw Refusal(Category::Lookup, program.error);
+        return std::move(program.name);
+    }
+
     // What selecting tp builds; Refusal (Lookup) when it cannot be selected.
     st::ProgramFacts Facts(const std::string& tp, bool fromLog, std::vector<std::string>& shown) {
         st::ProgramFacts facts = st::ReadProgramFacts(station_, tp, fromLog);

@@ -330,3 +330,51 @@ def test_threads_share_one_library(demo_root):
 
     with ThreadPoolExecutor(max_workers=6) as pool:
         assert all(pool.map(work, range(36)))
+
+
+@pytest.fixture(scope="module")
+def cp1252_root(demo_root, tmp_path_factory):
+    """The demo station with PSU-200 also as "Prüf" written in CP1252 (program file, TestInfo.mdb
+    and one log day), and a log folder "Prýf" in CP1252 that shows as "Pr\ufffdf" too."""
+    root = tmp_path_factory.mktemp("cp1252") / "root"
+    shutil.copytree(demo_root, root)
+    name = os.fsdecode(b"Pr\xfcf")
+    shutil.copy(root / "Program" / "PSU-200.prg", root / "Program" / f"{name}.prg")
+    logs = root / "Log" / name
+    logs.mkdir()
+    shutil.copy(root / "Log" / "PSU-200" / "TestInfo.mdb", logs / "TestInfo.mdb")
+    shutil.copy(root / "Log" / "PSU-200" / "PSU-200@20240305.mdb", logs / f"{name}@20240305.mdb")
+    (root / "Log" / os.fsdecode(b"Pr\xfdf")).mkdir()
+    return root
+
+
+def test_program_named_as_shown_or_by_its_bytes(cp1252_root, tool):
+    station = atsreport.Station(cp1252_root, codepage="CP1252")
+    assert "Pr\u00fcf" in list(station.programs()["name"])
+    for name in ("Pr\u00fcf", b"Pr\xfcf"):
+        program = station.program(name, from_log=True)
+        assert program.model_name == station.program("PSU-200").model_name
+        assert list(program.test_dates) == ["20240305"]
+        assert station.units(name, "20240305") == station.units("PSU-200", "20240305")
+        assert station.headers(name).drop(columns="log_date").equals(
+            station.headers("PSU-200", since="20240305", until="20240305").drop(
+                columns="log_date"))
+        assert station.report(name)["units"] == station.report(
+            "PSU-200", since="20240305", until="20240305")["units"]
+        assert station.retests(name).equals(station.retests("PSU-200"))
+    # As the tool takes the same name.
+    shown = run_tool(tool, "--root", str(cp1252_root), "--codepage", "CP1252", "logs", "Pr\u00fcf")
+    assert list(station.program("Pr\u00fcf", from_log=True).test_dates) == [
+        d["date"] for d in shown["testDates"]]
+
+    # The bytes on disk need no code page; a name shown alike for two programs is no guess.
+    bare = atsreport.Station(cp1252_root)
+    assert list(bare.program(b"Pr\xfcf", from_log=True).test_dates) == ["20240305"]
+    with pytest.raises(LookupError, match=r'"Pr\\xFCf", "Pr\\xFDf"'):
+        bare.program("Pr\ufffdf")
+    with pytest.raises(LookupError, match=r'"Pr\\xFCf", "Pr\\xFDf"'):
+        bare.units("Pr\ufffdf", "20240305")
+    with pytest.raises(LookupError, match="cannot be selected"):
+        station.program("Nope")
+    with pytest.raises(TypeError):
+        station.program(1)

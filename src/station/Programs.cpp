@@ -6,6 +6,7 @@
 #include "db/ErrorPolicy.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
+#include "platform/Charset.h"
 #include "platform/FileSystem.h"
 #include "tpfile/TpDocument.h"
 
@@ -161,6 +162,50 @@ std::vector<ProgramPlace> ProgramPlaces(const Station& station) {
     for (auto& [key, place] : byKey)
         places.push_back(std::move(place));
     return places;
+}
+
+namespace {
+
+// A name as its bytes: printable ASCII as it is, every other byte as \xHH.
+std::string ByteText(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
+    Messages ignored;                   // listing folders shows nothing
+    LibraryCall call(station, ignored); // the code page stays as it is while names are compared
+    const std::vector<ProgramPlace> places = ProgramPlaces(station);
+    for (const ProgramPlace& place : places)
+        if (SameProgramName(place.name, typed))
+            return {std::string(typed), ""};
+    std::vector<const ProgramPlace*> shownAlike;
+    for (const ProgramPlace& place : places)
+        if (platform::EqualAsciiNoCase(platform::NameAsUtf8(place.name), typed))
+            shownAlike.push_back(&place);
+    if (shownAlike.empty())
+        return {std::string(typed), ""};
+    if (shownAlike.size() == 1)
+        return {shownAlike.front()->name, ""};
+    std::string names;
+    for (const ProgramPlace* place : shownAlike)
+        names += (names.empty() ? "\"" : ", \"") + ByteText(place->name) + "\"";
+    return {"", "the test program name \"" + platform::NameAsUtf8(typed) +
+                    "\" fits several programs as shown: " + names +
+                    "; name one by its bytes, or in the code page its name was written in"};
 }
 
 std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Messages& messages) {

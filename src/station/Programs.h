@@ -51,6 +51,21 @@ struct ProgramPlace {
 // but the two folders. ListPrograms adds the user database's rows and what each program holds.
 std::vector<ProgramPlace> ProgramPlaces(const Station& station);
 
+// What a program name a user typed names (ResolveProgramName).
+struct ProgramName {
+    std::string name;  // the name to read the program by: as its files have it when found, else
+                       // as typed
+    std::string error; // one line when the name as shown fits several programs; name is "" then
+};
+
+// The program a user means by `typed`. The program whose file or log folder has exactly that
+// name (ASCII letter case ignored, as everywhere) wins; failing that, the one whose name as the
+// tool shows it (platform::NameAsUtf8: in the stations' code page when one is set, else with
+// U+FFFD for each byte that is not UTF-8) equals it. A shown name that fits more than one program
+// is an error naming each by its bytes, never a guess. A name that fits none comes back as typed,
+// for the caller's own answer to a program that is not there.
+ProgramName ResolveProgramName(const Station& station, std::string_view typed);
+
 // Whether the station knows tp as ListPrograms lists it: a program file (or an entry in its
 // place), a log folder, or a row of [Test Program]. None when it has neither file nor folder and
 // the user database cannot be read (messages say why).

@@ -3,6 +3,7 @@
 #include "StationFixture.h"
 
 #include "frame/Selection.h"
+#include "platform/Charset.h"
 #include "station/Programs.h"
 #include "testkit/StringLists.h"
 #include "tpfile/TpDocument.h"
@@ -163,6 +164,89 @@ TEST_F(Programs, ListIsTheUnionOfFilesFoldersAndRows) {
     for (const station::ProgramInfo& p : list.programs)
         EXPECT_TRUE(p.messages.empty() && p.error.empty()) << p.name;
     EXPECT_TRUE(host.host.boxes.empty());
+}
+
+// A name typed as the tool shows it finds the program whose files have it in the station's code
+// page; the bytes on disk still do, and win over a name that only shows the same.
+TEST_F(Programs, TypedNameIsTheBytesOnDiskElseTheNameAsShown) {
+    st::Program pruef; // "Prüf" in CP1252
+    pruef.name = "Pr\xFC"
+                 "f";
+    pruef.file = st::ProgramFile{.modelName = "M"};
+    st::Program pryf; // "Prýf" in CP1252: shown as "Pr\uFFFDf" too without a code page
+    pryf.name = "Pr\xFD"
+                "f";
+    pryf.logFolder = true;
+    st::Program utf8; // "Prüf" written as UTF-8 on disk
+    utf8.name = "Pr\xC3\xBC"
+                "f";
+    utf8.logFolder = true;
+    st::Program mixe; // "Mixé" in CP1252
+    mixe.name = "Mix\xE9";
+    mixe.logFolder = true;
+    Write(st::Station{.programs = {pruef, pryf, utf8, mixe}});
+
+    struct Case {
+        const char* codePage;
+        std::string typed;
+        std::string name;  // "" for an error
+        std::string error; // a part of it
+    };
+    const Case cases[] = {
+        {"",
+         "Pr\xFC"
+         "f",
+         "Pr\xFC"
+         "f",
+         ""},
+        {"CP1252",
+         "Pr\xFC"
+         "f",
+         "Pr\xFC"
+         "f",
+         ""},
+        {"",
+         "PR\xFC"
+         "F",
+         "PR\xFC"
+         "F",
+         ""}, // ASCII letter case ignored: the library finds it
+        {"CP1252",
+         "Pr\xC3\xBD"
+         "f",
+         "Pr\xFD"
+         "f",
+         ""}, // "Prýf"
+        {"CP1252",
+         "Pr\xC3\xBC"
+         "f",
+         "Pr\xC3\xBC"
+         "f",
+         ""},                                         // the UTF-8 one's bytes win
+        {"CP1252", "mIX\xC3\xA9", "Mix\xE9", ""},     // ASCII case ignored as shown too
+        {"CP1252", "MIX\xC3\x89", "MIX\xC3\x89", ""}, // "MIXÉ": only ASCII is folded
+        {"", "Mix\xEF\xBF\xBD", "Mix\xE9", ""},       // one program shows so
+        {"", "Mix\xC3\xA9", "Mix\xC3\xA9", ""},       // not without the code page
+        {"CP1252", "Nope", "Nope", ""},
+        {"", "", "", ""},
+        {"",
+         "Pr\xEF\xBF\xBD"
+         "f",
+         "",
+         "\"Pr\xEF\xBF\xBD"
+         "f\" fits several programs as shown: \"Pr\\xFCf\", \"Pr\\xFDf\";"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::SetStationCodePage(c.codePage));
+        const station::ProgramName got = station::ResolveProgramName(Here(), c.typed);
+        EXPECT_EQ(got.name, c.name) << c.codePage << " " << c.typed;
+        if (c.error.empty()) {
+            EXPECT_EQ(got.error, "") << c.typed;
+        } else {
+            EXPECT_NE(got.error.find(c.error), std::string::npos) << got.error;
+        }
+    }
+    ASSERT_TRUE(platform::SetStationCodePage(""));
 }
 
 TEST_F(Programs, DamageStaysWithItsProgram) {
