@@ -754,6 +754,42 @@ TEST(Export, NamesInTheStationsCodePage) {
     }
 }
 
+// --tp takes a program as the export names it in its rows (converted with --codepage): the
+// files its name has on disk are the ones loaded. A name shown alike for two programs is no guess.
+TEST(Export, TestProgramNamedAsShown) {
+    Station st;
+    const fs::path root = st.dir.path();
+    for (const std::string name : {"Pr\xFC"
+                                   "f",
+                                   "Pr\xFD"
+                                   "f"}) {
+        fs::copy_file(root / "Program/PSU.prg", root / "Program" / (name + ".prg"));
+        fs::create_directories(root / "Log" / name);
+        fs::copy_file(st.LogPath("20240301"), root / "Log" / name / (name + "@20240301.mdb"));
+    }
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db,
+                    {"--codepage", "CP1252", "--tp",
+                     "Pr\xC3\xBC"
+                     "f"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE kind <>"
+                     " 'catalogue'"),
+              "Log/Pr\xC3\xBC"
+              "f/Pr\xC3\xBC"
+              "f@20240301.mdb,Program/Pr\xC3\xBC"
+              "f.prg");
+
+    r = Export(st.Root(), FreshDatabase(),
+               {"--tp", "Pr\xEF\xBF\xBD"
+                        "f"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("fits several programs as shown: \"Pr\\xFCf\", \"Pr\\xFDf\""),
+              std::string::npos)
+        << r.err;
+}
+
 // A manifest written before names were kept as bytes knew files by their (UTF-8) path: it gains
 // the bytes and the next run finds every file as it was.
 TEST(Export, ManifestOfAnEarlierVersionKeepsItsFiles) {
