@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RowStream.h"
+#include "station/Session.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,13 +16,9 @@ namespace cli {
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 
-// A path the library composed, as it is found on disk (or would be), with single '/' between
-// its components: the user database's composed path holds two backslashes in a row.
-std::string ShownPath(std::string_view composed);
-
-// The text with each quoted path that the library composed under the root ('root/Data\Db\…')
-// shown as it is found on disk, with '/'.
-std::string WithOsPaths(std::string_view text, std::string_view root);
+// Paths the library composed, shown as found on disk (see station/Session.h).
+using atsreport::station::ShownPath;
+using atsreport::station::WithOsPaths;
 
 // The width long lines are fitted to: the terminal's, else (a pipe, a file) 100 columns.
 std::size_t LineWidth();

@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include "station/Session.h"
+
 #include "db/CDaoException.h"
 #include "tpfile/RijndaelCipher.h"
 
@@ -82,10 +84,13 @@ py::object ExceptionClass(Category category) {
 
 } // namespace
 
-void RaiseFailure(const std::exception_ptr& failure, const std::vector<std::string>& shown) {
+void RaiseFailure(const std::exception_ptr& failure, const std::vector<std::string>& shown,
+                  std::string_view root) {
     Classified c;
     try {
         c = Classify(failure);
+        if (!root.empty())
+            c.text = atsreport::station::WithOsPaths(c.text, root);
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
         throw py::error_already_set();

@@ -16,6 +16,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pyatsreport {
@@ -33,8 +34,9 @@ private:
 };
 
 // Sets the Python exception for the failure, its text followed by the messages the library
-// showed, and throws pybind11::error_already_set. Needs the interpreter's lock.
+// showed, and throws pybind11::error_already_set. Needs the interpreter's lock. Given a station's
+// root, paths composed under it are shown as found on disk.
 [[noreturn]] void RaiseFailure(const std::exception_ptr& failure,
-                               const std::vector<std::string>& shown);
+                               const std::vector<std::string>& shown, std::string_view root = {});
 
 } // namespace pyatsreport

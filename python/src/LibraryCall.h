@@ -20,6 +20,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -35,8 +36,9 @@ void Keep(std::vector<std::string>& shown, const atsreport::station::Messages& m
 
 // Runs body (which returns a value) in the library, as described above, and returns its result.
 // A body that takes a std::vector<std::string>& may add messages of its own, such as those a
-// station function returns with its result.
-template <class Body> auto CallLibrary(Body&& body) {
+// station function returns with its result. Given the station's root, the paths the library
+// composed under it are shown in the messages as found on disk, as the tool shows them.
+template <class Body> auto CallLibrary(Body&& body, std::string_view root = {}) {
     std::vector<std::string> shown;
     auto run = [&] {
         if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
@@ -58,9 +60,12 @@ template <class Body> auto CallLibrary(Body&& body) {
             }
         }
         Keep(shown, boxes);
+        if (!root.empty())
+            for (std::string& message : shown)
+                message = atsreport::station::WithOsPaths(message, root);
     }
     if (failure)
-        RaiseFailure(failure, shown);
+        RaiseFailure(failure, shown, root);
     WarnShown(shown);
     return std::move(*result);
 }

@@ -444,6 +444,12 @@ private:
         });
     }
 
+    // Every call of the station's, so that its messages show the paths under its root as found
+    // on disk.
+    template <class Body> auto CallLibrary(Body&& body) {
+        return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root);
+    }
+
     st::Station station_;
     std::optional<std::string> codepage_;
 };

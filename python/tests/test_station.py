@@ -186,6 +186,8 @@ def test_report_of_damaged_and_copied_days(demo_root, tool, tmp_path):
     assert any("Copy.mdb" in t and "left out" in t for t in texts)
     assert any("PSU-200@20240306.mdb" in t for t in texts)
     assert [u["file"] for u in got["unreadable"]] == [str(logs / "PSU-200@20240306.mdb")]
+    assert str(logs / "PSU-200@20240306.mdb") in got["unreadable"][0]["error"]
+    assert not any("\\" in t for t in texts + [got["unreadable"][0]["error"]])
     assert "20240306" not in [d["date"] for d in got["days"]] and got["logDays"] == 29
 
     done = subprocess.run([tool, "--json", "--root", str(root), "report", "PSU-200", *args],
@@ -311,6 +313,25 @@ def test_message_boxes_become_warnings_not_output(demo_root, tmp_path, capfd):
         atsreport.Station(demo_root).test_items()  # a sound station shows nothing
     out, err = capfd.readouterr()
     assert out == "" and err == ""
+
+
+def test_paths_in_messages_are_shown_as_found_on_disk(demo_root, tmp_path):
+    # The library composes paths with backslashes; warnings and exceptions show them as the
+    # files are found, as the tool does.
+    root = tmp_path / "root"
+    shutil.copytree(demo_root, root)
+    (root / "Log" / "PSU-200" / "TestInfo.mdb").write_bytes(b"")
+    (root / "Data" / "Db" / "SysTi_2.mdb").write_bytes(b"not a database" * 300)
+    station = atsreport.Station(root)
+    with pytest.raises(atsreport.DamagedFileError) as caught:
+        station.unit("PSU-200", "PSU2400159")
+    assert str(root / "Log" / "PSU-200" / "TestInfo.mdb") in str(caught.value)
+    assert "\\" not in str(caught.value)
+    with pytest.warns(atsreport.LibraryWarning) as shown:
+        station.test_items()
+    texts = [str(w.message) for w in shown]
+    assert any(str(root / "Data" / "Db" / "SysTi_2.mdb") in t for t in texts), texts
+    assert not any("\\" in t for t in texts), texts
 
 
 def test_threads_share_one_library(demo_root):

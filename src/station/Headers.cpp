@@ -401,6 +401,8 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
             (!query.until.empty() && day.datePart > query.until))
             continue;
         ReadDay(day, query, current);
+        // The reason is read by people, in the tool's lines, its JSON and Python's warnings.
+        current.error = WithOsPaths(current.error, station.root);
         if (!day.regularFile) {
             const std::string osPath = platform::MapToOsPath(day.path);
             current.error = osPath + ": " + platform::NotAFileText(platform::KindOfOsPath(osPath));

@@ -2,9 +2,11 @@
 
 #include "frame/Globals.h"
 #include "frame/Paths.h"
+#include "platform/FileSystem.h"
 
 #include <atsreport/HostServices.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -14,6 +16,35 @@ std::string RootWithSeparator(std::string_view root) {
     std::string out(root);
     if (!out.empty() && out.back() != '/' && out.back() != '\\')
         out += '/';
+    return out;
+}
+
+std::string ShownPath(std::string_view composed) {
+    std::string path = platform::MapToOsPath(composed);
+    path.erase(
+        std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+        path.end());
+    return path;
+}
+
+std::string WithOsPaths(std::string_view text, std::string_view root) {
+    const std::string prefix = RootWithSeparator(root);
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t open = text.find('\''); open != std::string_view::npos;) {
+        const std::size_t close = text.find('\'', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view quoted = text.substr(open + 1, close - open - 1);
+        if (quoted.substr(0, prefix.size()) == prefix &&
+            quoted.find('\\') != std::string_view::npos) {
+            out.append(text.substr(done, open + 1 - done));
+            out += ShownPath(quoted);
+            done = close;
+        }
+        open = text.find('\'', close + 1);
+    }
+    out.append(text.substr(done));
     return out;
 }
 

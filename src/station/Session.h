@@ -33,6 +33,15 @@ struct Station {
 // '\', else with '/' appended.
 std::string RootWithSeparator(std::string_view root);
 
+// A path the library composed ('root/Data\Db\…'), as it is found on disk (or would be), with
+// single '/' between its components: the user database's composed path holds two backslashes in
+// a row.
+std::string ShownPath(std::string_view composed);
+
+// The text with each quoted path that the library composed under the root shown as ShownPath
+// shows it: what a person reads in a message, whichever client prints it.
+std::string WithOsPaths(std::string_view text, std::string_view root);
+
 // One message box the library showed.
 struct Message {
     std::string caption; // "" for the application's own box
