@@ -170,6 +170,12 @@ py::array LogDates(const std::vector<std::string>& parts) {
 }
 
 class NativeStation {
+    // Every call of the station's, so that its messages show the paths under its root as found
+    // on disk. (Defined before the members that use it, which deduce its type.)
+    template <class Body> auto CallLibrary(Body&& body) {
+        return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root);
+    }
+
 public:
     NativeStation(const py::bytes& root, int id, std::optional<std::string> codepage)
         : station_{std::string(root), id}, codepage_(std::move(codepage)) {
@@ -442,12 +448,6 @@ private:
                     return Json(body());
             });
         });
-    }
-
-    // Every call of the station's, so that its messages show the paths under its root as found
-    // on disk.
-    template <class Body> auto CallLibrary(Body&& body) {
-        return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root);
     }
 
     st::Station station_;
