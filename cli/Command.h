@@ -97,8 +97,10 @@ void InitLibrary(const Options& options, bool loadCatalogues);
 atsreport::station::Station StationOf(const Options& options);
 
 // The program a TP argument names, as its files have it when a name as shown was typed
-// (station::ResolveProgramName); CliError when that shown name fits several programs.
-std::string ProgramArgument(const Options& options, const std::string& typed);
+// (station::ResolveProgramName); CliError when that shown name fits several programs, or (with
+// mustExist) when the station has no such program, naming the ones nearest to it.
+std::string ProgramArgument(const Options& options, const std::string& typed,
+                            bool mustExist = true);
 
 // The failure of a command that printed what it could read of a program's logs: the days that
 // could not be read whole, each named, in the one error line.

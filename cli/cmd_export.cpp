@@ -41,7 +41,7 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
         throw CliError("give the station a name: --station-name NAME");
     o.since = args.since; // "YYYYMMDD" by its option's transform
     for (const std::string& tp : args.tps)
-        o.tps.push_back(ProgramArgument(options, tp));
+        o.tps.push_back(ProgramArgument(options, tp, false));
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
 
     exporter::ExportSummary s;

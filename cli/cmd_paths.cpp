@@ -19,7 +19,7 @@ struct PathsArgs {
 
 void RunPaths(const Options& options, PathsArgs args) {
     if (!args.tp.empty())
-        args.tp = ProgramArgument(options, args.tp);
+        args.tp = ProgramArgument(options, args.tp, false); // shows where it would be
     // The library composes the paths for the station's root while the call lasts.
     atsreport::station::Messages none;
     atsreport::station::LibraryCall call(StationOf(options), none);

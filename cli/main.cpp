@@ -2,7 +2,9 @@
 #include "Command.h"
 #include "Output.h"
 
+#include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "platform/Utf8.h"
 #include "station/Programs.h"
 #include "station/Session.h"
 
@@ -206,12 +208,37 @@ void Shown(const atsreport::station::Messages& messages) {
     g_shown.insert(g_shown.end(), messages.begin(), messages.end());
 }
 
-std::string ProgramArgument(const Options& options, const std::string& typed) {
-    atsreport::station::ProgramName resolved =
-        atsreport::station::ResolveProgramName(StationOf(options), typed);
+std::string ProgramArgument(const Options& options, const std::string& typed, bool mustExist) {
+    namespace st = atsreport::station;
+    const st::Station station = StationOf(options);
+    st::ProgramName resolved = st::ResolveProgramName(station, typed);
     if (!resolved.error.empty())
         throw CliError(resolved.error);
-    return std::move(resolved.name);
+    st::Messages shown;
+    if (!mustExist || st::KnowsProgram(station, resolved.name, shown) != false)
+        return std::move(resolved.name);
+    // A mistyped name: the same answer from every command, with the names it may have meant.
+    auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const st::ProgramPlace& p : st::ProgramPlaces(station)) {
+        const std::string name = platform::NameAsUtf8(p.name);
+        ranked.emplace_back(EditDistance(folded(typed), folded(name)), name);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    constexpr std::size_t kNamed = 5;
+    std::string names;
+    for (std::size_t i = 0; i < ranked.size() && i < kNamed; ++i)
+        names += (i ? ", " : "") + ranked[i].second;
+    if (ranked.size() > kNamed)
+        names += ", …";
+    throw CliError("the station has no test program \"" + platform::ValidUtf8(typed) + "\"" +
+                   (ranked.empty() ? "; it has none" : "; it has " + names));
 }
 
 void FailForLogDays(const std::string& tp,

@@ -98,7 +98,7 @@ TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
     const Case cases[] = {
         {{"logs", "TP", "--date", "20240306"}, "no log database of TP for the date 20240306"},
         {{"logs", "TP", "--serial", "U9"}, "unit \"U9\" is in no log database"},
-        {{"logs", "Nope"}, "\"Nope\" cannot be selected"},
+        {{"logs", "Nope"}, "the station has no test program \"Nope\"; it has "},
         {{"unit", "TP", "U9"}, "unit \"U9\" has no retest record"},
         {{"unit", "TP", "U3"}, "TP@20240401.mdb"},
         {{"unit", "TP", "U2", "Nothing"}, "no header variable \"Nothing\""},

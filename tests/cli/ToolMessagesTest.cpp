@@ -229,6 +229,37 @@ TEST_F(ToolMessages, MissingCataloguesAreOneLine) {
                                (root / "Data/Db/UserManage.mdb").string() + "'.\n");
 }
 
+// A program the station does not have is one answer from every command that takes one, naming
+// the programs it has, the nearest to what was typed first.
+TEST_F(ToolMessages, UnknownProgramNamesTheNearest) {
+    const fs::path root = Copy();
+    const std::vector<std::vector<std::string>> commands = {
+        {"program", "psu200"},           {"program", "psu200", "--log"},   {"logs", "psu200"},
+        {"--json", "logs", "psu200"},    {"unit", "psu200", "PSU2400159"}, {"report", "psu200"},
+        {"vector", "psu200", "20", "0"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ToolResult r = Tool(root, args);
+        EXPECT_EQ(r.exitCode, 1);
+        ExpectOneLine(r);
+        EXPECT_TRUE(StartsWith(r.err, "atsreport: the station has no test program \"psu200\"; it "
+                                      "has PSU-200, "))
+            << r.err;
+        for (const char* name : {"LP-8", "CHG-10"})
+            EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // A station without programs says so; paths still shows where a program would be.
+    fs::remove_all(root / "Program");
+    fs::remove_all(root / "Log");
+    fs::create_directory(root / "Log");
+    const ToolResult none = Tool(root, {"program", "NOPE"});
+    EXPECT_EQ(none.err, "atsreport: the station has no test program \"NOPE\"; it has none\n");
+    EXPECT_EQ(Tool(root, {"paths", "--tp", "PSU-200"}).exitCode, 0);
+    fs::remove_all(root);
+}
+
 // Paths are shown as found on disk, with '/'; the composed form stays beside them in paths.
 TEST(ToolPathsOnDisk, TableAndMessagesShowThePathOnDisk) {
     testkit::TempDir dir;

@@ -75,13 +75,11 @@ struct Case {
     const char* unknown; // part of the error for a program the station does not have; "" when
                          // the command answers (paths composes the name as given)
 };
+constexpr const char* kNoNope = "the station has no test program \"Nope\"; it has ";
 const Case kCases[] = {
-    {{"program", "TP"}, "test program \"Nope\" could not be selected"},
-    {{"program", "TP", "--log"}, "test program \"Nope\" could not be selected"},
-    {{"logs", "TP"}, "test program \"Nope\" cannot be selected from its logs"},
-    {{"unit", "TP", "U1"}, "/Log/Nope/TestInfo.mdb'."},
-    {{"report", "TP"}, "the station has no test program \"Nope\""},
-    {{"vector", "TP", "Curve", "0"}, "test program \"Nope\" could not be selected"},
+    {{"program", "TP"}, kNoNope},  {{"program", "TP", "--log"}, kNoNope},
+    {{"logs", "TP"}, kNoNope},     {{"unit", "TP", "U1"}, kNoNope},
+    {{"report", "TP"}, kNoNope},   {{"vector", "TP", "Curve", "0"}, kNoNope},
     {{"paths", "--tp", "TP"}, ""},
 };
 

@@ -74,8 +74,8 @@ TEST(ToolProgram, FailedSelectionShowsWhyAndExitsOne) {
     };
     const Case cases[] = {
         {{"program", "FILE", "--log"}, "TestInfo.mdb"}, // no test info: the engine's message
-        {{"program", "Absent"}, "could not be selected"},
-        {{"program", "../PWR"}, "could not be selected"},
+        {{"program", "Absent"}, "the station has no test program \"Absent\""},
+        {{"program", "../PWR"}, "the station has no test program \"../PWR\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--root", dir.path().string()};

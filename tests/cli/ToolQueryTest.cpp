@@ -206,7 +206,7 @@ TEST_F(ToolCatalogueQueries, StoredVectorThatDoesNotExistExitsOne) {
         const char* message;
     };
     const Case cases[] = {
-        {{"vector", "Nope", "Curve", "0"}, "test program \"Nope\" could not be selected"},
+        {{"vector", "Nope", "Curve", "0"}, "the station has no test program \"Nope\""},
         {{"vector", "TP", "Sine", "0"}, "no data type \"Sine\""},
         {{"vector", "TP", "Float", "0"}, "no vector type \"Float\""},
         {{"vector", "TP", "Curve", "2"}, "TP stores no vector of type Curve (21) at index 2"},
