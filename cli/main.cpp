@@ -142,31 +142,13 @@ bool AnyGiven(const std::vector<CLI::Option*>& places) {
     return false;
 }
 
-// The edit distance between two words (insertions, deletions, substitutions), for naming the
-// commands nearest to one that does not exist.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] =
-                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The command names, those nearest to `word` first (ties, and every name for an empty word, in
 // --help's order), comma separated.
 std::string CommandsNearest(std::string_view word, const std::vector<Command>& commands) {
     std::vector<std::pair<std::size_t, std::string>> ranked;
     for (const Command& c : commands)
-        ranked.emplace_back(word.empty() ? 0 : EditDistance(word, c.sub->get_name()),
+        ranked.emplace_back(word.empty() ? 0
+                                         : platform::EditDistanceNoCase(word, c.sub->get_name()),
                             c.sub->get_name());
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -214,31 +196,10 @@ std::string ProgramArgument(const Options& options, const std::string& typed, bo
     st::ProgramName resolved = st::ResolveProgramName(station, typed);
     if (!resolved.error.empty())
         throw CliError(resolved.error);
-    st::Messages shown;
-    if (!mustExist || st::KnowsProgram(station, resolved.name, shown) != false)
-        return std::move(resolved.name);
-    // A mistyped name: the same answer from every command, with the names it may have meant.
-    auto folded = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
-    std::vector<std::pair<std::size_t, std::string>> ranked;
-    for (const st::ProgramPlace& p : st::ProgramPlaces(station)) {
-        const std::string name = platform::NameAsUtf8(p.name);
-        ranked.emplace_back(EditDistance(folded(typed), folded(name)), name);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    constexpr std::size_t kNamed = 5;
-    std::string names;
-    for (std::size_t i = 0; i < ranked.size() && i < kNamed; ++i)
-        names += (i ? ", " : "") + ranked[i].second;
-    if (ranked.size() > kNamed)
-        names += ", …";
-    throw CliError("the station has no test program \"" + platform::ValidUtf8(typed) + "\"" +
-                   (ranked.empty() ? "; it has none" : "; it has " + names));
+    if (mustExist)
+        if (std::string error = st::NoSuchProgram(station, typed, resolved.name); !error.empty())
+            throw CliError(error);
+    return std::move(resolved.name);
 }
 
 void FailForLogDays(const std::string& tp,

@@ -397,12 +397,16 @@ public:
 private:
     // The program a name given names, as the tool resolves it (st::ResolveProgramName) in the
     // station's code page: a str as shown by programs(), or the bytes its files have. Refusal
-    // (Lookup) when that shown name fits several programs. Runs inside CallLibrary.
+    // (Lookup) when that shown name fits several programs, or when the station has no such
+    // program (a mistyped name would otherwise read as a program without data). Runs inside
+    // CallLibrary.
     std::string Resolved(const std::string& name) {
         CodePageScope scope(codepage_);
         st::ProgramName program = st::ResolveProgramName(station_, name);
         if (!program.error.empty())
             throw Refusal(Category::Lookup, program.error);
+        if (std::string error = st::NoSuchProgram(station_, name, program.name); !error.empty())
+            throw Refusal(Category::Lookup, error);
         return std::move(program.name);
     }
 

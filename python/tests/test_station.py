@@ -291,6 +291,11 @@ def test_errors(station, tmp_path):
         (lambda: station.unit("PSU-200", "NO-SUCH-UNIT"), LookupError),
         (lambda: station.vector("PSU-200", 20, 99), KeyError),
         (lambda: atsreport.Station(tmp_path, codepage="NO-SUCH-PAGE"), ValueError),
+        (lambda: station.retests("CHG-10"), FileNotFoundError),  # no TestInfo.mdb
+        # A program the station does not have, rather than one without data.
+        (lambda: station.headers("PSU200"), LookupError),
+        (lambda: station.unit("PSU200", "PSU2400159"), LookupError),
+        # No user database to say the program is unknown: the missing file is the answer.
         (lambda: atsreport.Station(tmp_path).retests("PSU-200"), FileNotFoundError),
     ]
     for call, expected in cases:
@@ -395,7 +400,7 @@ def test_program_named_as_shown_or_by_its_bytes(cp1252_root, tool):
         bare.program("Pr\ufffdf")
     with pytest.raises(LookupError, match=r'"Pr\\xFCf", "Pr\\xFDf"'):
         bare.units("Pr\ufffdf", "20240305")
-    with pytest.raises(LookupError, match="cannot be selected"):
+    with pytest.raises(LookupError, match='no test program "Nope"; it has .*Pr\u00fcf'):
         station.program("Nope")
     with pytest.raises(TypeError):
         station.program(1)

@@ -20,6 +20,10 @@ std::string MapToOsPath(std::string_view composed);
 // Letter case ignored for ASCII letters only, as the stations' file system compares names.
 bool EqualAsciiNoCase(std::string_view a, std::string_view b);
 
+// The edit distance (insertions, deletions, substitutions of bytes) between two names, ASCII
+// letter case ignored: how near a mistyped name is to one that exists.
+std::size_t EditDistanceNoCase(std::string_view a, std::string_view b);
+
 // Whether the mapped path names an existing file or directory.
 bool PathExists(std::string_view composed);
 bool IsRegularFile(std::string_view composed);

@@ -8,6 +8,7 @@
 #include "frame/Selection.h"
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "platform/Utf8.h"
 #include "tpfile/TpDocument.h"
 
 #include <atsreport/COleDateTime.h>
@@ -218,6 +219,28 @@ std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Me
         return std::nullopt;
     return std::any_of(rows.begin(), rows.end(),
                        [&](const UserRow& row) { return SameProgramName(row.name.view(), tp); });
+}
+
+std::string NoSuchProgram(const Station& station, std::string_view typed, std::string_view name) {
+    Messages shown; // an unreadable user database leaves the answer open: the caller's to give
+    if (KnowsProgram(station, name, shown) != false)
+        return "";
+    // Named as ListPrograms' clients show them: converted with the code page in use.
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const ProgramPlace& place : ProgramPlaces(station)) {
+        std::string shownName = platform::NameAsUtf8(place.name);
+        ranked.emplace_back(platform::EditDistanceNoCase(typed, shownName), std::move(shownName));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    constexpr std::size_t kNamed = 5;
+    std::string names;
+    for (std::size_t i = 0; i < ranked.size() && i < kNamed; ++i)
+        names += (i ? ", " : "") + ranked[i].second;
+    if (ranked.size() > kNamed)
+        names += ", …";
+    return "the station has no test program \"" + platform::ValidUtf8(typed) + "\"" +
+           (ranked.empty() ? "; it has none" : "; it has " + names);
 }
 
 bool IsStationRoot(const Station& station) {

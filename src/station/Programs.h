@@ -66,6 +66,11 @@ struct ProgramName {
 // for the caller's own answer to a program that is not there.
 ProgramName ResolveProgramName(const Station& station, std::string_view typed);
 
+// For a program the station does not have (KnowsProgram false for `name`, what `typed` resolved
+// to), the one line that says so and names the programs it has, the nearest to `typed` first;
+// "" when it has the program or cannot tell.
+std::string NoSuchProgram(const Station& station, std::string_view typed, std::string_view name);
+
 // Whether the station knows tp as ListPrograms lists it: a program file (or an entry in its
 // place), a log folder, or a row of [Test Program]. None when it has neither file nor folder and
 // the user database cannot be read (messages say why).
