@@ -284,7 +284,7 @@ public:
                 throw Refusal(Category::Lookup,
                               "unit \"" + serial + "\" has no header row in " + u.path);
             if (u.status != st::UnitStatus::Found)
-                throw Refusal(Category::Damaged, u.error);
+                throw Refusal(u.fileMissing ? Category::NotFound : Category::Damaged, u.error);
             return u;
         });
         py::list columns;

@@ -292,6 +292,7 @@ def test_errors(station, tmp_path):
         (lambda: station.vector("PSU-200", 20, 99), KeyError),
         (lambda: atsreport.Station(tmp_path, codepage="NO-SUCH-PAGE"), ValueError),
         (lambda: station.retests("CHG-10"), FileNotFoundError),  # no TestInfo.mdb
+        (lambda: station.unit("CHG-10", "X"), FileNotFoundError),
         # A program the station does not have, rather than one without data.
         (lambda: station.headers("PSU200"), LookupError),
         (lambda: station.unit("PSU200", "PSU2400159"), LookupError),
@@ -337,6 +338,17 @@ def test_paths_in_messages_are_shown_as_found_on_disk(demo_root, tmp_path):
     texts = [str(w.message) for w in shown]
     assert any(str(root / "Data" / "Db" / "SysTi_2.mdb") in t for t in texts), texts
     assert not any("\\" in t for t in texts), texts
+
+
+def test_unit_whose_day_is_missing(demo_root, tmp_path):
+    # The retest records name a day whose log database is gone: a missing file, not damage.
+    root = tmp_path / "root"
+    shutil.copytree(demo_root, root)
+    first = atsreport.Station(root).unit("PSU-200", "PSU2400159")["date"]
+    (root / "Log" / "PSU-200" / f"PSU-200@{first}.mdb").unlink()
+    with pytest.raises(FileNotFoundError) as caught:
+        atsreport.Station(root).unit("PSU-200", "PSU2400159")
+    assert f"PSU-200@{first}.mdb" in str(caught.value)
 
 
 def test_threads_share_one_library(demo_root):

@@ -58,6 +58,9 @@ bool FindTest(const CString& tp, std::string_view serialNo, bool last, UnitHeade
         unit.messages.resize(shownBefore);
         unit.status = UnitStatus::Failed;
         unit.error = Joined(shown);
+        unit.fileMissing =
+            platform::KindOfOsPath(platform::MapToOsPath(retests.m_strDBPath.view())) ==
+            platform::EntryKind::Missing;
         return false;
     }
     if (date.IsEmpty()) {
@@ -93,6 +96,7 @@ void ReadUnitRow(std::string_view serialNo, bool last, UnitHeader& unit) {
         unit.fields.clear();
         unit.status = UnitStatus::Failed;
         unit.error = e.GetDescription().str();
+        unit.fileMissing = e.GetKind() == CDaoException::fileNotFound;
     }
 }
 

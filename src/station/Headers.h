@@ -39,6 +39,7 @@ enum class UnitStatus {
 struct UnitHeader {
     UnitStatus status = UnitStatus::Failed;
     std::string error;               // Failed: the database error's description
+    bool fileMissing = false;        // Failed: because a database file is not there
     std::string date;                // YYYYMMDD of the test, from the retest records
     int times = 0;                   // [Times] of that test
     std::string path;                // the day's log database (composed path)
