@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,9 @@ std::string ProgramArgument(const Options& options, const std::string& typed,
 // could not be read whole, each named, in the one error line.
 [[noreturn]] void FailForLogDays(const std::string& tp,
                                  const std::vector<atsreport::station::LogDayProblem>& days);
+
+// The warning for a program file whose data ends before the document's last field.
+void WarnEndedEarly(const std::string& file, std::uint64_t endedAt);
 
 // Messages the station layer returned with its answer: printed with the command's own (as
 // warnings, or in its error line).

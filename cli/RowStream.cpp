@@ -73,6 +73,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.substr(run));
 }
 
+} // namespace
+
 std::size_t DisplayWidth(std::string_view s) {
     std::size_t w = 0;
     for (unsigned char c : s)
@@ -80,8 +82,6 @@ std::size_t DisplayWidth(std::string_view s) {
             ++w;
     return w;
 }
-
-} // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';

@@ -50,6 +50,9 @@ void AppendJsonInteger(std::string& out, long long value);
 // that is not valid.
 bool AppendDateText(std::string& out, const COleDateTime& date);
 
+// The columns UTF-8 text takes in a terminal: one per code point.
+std::size_t DisplayWidth(std::string_view s);
+
 // A CSV field (RFC 4180): quoted when it holds ',', '"', CR or LF, its quotes doubled; invalid
 // UTF-8 replaced.
 void AppendCsvField(std::string& out, std::string_view text);

@@ -160,9 +160,7 @@ void RunPrg(const Options& options, const std::string& file) {
                            (shown.empty() ? doc.LoadProblem() : atsreport::station::Joined(shown)));
     }
     if (!doc.Complete())
-        Shown({{"", fmt::format("warning: {}: the data ends at byte {}, before the document's "
-                                "last field; the fields after it have their defaults",
-                                file, doc.EndedAt())}});
+        WarnEndedEarly(file, doc.EndedAt());
     if (options.json) {
         OutBuffer out;
         WriteDocumentJson(out, file, doc);

@@ -33,13 +33,6 @@ std::string Joined(const CStringList& list) {
     return out;
 }
 
-// The number of columns the text takes: one per code point.
-std::size_t Columns(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 // The first of the serial numbers that fit in `width` columns, with "…" when some are left out;
 // at least one is shown. JSON has them all.
 std::string FittedList(const CStringList& list, std::size_t width) {
@@ -50,9 +43,9 @@ std::string FittedList(const CStringList& list, std::size_t width) {
     for (const CString& s : list) {
         const std::string text = ValidUtf8(s.view());
         const std::size_t separator = out.empty() ? 0 : 2;
-        const std::size_t after = used + separator + Columns(text);
+        const std::size_t after = used + separator + DisplayWidth(text);
         // The last one needs no room for the ellipsis after it.
-        if (!out.empty() && after + (left > 1 ? Columns(kMore) : 0) > width)
+        if (!out.empty() && after + (left > 1 ? DisplayWidth(kMore) : 0) > width)
             return out + std::string(kMore);
         out += (out.empty() ? "" : ", ") + text;
         used = after;
@@ -83,7 +76,7 @@ void PrintContext(const TpContext& c) {
     // The serial numbers get what the date and count columns leave, each with two blanks after.
     std::size_t dateWidth = 4, countWidth = 5;
     for (const TestDateEntry& d : c.testDates) {
-        dateWidth = std::max(dateWidth, Columns(d.date.view()));
+        dateWidth = std::max(dateWidth, DisplayWidth(d.date.view()));
         countWidth = std::max(countWidth, std::to_string(d.serialNumbers.GetCount()).size());
     }
     constexpr std::size_t kLeast = 20;
@@ -120,11 +113,9 @@ void RunProgram(const Options& options, ProgramArgs args) {
     }
     const std::optional<std::uint64_t>& endedAt = facts.programFileEndedAt;
     if (endedAt)
-        Shown({{"", fmt::format("warning: {}: the data ends at byte {}, before the document's last "
-                                "field; the fields after it have their defaults",
-                                platform::MapToOsPath(atsreport::station::ProgramFilePath(
-                                    StationOf(options), args.tp)),
-                                *endedAt)}});
+        WarnEndedEarly(
+            platform::MapToOsPath(atsreport::station::ProgramFilePath(StationOf(options), args.tp)),
+            *endedAt);
     if (options.json) {
         Json out = facts.context;
         out["complete"] = !endedAt;

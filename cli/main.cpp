@@ -197,9 +197,16 @@ std::string ProgramArgument(const Options& options, const std::string& typed, bo
     if (!resolved.error.empty())
         throw CliError(resolved.error);
     if (mustExist)
-        if (std::string error = st::NoSuchProgram(station, typed, resolved.name); !error.empty())
+        if (std::string error = st::NoSuchProgram(station, typed, resolved); !error.empty())
             throw CliError(error);
     return std::move(resolved.name);
+}
+
+void WarnEndedEarly(const std::string& file, std::uint64_t endedAt) {
+    g_shown.push_back({"", "warning: " + file + ": the data ends at byte " +
+                               std::to_string(endedAt) +
+                               ", before the document's last field; the fields after it have "
+                               "their defaults"});
 }
 
 void FailForLogDays(const std::string& tp,

@@ -405,7 +405,7 @@ private:
         st::ProgramName program = st::ResolveProgramName(station_, name);
         if (!program.error.empty())
             throw Refusal(Category::Lookup, program.error);
-        if (std::string error = st::NoSuchProgram(station_, name, program.name); !error.empty())
+        if (std::string error = st::NoSuchProgram(station_, name, program); !error.empty())
             throw Refusal(Category::Lookup, error);
         return std::move(program.name);
     }

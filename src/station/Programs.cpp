@@ -192,7 +192,7 @@ ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
     const std::vector<ProgramPlace> places = ProgramPlaces(station);
     for (const ProgramPlace& place : places)
         if (SameProgramName(place.name, typed))
-            return {std::string(typed), ""};
+            return {std::string(typed), "", true};
     std::vector<const ProgramPlace*> shownAlike;
     for (const ProgramPlace& place : places)
         if (platform::EqualAsciiNoCase(platform::NameAsUtf8(place.name), typed))
@@ -200,7 +200,7 @@ ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
     if (shownAlike.empty())
         return {std::string(typed), ""};
     if (shownAlike.size() == 1)
-        return {shownAlike.front()->name, ""};
+        return {shownAlike.front()->name, "", true};
     std::string names;
     for (const ProgramPlace* place : shownAlike)
         names += (names.empty() ? "\"" : ", \"") + ByteText(place->name) + "\"";
@@ -221,9 +221,10 @@ std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Me
                        [&](const UserRow& row) { return SameProgramName(row.name.view(), tp); });
 }
 
-std::string NoSuchProgram(const Station& station, std::string_view typed, std::string_view name) {
+std::string NoSuchProgram(const Station& station, std::string_view typed,
+                          const ProgramName& resolved) {
     Messages shown; // an unreadable user database leaves the answer open: the caller's to give
-    if (KnowsProgram(station, name, shown) != false)
+    if (resolved.onDisk || KnowsProgram(station, resolved.name, shown) != false)
         return "";
     // Named as ListPrograms' clients show them: converted with the code page in use.
     std::vector<std::pair<std::size_t, std::string>> ranked;

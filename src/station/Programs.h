@@ -53,9 +53,10 @@ std::vector<ProgramPlace> ProgramPlaces(const Station& station);
 
 // What a program name a user typed names (ResolveProgramName).
 struct ProgramName {
-    std::string name;  // the name to read the program by: as its files have it when found, else
-                       // as typed
-    std::string error; // one line when the name as shown fits several programs; name is "" then
+    std::string name;    // the name to read the program by: as its files have it when found, else
+                         // as typed
+    std::string error;   // one line when the name as shown fits several programs; name is "" then
+    bool onDisk = false; // a program file or log folder has that name
 };
 
 // The program a user means by `typed`. The program whose file or log folder has exactly that
@@ -66,10 +67,11 @@ struct ProgramName {
 // for the caller's own answer to a program that is not there.
 ProgramName ResolveProgramName(const Station& station, std::string_view typed);
 
-// For a program the station does not have (KnowsProgram false for `name`, what `typed` resolved
-// to), the one line that says so and names the programs it has, the nearest to `typed` first;
-// "" when it has the program or cannot tell.
-std::string NoSuchProgram(const Station& station, std::string_view typed, std::string_view name);
+// For a program the station does not have (KnowsProgram false for what `typed` resolved to),
+// the one line that says so and names the programs it has, the nearest to `typed` first; "" when
+// it has the program or cannot tell.
+std::string NoSuchProgram(const Station& station, std::string_view typed,
+                          const ProgramName& resolved);
 
 // Whether the station knows tp as ListPrograms lists it: a program file (or an entry in its
 // place), a log folder, or a row of [Test Program]. None when it has neither file nor folder and
