@@ -90,6 +90,7 @@ Command UnitCommand(CLI::App& app, const Options& options);
 Command ExportCommand(CLI::App& app, const Options& options);
 Command ProgramsCommand(CLI::App& app, const Options& options);
 Command ReportCommand(CLI::App& app, const Options& options);
+Command UnitsCommand(CLI::App& app, const Options& options);
 
 // Tells the library the station and root; loads the catalogues only when asked to.
 void InitLibrary(const Options& options, bool loadCatalogues);

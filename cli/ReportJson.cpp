@@ -31,9 +31,10 @@ Json ReportJson(const std::string& tp, const std::string& since, const std::stri
     for (const auto& d : f.days)
         days.push_back({{"date", d.date},
                         {"tests", d.tests},
-                        {"units", d.units},
+                        {"firstTested", d.firstTested},
                         {"retestedUnits", d.retestedUnits},
                         {"firstPass", Opt(d.firstPass)},
+                        {"secondPass", Opt(d.secondPass)},
                         {"finalPass", Opt(d.finalPass)}});
     for (const auto& v : f.vars) {
         Json bins = Json::array();
@@ -54,10 +55,14 @@ Json ReportJson(const std::string& tp, const std::string& since, const std::stri
                         {"histogram", bins}});
     }
     for (const auto& u : f.retested)
-        retested.push_back({{"serialNo", u.serialNo},
-                            {"tests", u.tests},
-                            {"firstDate", u.firstDate},
-                            {"lastDate", u.lastDate}});
+        retested.push_back(
+            {{"serialNo", u.serialNo},
+             {"tests", u.tests},
+             {"firstDate", u.firstDate},
+             {"lastDate", u.lastDate},
+             {"firstAttempt", u.firstAttempt ? Json(*u.firstAttempt) : Json(nullptr)},
+             {"lastPassed", u.lastPassed ? Json(*u.lastPassed) : Json(nullptr)},
+             {"cohort", u.cohort}});
     for (const auto& u : report.unreadable)
         unreadable.push_back({{"file", ShownLogPath(u.day)}, {"error", u.error}});
     return {{"testProgram", tp},
@@ -66,15 +71,37 @@ Json ReportJson(const std::string& tp, const std::string& since, const std::stri
             {"logDays", f.days.size()},
             {"units", f.units},
             {"tests", f.tests},
+            {"firstTested", f.firstTested},
+            {"carriedIn", f.carriedIn},
             {"retestedUnits", f.retestedUnits},
             {"firstPass", Opt(f.firstPass)},
+            {"secondPass", Opt(f.secondPass)},
             {"finalPass", Opt(f.finalPass)},
+            {"carriedInPassed", Opt(f.carriedInPassed)},
             {"firstPassYield", Opt(f.firstPassYield)},
+            {"secondPassYield", Opt(f.secondPassYield)},
             {"finalYield", Opt(f.finalYield)},
             {"days", days},
             {"vars", vars},
             {"retested", retested},
             {"unreadable", unreadable}};
+}
+
+Json UnitResultJson(const st::UnitResult& u) {
+    auto text = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+    auto flag = [](const std::optional<bool>& v) { return v ? Json(*v) : Json(nullptr); };
+    return {{"serialNo", u.serialNo},
+            {"firstDate", u.firstDate},
+            {"firstTestTime", text(u.firstTestTime)},
+            {"tests", u.tests},
+            {"firstAttempt", u.firstAttempt ? Json(*u.firstAttempt) : Json(nullptr)},
+            {"firstResult", text(u.firstResult)},
+            {"firstPassed", flag(u.firstPassed)},
+            {"lastDate", u.lastDate},
+            {"lastTestTime", text(u.lastTestTime)},
+            {"lastResult", text(u.lastResult)},
+            {"lastPassed", flag(u.lastPassed)},
+            {"cohort", u.cohort}};
 }
 
 std::string ShownLogPath(const st::LogDay& day) {

@@ -10,12 +10,18 @@
 
 namespace cli {
 
-// {"testProgram", "since", "until", "logDays", "units", "tests", "retestedUnits", "firstPass",
-//  "finalPass", "firstPassYield", "finalYield", "days", "vars", "retested", "unreadable"}.
+// {"testProgram", "since", "until", "logDays", "units", "tests", "firstTested", "carriedIn",
+//  "retestedUnits", "firstPass", "secondPass", "finalPass", "carriedInPassed", "firstPassYield",
+//  "secondPassYield", "finalYield", "days", "vars", "retested", "unreadable"}.
 // since and until are "YYYYMMDD" or "" (null); dates are "YYYYMMDD" texts; an unreadable log
 // database is {"file", "error"} with the file as found on disk.
 Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
                 const atsreport::station::Report& report);
+
+// One unit of a period's list: {"serialNo", "firstDate", "firstTestTime", "tests",
+// "firstAttempt", "firstResult", "firstPassed", "lastDate", "lastTestTime", "lastResult",
+// "lastPassed", "cohort"}, dates "YYYYMMDD", test times ISO 8601, absent values null.
+Json UnitResultJson(const atsreport::station::UnitResult& unit);
 
 // A log database as the user finds it on disk, not in the stations' composed form.
 std::string ShownLogPath(const atsreport::station::LogDay& day);

@@ -231,13 +231,13 @@ std::string DaysChart(const ReportPageInput& in) {
     const bool withResult = in.resultColumn.has_value();
     std::uint64_t most = 0;
     for (const auto& day : f.days)
-        most = std::max(most, day.units);
+        most = std::max(most, day.firstTested);
     Plot plot = MakePlot(kChartWidth, kChartHeight, kMarginRight, static_cast<double>(most), 5);
-    std::string svg = SvgOpen(plot, "units-per-day", "Units per day",
-                              withResult ? "Units by the day of their first test: passed first "
+    std::string svg = SvgOpen(plot, "units-per-day", "First-tested units per day",
+                              withResult ? "Units by the day of their attempt 1: passed first "
                                            "time, failed and retested, failed and not retested; "
                                            "the line is the first-pass yield."
-                                         : "Units by the day of their first test: tested once or "
+                                         : "Units by the day of their attempt 1: tested once or "
                                            "retested.");
     YAxis(svg, plot, "units");
     const std::size_t n = std::max<std::size_t>(f.days.size(), 1);
@@ -261,26 +261,26 @@ std::string DaysChart(const ReportPageInput& in) {
             const std::uint64_t retested = d.failedFirstRetested.value_or(0);
             stack("first-pass", firstPass, "passed first time");
             stack("retested", retested, "failed and retested");
-            stack("failed", d.units - std::min(d.units, firstPass + retested),
+            stack("failed", d.firstTested - std::min(d.firstTested, firstPass + retested),
                   "failed, not retested");
         } else {
-            stack("once", d.units - d.retestedUnits, "tested once");
+            stack("once", d.firstTested - d.retestedUnits, "tested once");
             stack("retested", d.retestedUnits, "retested");
         }
         if (every > 0 && i % every == 0)
             svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
                                "text-anchor=\"middle\">{}</text>",
                                x + width / 2, plot.bottom + 15, Escape(date.substr(5)));
-        if (withResult && d.units > 0) {
+        if (withResult && d.firstTested > 0) {
             const double y =
                 plot.top + (plot.bottom - plot.top) * (1 - static_cast<double>(*d.firstPass) /
-                                                               static_cast<double>(d.units));
+                                                               static_cast<double>(d.firstTested));
             line += fmt::format("{}{:.1f},{:.1f}", line.empty() ? "M" : " L", x + width / 2, y);
             dots += fmt::format(
                 "<circle class=\"yield-dot\" cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"2.5\">"
                 "<title>{}: first-pass yield {}</title></circle>",
                 x + width / 2, y, date,
-                Percent(static_cast<double>(*d.firstPass) / static_cast<double>(d.units)));
+                Percent(static_cast<double>(*d.firstPass) / static_cast<double>(d.firstTested)));
         }
     }
     if (!f.days.empty())
@@ -399,15 +399,20 @@ std::string Card(std::string_view label, const std::string& value, const std::st
 std::string Summary(const ReportPageInput& in) {
     const st::ReportFigures& f = *in.figures;
     std::string html = "<div class=\"cards\">";
+    if (in.resultColumn) {
+        const std::string of = fmt::format(" of {} first tested", f.firstTested);
+        html += Card("first-pass yield", Percent(f.firstPassYield), Count(f.firstPass) + of);
+        html += Card("second-pass yield", Percent(f.secondPassYield), Count(f.secondPass) + of);
+        html += Card("final yield", Percent(f.finalYield), Count(f.finalPass) + of);
+    }
+    html += Card("first tested", std::to_string(f.firstTested), "attempt 1 in the period");
+    html += Card("retested units", std::to_string(f.retestedUnits), "of those first tested");
+    html +=
+        Card("carried in", std::to_string(f.carriedIn),
+             in.resultColumn ? fmt::format("{} passed their last test", Count(f.carriedInPassed))
+                             : std::string("first tested before the period"));
     html += Card("units", std::to_string(f.units));
     html += Card("tests", std::to_string(f.tests));
-    html += Card("retested units", std::to_string(f.retestedUnits));
-    if (in.resultColumn) {
-        html += Card("first-pass yield", Percent(f.firstPassYield),
-                     fmt::format("{} of {} units", Count(f.firstPass), f.units));
-        html += Card("final yield", Percent(f.finalYield),
-                     fmt::format("{} of {} units", Count(f.finalPass), f.units));
-    }
     return html + "</div>";
 }
 
@@ -450,33 +455,44 @@ std::string Head(const ReportPageInput& in) {
 std::string DaysTable(const ReportPageInput& in) {
     const bool withResult = in.resultColumn.has_value();
     std::string html = "<div class=\"scroll\"><table class=\"days\"><thead><tr><th>date</th>"
-                       "<th>tests</th><th>units</th><th>retested</th>";
+                       "<th>tests</th><th>first tested</th><th>retested</th>";
     if (withResult)
-        html += "<th>first pass</th><th>final pass</th><th>first-pass yield</th>";
+        html += "<th>first pass</th><th>second pass</th><th>final pass</th>"
+                "<th>first-pass yield</th>";
     html += "</tr></thead><tbody>";
     for (const auto& d : in.figures->days) {
         html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", IsoDate(d.date),
-                            d.tests, d.units, d.retestedUnits);
+                            d.tests, d.firstTested, d.retestedUnits);
         if (withResult)
-            html += fmt::format(
-                "<td>{}</td><td>{}</td><td>{}</td>", Count(d.firstPass), Count(d.finalPass),
-                d.units ? Percent(static_cast<double>(*d.firstPass) / static_cast<double>(d.units))
-                        : "–");
+            html += fmt::format("<td>{}</td><td>{}</td><td>{}</td><td>{}</td>", Count(d.firstPass),
+                                Count(d.secondPass), Count(d.finalPass),
+                                d.firstTested ? Percent(static_cast<double>(*d.firstPass) /
+                                                        static_cast<double>(d.firstTested))
+                                              : "–");
         html += "</tr>";
     }
     return html + "</tbody></table></div>\n";
 }
 
-std::string RetestedTable(const st::ReportFigures& f) {
-    if (f.retested.empty())
-        return "<p>No unit was tested more than once.</p>\n";
-    std::string html = "<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
-                       "<th>serial number</th><th>tests</th><th>first test</th><th>last test</th>"
-                       "</tr></thead><tbody>";
-    for (const auto& u : f.retested)
-        html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>",
-                            Escape(u.serialNo), u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate));
-    return html + "</tbody></table></div>\n";
+// The units tested more than once in the period, of the cohort or carried in.
+std::string RetestedTable(const st::ReportFigures& f, bool cohort) {
+    std::string rows;
+    for (const auto& u : f.retested) {
+        if (u.cohort != cohort)
+            continue;
+        rows += fmt::format(
+            "<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>",
+            Escape(u.serialNo), u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate),
+            u.firstAttempt ? std::to_string(*u.firstAttempt) : "–",
+            u.lastPassed ? (*u.lastPassed ? "passed" : "failed") : "–");
+    }
+    if (rows.empty())
+        return cohort ? "<p>No unit first tested in the period was tested more than once.</p>\n"
+                      : "<p>No unit carried in was tested more than once.</p>\n";
+    return "<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
+           "<th>serial number</th><th>tests</th><th>first test</th><th>last test</th>"
+           "<th>first attempt</th><th>last result</th></tr></thead><tbody>" +
+           rows + "</tbody></table></div>\n";
 }
 
 } // namespace
@@ -487,7 +503,8 @@ std::string ReportPageHtml(const ReportPageInput& in) {
     html += "<main>\n<h2>Summary</h2>\n" + Summary(in);
     html += "\n<h2>Units per day</h2>\n<figure><div class=\"scroll\">" + DaysChart(in) + "</div>" +
             DaysLegend(in.resultColumn.has_value()) +
-            "<figcaption>Each unit counts on the day of its first test in the period.</figcaption>"
+            "<figcaption>Each unit counts on the day of its attempt 1 ([RetestTimes] 1); units "
+            "first tested before the period are carried in and counted apart.</figcaption>"
             "</figure>\n" +
             DaysTable(in);
     for (const auto& v : f.vars) {
@@ -495,11 +512,16 @@ std::string ReportPageHtml(const ReportPageInput& in) {
                 "</h3><figure class=\"scroll\">" + HistogramChart(v) +
                 "</figure></div><div><h3>&nbsp;</h3>" + StatsTable(v) + "</div></section>\n";
     }
-    html += "<h2>Retested units</h2>\n" + RetestedTable(f);
+    html += "<h2>Retested units</h2>\n" + RetestedTable(f, true);
+    html += "<h2>Carried-in units tested again</h2>\n" + RetestedTable(f, false);
     html += "</main>\n<footer>A unit is one serial number; a test is one row of its header "
-            "table. A unit's first test is its row with the lowest log date and retest count, its "
-            "last test the highest. First-pass yield: units whose first test passed, over units; "
-            "final yield: units whose last test passed, over units. Made by atsreport.</footer>\n"
+            "table, and [RetestTimes] is its running number for that unit. Units whose attempt 1 "
+            "([RetestTimes] 1) lies in the period are first tested; the others were carried in. "
+            "First-pass yield: first-tested units whose attempt 1 passed; second-pass yield: "
+            "whose attempt 1 or 2 passed; final yield: whose last test in the period passed; "
+            "each over the first-tested units. A day's first-pass figures do not depend on the "
+            "period; its second-pass and final figures see retests up to the period's end only. "
+            "Made by atsreport.</footer>\n"
             "</body>\n</html>\n";
     return html;
 }

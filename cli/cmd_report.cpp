@@ -13,7 +13,9 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -31,31 +33,37 @@ struct ReportArgs {
 };
 
 constexpr const char* kDefinitions =
-    "Definitions: the source is [HeadInfoSet] of every log database of TP in the period (by the "
-    "date in its\nname; files whose date part is no date, such as copies, are left out); each row "
-    "is one test of the unit\nnamed by its [SerialNo]. Values are compared as DllGetHeaderVarValue "
-    "formats them (a Yes/No\ncolumn passes with --result Passed=1); letter case counts.\n"
-    "  units: distinct serial numbers; tests: rows. A unit's first test is its row with the "
-    "lowest (log date,\n  [RetestTimes]), its last test the highest.\n"
-    "  retested units: units with more than one test in the period.\n"
-    "  first pass / final pass: units whose first / last test passed (with --result); yields are "
-    "these over\n  units.\n"
-    "  days: per log database, the tests logged that day and the units whose first test was that "
-    "day.\n"
-    "  vars: per --var over every test row: n numeric values, skipped (Null or not a number), "
-    "mean,\n  stddev (sample, n - 1), min, max; with LO:HI the values out of range (below LO or "
-    "above HI),\n  Cp = (HI - LO) / (6 stddev), Cpk = min(HI - mean, mean - LO) / (3 stddev), and "
-    "a histogram.\n"
-    "Exit status 1 when a log database could not be read (the report is made from the others), "
-    "when no\nlog database of the period has a column named by --result or --var, or when the "
-    "station does not\nknow TP (no program file, log folder or [Test Program] row).\n"
-    "--json prints {\"testProgram\", \"since\", \"until\", \"logDays\", \"units\", \"tests\", "
-    "\"retestedUnits\", \"firstPass\",\n\"finalPass\", \"firstPassYield\", \"finalYield\", "
-    "\"days\": [{\"date\", \"tests\", \"units\", \"retestedUnits\",\n\"firstPass\", "
-    "\"finalPass\"}], \"vars\": [{\"name\", \"n\", \"skipped\", \"mean\", \"stddev\", \"min\", "
-    "\"max\", \"lo\", \"hi\",\n\"outOfRange\", \"cp\", \"cpk\", \"histogram\": [{\"from\", "
-    "\"to\", \"count\"}]}], \"retested\": [{\"serialNo\", \"tests\",\n\"firstDate\", "
-    "\"lastDate\"}], \"unreadable\": [{\"file\", \"error\"}]}.";
+    "Definitions: the source is [HeadInfoSet] of every log database of TP in the period (by the\n"
+    "date in its name; copies such as \"T@20240307 - Copy.mdb\" are left out); each row is one\n"
+    "test of the unit named by its [SerialNo], and [RetestTimes] is the test's running number\n"
+    "for that unit (1 = its first test). Result values compare as the library formats them\n"
+    "(a Yes/No column passes with --result Passed=1); letter case counts.\n"
+    "  units: distinct serial numbers; tests: rows.\n"
+    "  first tested (the cohort): units with a row of [RetestTimes] 1 in the period; the\n"
+    "  earliest such row (by log date, then row order) is the unit's attempt 1. Carried in:\n"
+    "  the other units (first tested before the period, or [RetestTimes] Null).\n"
+    "  first pass: cohort units whose attempt 1 passed; second pass: whose attempt 1 or 2\n"
+    "  passed; final pass: whose last test in the period (log date, [RetestTimes], row order)\n"
+    "  passed. Yields are these over first tested. Carried in passed: carried-in units whose\n"
+    "  last test passed. Retested units: cohort units with more than one test.\n"
+    "  days: per log database, its tests, and the cohort units whose attempt 1 is in it. A\n"
+    "  day's first tested and first pass do not depend on the period; its second pass, final\n"
+    "  pass and retested units see retests up to --until only.\n"
+    "  vars: per --var over every test row: n numeric values, skipped (Null or not a\n"
+    "  number), mean, stddev (sample, n - 1), min, max; with LO:HI the values out of range,\n"
+    "  Cp = (HI - LO) / (6 stddev), Cpk = min(HI - mean, mean - LO) / (3 stddev), a histogram.\n"
+    "Exit status 1 when a log database could not be read (the report is made from the\n"
+    "others), when no log database of the period has a column named by --result or --var, or\n"
+    "when the station does not know TP. A --result value no test holds is a warning.\n"
+    "--json prints {\"testProgram\", \"since\", \"until\", \"logDays\", \"units\", \"tests\",\n"
+    "\"firstTested\", \"carriedIn\", \"retestedUnits\", \"firstPass\", \"secondPass\",\n"
+    "\"finalPass\", \"carriedInPassed\", \"firstPassYield\", \"secondPassYield\", \"finalYield\",\n"
+    "\"days\": [{\"date\", \"tests\", \"firstTested\", \"retestedUnits\", \"firstPass\",\n"
+    "\"secondPass\", \"finalPass\"}], \"vars\": [{\"name\", \"n\", \"skipped\", \"mean\",\n"
+    "\"stddev\", \"min\", \"max\", \"lo\", \"hi\", \"outOfRange\", \"cp\", \"cpk\",\n"
+    "\"histogram\": [{\"from\", \"to\", \"count\"}]}], \"retested\": [{\"serialNo\", \"tests\",\n"
+    "\"firstDate\", \"lastDate\", \"firstAttempt\", \"lastPassed\", \"cohort\"}],\n"
+    "\"unreadable\": [{\"file\", \"error\"}]}.";
 
 std::optional<std::string> Split(const std::string& text, char at, std::string& left,
                                  std::string& right) {
@@ -111,12 +119,19 @@ std::string CheckVar(const std::string& text) {
     return "";
 }
 
+// In CSV every field holds one value, unrounded as JSON has it; the aligned table rounds.
+bool Csv() {
+    return CurrentTableForm() == TableForm::Csv;
+}
+
 std::string Num(const std::optional<double>& v, const char* format = "{:.6g}") {
-    return v ? fmt::format(fmt::runtime(format), *v) : "-";
+    if (!v)
+        return Csv() ? "" : "-";
+    return Csv() ? fmt::format("{}", *v) : fmt::format(fmt::runtime(format), *v);
 }
 
 std::string Count(const std::optional<std::uint64_t>& v) {
-    return v ? std::to_string(*v) : "-";
+    return v ? std::to_string(*v) : (Csv() ? "" : "-");
 }
 
 std::string WithYield(const std::optional<std::uint64_t>& n, const std::optional<double>& yield) {
@@ -131,19 +146,38 @@ void PrintReportTable(const ReportArgs& args, const st::Report& report) {
                                    ? "all"
                                    : (args.since.empty() ? "..." : args.since) + " to " +
                                          (args.until.empty() ? "..." : args.until);
-    PrintTable({"TEST PROGRAM", args.tp}, {{"period", period},
-                                           {"log days", std::to_string(f.days.size())},
-                                           {"units", std::to_string(f.units)},
-                                           {"tests", std::to_string(f.tests)},
-                                           {"retested units", std::to_string(f.retestedUnits)},
-                                           {"first pass", WithYield(f.firstPass, f.firstPassYield)},
-                                           {"final pass", WithYield(f.finalPass, f.finalYield)}});
+    std::vector<std::vector<std::string>> summary = {
+        {"period", period},
+        {"log days", std::to_string(f.days.size())},
+        {"units", std::to_string(f.units)},
+        {"tests", std::to_string(f.tests)},
+        {"first tested", std::to_string(f.firstTested)},
+        {"carried in", std::to_string(f.carriedIn)},
+        {"retested units", std::to_string(f.retestedUnits)}};
+    if (Csv()) {
+        summary.insert(summary.end(), {{"first pass", Count(f.firstPass)},
+                                       {"second pass", Count(f.secondPass)},
+                                       {"final pass", Count(f.finalPass)},
+                                       {"carried in passed", Count(f.carriedInPassed)},
+                                       {"first-pass yield", Num(f.firstPassYield)},
+                                       {"second-pass yield", Num(f.secondPassYield)},
+                                       {"final yield", Num(f.finalYield)}});
+    } else {
+        summary.insert(summary.end(), {{"first pass", WithYield(f.firstPass, f.firstPassYield)},
+                                       {"second pass", WithYield(f.secondPass, f.secondPassYield)},
+                                       {"final pass", WithYield(f.finalPass, f.finalYield)},
+                                       {"carried in passed", Count(f.carriedInPassed)}});
+    }
+    PrintTable({"TEST PROGRAM", args.tp}, summary);
     std::vector<std::vector<std::string>> days;
     for (const auto& d : f.days)
-        days.push_back({d.date, std::to_string(d.tests), std::to_string(d.units),
-                        std::to_string(d.retestedUnits), Count(d.firstPass), Count(d.finalPass)});
+        days.push_back({d.date, std::to_string(d.tests), std::to_string(d.firstTested),
+                        std::to_string(d.retestedUnits), Count(d.firstPass), Count(d.secondPass),
+                        Count(d.finalPass)});
     PrintGap();
-    PrintTable({"DATE", "TESTS", "UNITS", "RETESTED", "FIRST PASS", "FINAL PASS"}, days);
+    PrintTable(
+        {"DATE", "TESTS", "FIRST TESTED", "RETESTED", "FIRST PASS", "SECOND PASS", "FINAL PASS"},
+        days);
     if (f.vars.empty())
         return;
     std::vector<std::vector<std::string>> vars;
@@ -183,14 +217,45 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
         page.leftOut.push_back(ShownLogPath(d));
     page.figures = &report.figures;
     const std::string html = ReportPageHtml(page);
-    std::ofstream out(args.html, std::ios::binary | std::ios::trunc);
-    out << html;
-    out.close();
-    if (!out)
-        throw CliError("cannot write the page to " + args.html);
+    if (args.html == "-") {
+        std::fwrite(html.data(), 1, html.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    std::FILE* out = std::fopen(args.html.c_str(), "wb");
+    if (out == nullptr)
+        throw CliError("cannot write the page to " + args.html + ": " + std::strerror(errno));
+    const bool written = std::fwrite(html.data(), 1, html.size(), out) == html.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0 || !written)
+        throw CliError("cannot write the page to " + args.html + ": " +
+                       std::strerror(written ? errno : writeError));
+}
+
+// For a period without a log database: the program's log days, so an empty answer is not taken
+// for a quiet line.
+void SayEmptyPeriod(const st::Station& station, const ReportArgs& args) {
+    std::string first, last;
+    for (const st::LogDay& day : st::LogDays(station, args.tp))
+        if (day.isDate) {
+            if (first.empty() || day.datePart < first)
+                first = day.datePart;
+            if (last.empty() || day.datePart > last)
+                last = day.datePart;
+        }
+    if (first.empty())
+        std::fprintf(stderr, "atsreport: %s has no log database\n", args.tp.c_str());
+    else
+        std::fprintf(stderr,
+                     "atsreport: no log database of %s lies in the period; its log days run "
+                     "from %s to %s\n",
+                     args.tp.c_str(), first.c_str(), last.c_str());
 }
 
 void RunReport(const Options& options, ReportArgs args) {
+    if (args.html == "-" && (options.json || options.csv))
+        throw UsageError("--html - writes the page to standard output: it cannot go with " +
+                         std::string(options.json ? "--json" : "--csv"));
     args.tp = ProgramArgument(options, args.tp);
     const st::Station station{options.root, options.station};
     st::ReportQuery query{args.since, args.until, Spec(args)};
@@ -204,13 +269,23 @@ void RunReport(const Options& options, ReportArgs args) {
     for (const auto& d : report.notDates)
         std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
                      ShownLogPath(d).c_str());
+    if (const std::string warning =
+            st::PassTextWarning(query.spec.resultColumn, query.spec.passText, report.figures.tests,
+                                report.figures.resultTexts);
+        !warning.empty())
+        std::fprintf(stderr, "atsreport: warning: %s\n", warning.c_str());
+    if (report.figures.days.empty() && report.unreadable.empty())
+        SayEmptyPeriod(station, args);
     for (const auto& u : report.unreadable)
         std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
                      WithOsPaths(u.error, options.root).c_str());
-    if (options.json)
-        PrintJson(ReportJson(args.tp, args.since, args.until, report));
-    else
-        PrintReportTable(args, report);
+    // With --html - the page is the answer on standard output.
+    if (args.html != "-") {
+        if (options.json)
+            PrintJson(ReportJson(args.tp, args.since, args.until, report));
+        else
+            PrintReportTable(args, report);
+    }
     if (!args.html.empty())
         WritePage(options, args, report, station);
     if (!report.unreadable.empty())
@@ -241,7 +316,9 @@ Command ReportCommand(CLI::App& app, const Options& options) {
                     "A numeric header column to describe, with optional limits (repeatable)")
         ->type_name("NAME[=LO:HI]")
         ->check(CLI::Validator(CheckVar, ""));
-    sub->add_option("--html", args->html, "Also write the report as one HTML page to FILE")
+    sub->add_option("--html", args->html,
+                    "Also write the report as one HTML page to FILE (- : the page alone, on "
+                    "standard output)")
         ->type_name("FILE");
     sub->footer(kDefinitions);
     return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Required,

@@ -34,6 +34,7 @@ constexpr CommandSetup kCommands[] = {
     LogsCommand,      // logs
     UnitCommand,      // unit
     ReportCommand,    // report
+    UnitsCommand,     // units
     ExportCommand,    // export
 };
 

@@ -37,3 +37,13 @@ class Station:
         pass_text: str,
         vars: Sequence[tuple[str, Optional[float], Optional[float]]],
     ) -> dict[str, Any]: ...
+    def unit_results(
+        self,
+        tp: str | bytes,
+        since: str,
+        until: str,
+        first_until: str,
+        result_column: Optional[str],
+        pass_text: str,
+        failed_first: bool,
+    ) -> list[dict[str, Any]]: ...

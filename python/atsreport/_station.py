@@ -258,11 +258,20 @@ class Station:
         """What the program did over the period, as ``atsreport report --json`` gives it.
 
         The same keys and values as the tool's JSON: ``testProgram``, ``since``, ``until``,
-        ``logDays``, ``units``, ``tests``, ``retestedUnits``, ``firstPass``, ``finalPass``,
-        ``firstPassYield``, ``finalYield`` and the lists of dicts ``days``, ``vars``,
+        ``logDays``, ``units``, ``tests``, ``firstTested``, ``carriedIn``, ``retestedUnits``,
+        ``firstPass``, ``secondPass``, ``finalPass``, ``carriedInPassed``, ``firstPassYield``,
+        ``secondPassYield``, ``finalYield`` and the lists of dicts ``days``, ``vars``,
         ``retested`` and ``unreadable`` (``pd.DataFrame(r["days"])`` makes a frame of one).
         Dates are "YYYYMMDD" texts as the tool prints them (``since`` and ``until`` None
         without a bound).
+
+        Yield is counted by attempt: [RetestTimes] is a test's running number for its serial
+        number. The cohort (``firstTested``) are the units whose attempt 1 (their earliest row
+        of [RetestTimes] 1) lies in the period; the other units were ``carriedIn``. First-pass,
+        second-pass and final yield are cohort units whose attempt 1, attempt 1 or 2, or last
+        test in the period passed, over ``firstTested``. A day's ``firstTested`` and
+        ``firstPass`` do not depend on the period; its ``secondPass``, ``finalPass`` and
+        ``retestedUnits`` see retests up to ``until`` only.
 
         ``result`` names the header column that says whether a test passed and its passing
         value, as ("Result", "PASS") or "Result=PASS"; values compare as the library formats
@@ -280,9 +289,84 @@ class Station:
         return self._native.report(
             tp, _ymd(since), _ymd(until), column, pass_text, _vars(vars))
 
+    def unit_results(
+        self,
+        tp: ProgramName,
+        *,
+        since: Optional[DateLike] = None,
+        until: Optional[DateLike] = None,
+        first_tested: Optional[Union[DateLike, Tuple[DateLike, DateLike]]] = None,
+        result: Optional[ResultSpec] = None,
+        failed_first: bool = False,
+    ) -> pd.DataFrame:
+        """One row per unit tested in the period, as ``atsreport units --json`` lists them.
+
+        Columns: ``serialNo``, ``firstDate``, ``firstTestTime``, ``tests``, ``firstAttempt``,
+        ``firstResult``, ``firstPassed``, ``lastDate``, ``lastTestTime``, ``lastResult``,
+        ``lastPassed``, ``cohort``: dates and test times as datetime64 (NaT for a missing
+        [TestTime]), ``firstAttempt`` a nullable integer, the ``...Passed`` columns nullable
+        booleans (NA without ``result``). A unit's first test is its attempt 1 when that lies
+        in the period (``cohort`` True), else its earliest row; its last test the highest.
+
+        ``first_tested`` (a date or a (first, last) pair) lists the cohort whose attempt 1
+        lies in those dates instead, with their later tests up to ``until`` (default: the last
+        log day), so the fixes of the next days count; it cannot go with ``since``.
+        ``failed_first`` keeps cohort units whose attempt 1 failed and needs ``result``.
+        """
+        column, pass_text = _result(result)
+        if failed_first and column is None:
+            raise ValueError("failed_first needs result to tell a failure")
+        first_until = ""
+        begin = _ymd(since)
+        if first_tested is not None:
+            if since is not None:
+                raise ValueError("first_tested gives the period's start: it cannot go with since")
+            if isinstance(first_tested, tuple):
+                if len(first_tested) != 2:
+                    raise ValueError("first_tested is a date or a (first, last) pair")
+                begin, first_until = _ymd(first_tested[0]), _ymd(first_tested[1])
+            else:
+                begin = first_until = _ymd(first_tested)
+            if first_until < begin:
+                raise ValueError(f"first_tested ends before it begins: {first_tested!r}")
+        end = _ymd(until)
+        if begin and end and end < begin:
+            raise ValueError(f"until {until!r} is before the period's start")
+        rows = self._native.unit_results(
+            tp, begin, end, first_until, column, pass_text, bool(failed_first))
+        return _unit_frame(rows)
+
     def retests(self, tp: ProgramName) -> pd.DataFrame:
         """[UUTRetest] of the program's TestInfo.mdb, typed as read_mdb types it."""
         return frame(self._native.retests(tp))
+
+
+_UNIT_COLUMNS = (
+    "serialNo", "firstDate", "firstTestTime", "tests", "firstAttempt", "firstResult",
+    "firstPassed", "lastDate", "lastTestTime", "lastResult", "lastPassed", "cohort",
+)
+
+
+def _unit_frame(rows: List[Dict[str, Any]]) -> pd.DataFrame:
+    """The units list as typed columns: datetime64 dates, nullable integers and booleans."""
+    def column(name: str) -> List[Any]:
+        return [row[name] for row in rows]
+
+    data = {
+        "serialNo": pd.array(column("serialNo"), dtype="string"),
+        "firstDate": pd.to_datetime(column("firstDate"), format="%Y%m%d"),
+        "firstTestTime": pd.to_datetime(column("firstTestTime")),
+        "tests": np.array(column("tests"), dtype=np.int64),
+        "firstAttempt": pd.array(column("firstAttempt"), dtype="Int64"),
+        "firstResult": pd.array(column("firstResult"), dtype="string"),
+        "firstPassed": pd.array(column("firstPassed"), dtype="boolean"),
+        "lastDate": pd.to_datetime(column("lastDate"), format="%Y%m%d"),
+        "lastTestTime": pd.to_datetime(column("lastTestTime")),
+        "lastResult": pd.array(column("lastResult"), dtype="string"),
+        "lastPassed": pd.array(column("lastPassed"), dtype="boolean"),
+        "cohort": np.array(column("cohort"), dtype=bool),
+    }
+    return pd.DataFrame(data, columns=list(_UNIT_COLUMNS))
 
 
 def _scalar(value: Any) -> Any:

@@ -373,7 +373,49 @@ public:
                 shown.push_back(cli::ShownLogPath(d) + " is left out: its date part is no date");
             for (const st::UnreadableLog& u : report.unreadable)
                 shown.push_back(cli::ShownLogPath(u.day) + " cannot be read: " + u.error);
+            if (const std::string warning = st::PassTextWarning(
+                    resultColumn, passText, report.figures.tests, report.figures.resultTexts);
+                !warning.empty())
+                shown.push_back(warning);
             return cli::ReportJson(tp, since, until, report);
+        }));
+    }
+
+    // The units of a period as `atsreport units --json` lists them.
+    py::object UnitResults(const std::string& typed, const std::string& since,
+                           const std::string& until, const std::string& firstUntil,
+                           const std::optional<std::string>& resultColumn,
+                           const std::string& passText, bool failedFirst) {
+        return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+            const std::string tp = Resolved(typed);
+            st::UnitQuery query;
+            query.since = since;
+            query.until = until;
+            query.firstTested = !firstUntil.empty();
+            query.firstUntil = firstUntil;
+            query.resultColumn = resultColumn;
+            query.passText = passText;
+            query.failedFirst = failedFirst;
+            st::UnitResults results = st::ComputeUnitResults(station_, tp, query);
+            Keep(shown, results.messages);
+            if (const std::string unknown = st::UnknownProgramError(results, tp); !unknown.empty())
+                throw Refusal(Category::Lookup, unknown);
+            if (!results.missingColumns.empty())
+                throw Refusal(Category::Key, "no log database of " + tp +
+                                                 " in the period has a column \"" +
+                                                 results.missingColumns.front() + "\"");
+            for (const st::LogDay& d : results.notDates)
+                shown.push_back(cli::ShownLogPath(d) + " is left out: its date part is no date");
+            for (const st::UnreadableLog& u : results.unreadable)
+                shown.push_back(cli::ShownLogPath(u.day) + " cannot be read: " + u.error);
+            if (const std::string warning =
+                    st::PassTextWarning(resultColumn, passText, results.tests, results.resultTexts);
+                !warning.empty())
+                shown.push_back(warning);
+            cli::Json list = cli::Json::array();
+            for (const st::UnitResult& u : results.units)
+                list.push_back(cli::UnitResultJson(u));
+            return list;
         }));
     }
 
@@ -476,7 +518,10 @@ void AddStation(py::module_& m) {
         .def("headers", &NativeStation::Headers, py::arg("tp"), py::arg("since"), py::arg("until"))
         .def("retests", &NativeStation::Retests, py::arg("tp"))
         .def("report", &NativeStation::Report, py::arg("tp"), py::arg("since"), py::arg("until"),
-             py::arg("result_column"), py::arg("pass_text"), py::arg("vars"));
+             py::arg("result_column"), py::arg("pass_text"), py::arg("vars"))
+        .def("unit_results", &NativeStation::UnitResults, py::arg("tp"), py::arg("since"),
+             py::arg("until"), py::arg("first_until"), py::arg("result_column"),
+             py::arg("pass_text"), py::arg("failed_first"));
 }
 
 } // namespace pyatsreport

@@ -16,9 +16,8 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// (date, times) orders tests; a unit's first and last tests are the extremes.
-bool Before(std::uint32_t dateA, std::int32_t timesA, std::uint32_t dateB, std::int32_t timesB) {
-    return std::tie(dateA, timesA) < std::tie(dateB, timesB);
+bool Before(const TestKey& a, const TestKey& b) {
+    return std::tie(a.date, a.times, a.seq) < std::tie(b.date, b.times, b.seq);
 }
 
 std::optional<double> Ratio(std::uint64_t part, std::uint64_t whole) {
@@ -66,6 +65,66 @@ std::optional<double> ParseHeaderNumber(std::string_view text) {
     return value;
 }
 
+UnitAttempts::Taken UnitAttempts::Observe(const TestKey& key, bool passed) {
+    Taken taken;
+    const bool firstRow = tests++ == 0;
+    if (key.times == 1 &&
+        (!cohort || std::tie(key.date, key.seq) < std::tie(attempt1.date, attempt1.seq))) {
+        cohort = true;
+        attempt1 = key;
+        attempt1Passed = passed;
+        taken.attempt1 = true;
+    }
+    if (key.times == 2 && passed)
+        attempt2Passed = true;
+    if (firstRow || Before(key, lowest)) {
+        lowest = key;
+        lowestPassed = passed;
+        taken.lowest = true;
+    }
+    if (firstRow || Before(last, key)) {
+        last = key;
+        lastPassed = passed;
+        taken.last = true;
+    }
+    minDate = firstRow ? key.date : std::min(minDate, key.date);
+    maxDate = firstRow ? key.date : std::max(maxDate, key.date);
+    if (key.times != kNullTimes && (minTimes == kNullTimes || key.times < minTimes))
+        minTimes = key.times;
+    return taken;
+}
+
+void ResultTextCollector::Add(std::string_view text, bool passed) {
+    if (passed)
+        passTextSeen_ = true;
+    else if (!text.empty() && values_.find(text) == values_.end()) {
+        if (values_.size() < ResultTexts::kKept)
+            values_.emplace(text);
+        else
+            ++more_;
+    }
+}
+
+ResultTexts ResultTextCollector::Finish() const {
+    return {passTextSeen_, {values_.begin(), values_.end()}, more_};
+}
+
+std::string PassTextWarning(const std::optional<std::string>& resultColumn,
+                            std::string_view passText, std::uint64_t tests,
+                            const ResultTexts& texts) {
+    if (!resultColumn || texts.passTextSeen || tests == 0)
+        return "";
+    std::string text = "no test has " + *resultColumn + " = \"" + std::string(passText) + "\"; ";
+    if (texts.values.empty())
+        return text + "it holds no value";
+    text += "its values are ";
+    for (std::size_t i = 0; i < texts.values.size(); ++i)
+        text += (i ? ", " : "") + texts.values[i];
+    if (texts.more > 0)
+        text += " and " + std::to_string(texts.more) + " more";
+    return text;
+}
+
 ReportAccumulator::ReportAccumulator(ReportSpec spec)
     : spec_(std::move(spec)), vars_(spec_.vars.size()) {}
 
@@ -74,7 +133,7 @@ void ReportAccumulator::BeginDay(std::uint32_t date) {
     currentDate_ = date;
 }
 
-void ReportAccumulator::AddTest(std::string_view serialNo, int retestTimes,
+void ReportAccumulator::AddTest(std::string_view serialNo, std::optional<int> retestTimes,
                                 std::optional<std::string_view> result,
                                 std::span<const std::optional<double>> values) {
     if (day_ == nullptr)
@@ -82,27 +141,14 @@ void ReportAccumulator::AddTest(std::string_view serialNo, int retestTimes,
     ++day_->tests;
     ++tests_;
     const bool passed = spec_.resultColumn && result && *result == spec_.passText;
-    const auto times = static_cast<std::int32_t>(retestTimes);
+    if (spec_.resultColumn && result)
+        resultTexts_.Add(*result, passed);
     auto it = units_.find(serialNo);
-    const bool inserted = it == units_.end();
-    if (inserted)
+    if (it == units_.end())
         it = units_.emplace(std::string(serialNo), Unit{}).first;
-    Unit& unit = it->second;
-    if (inserted) {
-        unit = {currentDate_, currentDate_, times, times, 0, passed, passed};
-    } else {
-        if (Before(currentDate_, times, unit.firstDate, unit.firstTimes)) {
-            unit.firstDate = currentDate_;
-            unit.firstTimes = times;
-            unit.firstPassed = passed;
-        }
-        if (!Before(currentDate_, times, unit.lastDate, unit.lastTimes)) {
-            unit.lastDate = currentDate_;
-            unit.lastTimes = times;
-            unit.lastPassed = passed;
-        }
-    }
-    ++unit.tests;
+    it->second.Observe(
+        {currentDate_, retestTimes ? static_cast<std::int32_t>(*retestTimes) : kNullTimes, seq_++},
+        passed);
 
     for (std::size_t i = 0; i < vars_.size(); ++i) {
         Var& var = vars_[i];
@@ -139,23 +185,41 @@ ReportFigures ReportAccumulator::Finish() const {
         out.date = DateText(date);
         out.tests = day.tests;
         if (withResult)
-            out.firstPass = out.finalPass = out.failedFirstRetested = 0;
+            out.firstPass = out.secondPass = out.finalPass = out.failedFirstRetested = 0;
     }
-    std::uint64_t firstPass = 0, finalPass = 0;
+    std::uint64_t firstPass = 0, secondPass = 0, finalPass = 0, carriedInPassed = 0;
     for (const auto& [serialNo, unit] : units_) {
-        DayFigures& day = days[unit.firstDate];
-        ++day.units;
-        if (unit.tests > 1) {
+        const bool retested = unit.tests > 1;
+        if (retested) {
+            std::optional<int> firstAttempt;
+            if (unit.minTimes != kNullTimes)
+                firstAttempt = unit.minTimes;
+            std::optional<bool> lastPassed;
+            if (withResult)
+                lastPassed = unit.lastPassed;
+            figures.retested.push_back({serialNo, unit.tests, DateText(unit.minDate),
+                                        DateText(unit.maxDate), firstAttempt, lastPassed,
+                                        unit.cohort});
+        }
+        if (!unit.cohort) {
+            ++figures.carriedIn;
+            carriedInPassed += unit.lastPassed ? 1 : 0;
+            continue;
+        }
+        ++figures.firstTested;
+        DayFigures& day = days[unit.attempt1.date];
+        ++day.firstTested;
+        if (retested) {
             ++day.retestedUnits;
             ++figures.retestedUnits;
-            figures.retested.push_back(
-                {serialNo, unit.tests, DateText(unit.firstDate), DateText(unit.lastDate)});
         }
         if (withResult) {
-            *day.firstPass += unit.firstPassed ? 1 : 0;
+            *day.firstPass += unit.attempt1Passed ? 1 : 0;
+            *day.secondPass += unit.SecondPassed() ? 1 : 0;
             *day.finalPass += unit.lastPassed ? 1 : 0;
-            *day.failedFirstRetested += !unit.firstPassed && unit.tests > 1 ? 1 : 0;
-            firstPass += unit.firstPassed ? 1 : 0;
+            *day.failedFirstRetested += !unit.attempt1Passed && retested ? 1 : 0;
+            firstPass += unit.attempt1Passed ? 1 : 0;
+            secondPass += unit.SecondPassed() ? 1 : 0;
             finalPass += unit.lastPassed ? 1 : 0;
         }
     }
@@ -167,9 +231,13 @@ ReportFigures ReportAccumulator::Finish() const {
               });
     if (withResult) {
         figures.firstPass = firstPass;
+        figures.secondPass = secondPass;
         figures.finalPass = finalPass;
-        figures.firstPassYield = Ratio(firstPass, figures.units);
-        figures.finalYield = Ratio(finalPass, figures.units);
+        figures.carriedInPassed = carriedInPassed;
+        figures.firstPassYield = Ratio(firstPass, figures.firstTested);
+        figures.secondPassYield = Ratio(secondPass, figures.firstTested);
+        figures.finalYield = Ratio(finalPass, figures.firstTested);
+        figures.resultTexts = resultTexts_.Finish();
     }
 
     for (std::size_t i = 0; i < vars_.size(); ++i) {

@@ -1,14 +1,21 @@
-// The figures of a test program's report over a period: units, tests, retests, first-pass and
-// final yield, per-day counts, statistics of numeric header columns and the retested units.
-// Computed once here so that every client (the tool's table, JSON and page, the Python module)
-// shows the same numbers.
+// The figures of a test program's report over a period: units, tests, yield by attempt, per-day
+// counts, statistics of numeric header columns and the retested units. Computed once here so that
+// every client (the tool's table, JSON and page, the Python module) shows the same numbers.
 //
 // Definitions. Each [HeadInfoSet] row is one test of the unit named by its serial number (exact
-// text). A unit's first test is its row with the lowest (log date, retest times), its last test
-// the highest; of equal keys the first fed is the first test and the last fed the last. A unit is
-// retested when it has more than one test. A test passed when its result text equals the passing
-// text exactly. A day's units are those whose first test was that day, so the days' units add up
-// to the total.
+// text); [RetestTimes] is the test's running number for that serial number (1 = the unit's first
+// test ever). Rows are ordered by log date, then by the order they were fed ("row order").
+// - A unit's attempt 1 is its earliest row whose [RetestTimes] is 1. The units with an attempt 1
+//   in the period are the cohort (firstTested); the other units tested in the period were carried
+//   in (first tested before it, or [RetestTimes] Null).
+// - A unit's last test is its highest row by (log date, [RetestTimes], row order); its first test
+//   is attempt 1 for a cohort unit, else its lowest row by the same key.
+// - A test passed when its result text equals the passing text exactly.
+// - firstPass: cohort units whose attempt 1 passed; secondPass: cohort units with a passing row of
+//   attempt 1 or 2; finalPass: cohort units whose last test passed. Yields are over firstTested.
+// - A day counts the cohort units whose attempt 1 is in its log database, so the days add up to
+//   the total; a day's firstTested and firstPass do not depend on the period, its secondPass,
+//   finalPass and retestedUnits only on where the period ends.
 //
 // Contract: feed rows with AddTest after BeginDay of their log database; days may come in any
 // order and a date may be begun again (its rows add up). Memory grows with the number of distinct
@@ -18,9 +25,11 @@
 
 #include "station/Histogram.h"
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,13 +52,13 @@ struct ReportSpec {
 };
 
 struct DayFigures {
-    std::string date;                       // YYYYMMDD
-    std::uint64_t tests = 0;                // rows logged that day
-    std::uint64_t units = 0;                // units whose first test was that day
-    std::uint64_t retestedUnits = 0;        // ... with more than one test in the period
-    std::optional<std::uint64_t> firstPass; // ... whose first test passed (with a result column)
-    std::optional<std::uint64_t> finalPass; // ... whose last test passed (with a result column)
-    std::optional<std::uint64_t> failedFirstRetested; // ... whose first test failed, retested
+    std::string date;                // YYYYMMDD
+    std::uint64_t tests = 0;         // rows logged that day
+    std::uint64_t firstTested = 0;   // cohort units whose attempt 1 is in that day's database
+    std::uint64_t retestedUnits = 0; // ... with more than one test in the period
+    // ... whose attempt 1 passed / attempt 1 or 2 passed / last test passed (with a result column)
+    std::optional<std::uint64_t> firstPass, secondPass, finalPass;
+    std::optional<std::uint64_t> failedFirstRetested; // ... whose attempt 1 failed, retested
 };
 
 struct VarFigures {
@@ -66,19 +75,82 @@ struct VarFigures {
 struct RetestedUnit {
     std::string serialNo;
     std::uint64_t tests = 0;
-    std::string firstDate; // YYYYMMDD
+    std::string firstDate; // YYYYMMDD, of its earliest and latest test in the period
     std::string lastDate;
+    std::optional<int> firstAttempt; // the lowest [RetestTimes] seen; nullopt when all are Null
+    std::optional<bool> lastPassed;  // with a result column
+    bool cohort = false;             // false: carried in
+};
+
+// What a result column held over the period: whether any row held the passing text, and the
+// distinct other texts (sorted; at most kKept, `more` beyond), so that a passing text no row
+// holds can be told apart from a period of failures.
+struct ResultTexts {
+    static constexpr std::size_t kKept = 12;
+    bool passTextSeen = false;
+    std::vector<std::string> values;
+    std::uint64_t more = 0;
+};
+
+class ResultTextCollector {
+public:
+    void Add(std::string_view text, bool passed);
+    ResultTexts Finish() const;
+
+private:
+    bool passTextSeen_ = false;
+    std::set<std::string, std::less<>> values_;
+    std::uint64_t more_ = 0;
 };
 
 struct ReportFigures {
     std::uint64_t units = 0;
     std::uint64_t tests = 0;
-    std::uint64_t retestedUnits = 0;
-    std::optional<std::uint64_t> firstPass, finalPass; // with a result column
-    std::optional<double> firstPassYield, finalYield;  // ... and at least one unit
-    std::vector<DayFigures> days;                      // in date order
-    std::vector<VarFigures> vars;                      // in the order asked
-    std::vector<RetestedUnit> retested;                // by first date, then serial number
+    std::uint64_t firstTested = 0;   // the cohort
+    std::uint64_t carriedIn = 0;     // units - firstTested
+    std::uint64_t retestedUnits = 0; // cohort units with more than one test
+    // With a result column:
+    std::optional<std::uint64_t> firstPass, secondPass, finalPass;
+    std::optional<std::uint64_t> carriedInPassed;                      // ... whose last test passed
+    std::optional<double> firstPassYield, secondPassYield, finalYield; // ... and a cohort
+    std::vector<DayFigures> days;                                      // in date order
+    std::vector<VarFigures> vars;                                      // in the order asked
+    std::vector<RetestedUnit> retested; // cohort or carried in, by first date, then serial number
+    ResultTexts resultTexts;            // with a result column
+};
+
+// The warning for a passing text no row of the period holds ("" when some row holds it, or
+// without a result column or rows): `no test has Result = "pass"; its values are PASS, FAIL`.
+std::string PassTextWarning(const std::optional<std::string>& resultColumn,
+                            std::string_view passText, std::uint64_t tests,
+                            const ResultTexts& texts);
+
+// Where a unit's tests stand, by attempt: the rows that are its attempt 1, its first and its last
+// test. The one place these are decided, for the report's figures and the list of units.
+struct TestKey {
+    std::uint32_t date = 0; // YYYYMMDD
+    std::int32_t times = 0; // [RetestTimes]; kNullTimes for Null
+    std::uint64_t seq = 0;  // row order
+};
+inline constexpr std::int32_t kNullTimes = INT32_MIN;
+
+struct UnitAttempts {
+    std::uint32_t tests = 0;
+    bool cohort = false; // has an attempt 1
+    bool attempt1Passed = false, attempt2Passed = false, lowestPassed = false, lastPassed = false;
+    TestKey attempt1, lowest, last; // lowest: by (date, times, seq)
+    std::uint32_t minDate = 0, maxDate = 0;
+    std::int32_t minTimes = kNullTimes; // kNullTimes while every [RetestTimes] seen is Null
+
+    // Which of the unit's rows the observed one became.
+    struct Taken {
+        bool attempt1 = false, lowest = false, last = false;
+    };
+    Taken Observe(const TestKey& key, bool passed);
+
+    const TestKey& First() const { return cohort ? attempt1 : lowest; }
+    bool FirstPassed() const { return cohort ? attempt1Passed : lowestPassed; }
+    bool SecondPassed() const { return cohort && (attempt1Passed || attempt2Passed); }
 };
 
 // A header value's text as a number: the whole text (spaces around it aside) in C locale decimal
@@ -91,9 +163,11 @@ public:
 
     // Rows fed from now on were logged on date (YYYYMMDD as a number, e.g. 20240305).
     void BeginDay(std::uint32_t date);
-    // One test. result: the result column's text, nullopt when the row has no such column.
-    // values: one per ReportSpec::vars, nullopt when Null, not a number or absent.
-    void AddTest(std::string_view serialNo, int retestTimes, std::optional<std::string_view> result,
+    // One test. retestTimes: nullopt when Null or absent. result: the result column's text,
+    // nullopt when the row has no such column or the value is Null. values: one per
+    // ReportSpec::vars, nullopt when Null, not a number or absent.
+    void AddTest(std::string_view serialNo, std::optional<int> retestTimes,
+                 std::optional<std::string_view> result,
                  std::span<const std::optional<double>> values);
 
     ReportFigures Finish() const;
@@ -103,15 +177,7 @@ public:
     static std::size_t BytesPerUnit();
 
 private:
-    struct Unit {
-        std::uint32_t firstDate = 0; // YYYYMMDD
-        std::uint32_t lastDate = 0;
-        std::int32_t firstTimes = 0; // [RetestTimes] of the first test
-        std::int32_t lastTimes = 0;
-        std::uint32_t tests = 0;
-        bool firstPassed = false;
-        bool lastPassed = false;
-    };
+    using Unit = UnitAttempts;
     struct Var {
         std::uint64_t n = 0, skipped = 0, outOfRange = 0;
         double mean = 0, m2 = 0, min = 0, max = 0;
@@ -136,6 +202,8 @@ private:
     Day* day_ = nullptr;            // the day begun last
     std::uint32_t currentDate_ = 0; // its date
     std::uint64_t tests_ = 0;
+    std::uint64_t seq_ = 0;
+    ResultTextCollector resultTexts_;
 };
 
 // "YYYYMMDD" of a date number; the number of a "YYYYMMDD" text (nullopt unless IsYmdDate).

@@ -81,23 +81,31 @@ TEST_F(ToolReport, JsonFiguresOfThePeriod) {
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out);
     for (auto it = ordered.begin(); it != ordered.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"testProgram", "since", "until", "logDays", "units",
-                                              "tests", "retestedUnits", "firstPass", "finalPass",
-                                              "firstPassYield", "finalYield", "days", "vars",
-                                              "retested", "unreadable"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"testProgram",     "since",          "until",
+                                        "logDays",         "units",          "tests",
+                                        "firstTested",     "carriedIn",      "retestedUnits",
+                                        "firstPass",       "secondPass",     "finalPass",
+                                        "carriedInPassed", "firstPassYield", "secondPassYield",
+                                        "finalYield",      "days",           "vars",
+                                        "retested",        "unreadable"}));
     EXPECT_EQ(j["testProgram"], "TP");
     EXPECT_TRUE(j["since"].is_null());
     EXPECT_EQ(j["logDays"], 3);
     EXPECT_EQ(j["units"], 4);
     EXPECT_EQ(j["tests"], 7); // the copy's rows are not counted again
+    EXPECT_EQ(j["firstTested"], 4);
+    EXPECT_EQ(j["carriedIn"], 0);
     EXPECT_EQ(j["retestedUnits"], 3);
-    EXPECT_EQ(j["firstPass"], 2); // B, C
-    EXPECT_EQ(j["finalPass"], 2); // A, B
+    EXPECT_EQ(j["firstPass"], 2);  // B, C
+    EXPECT_EQ(j["secondPass"], 3); // A's attempt 2 passed
+    EXPECT_EQ(j["finalPass"], 2);  // A, B
     EXPECT_DOUBLE_EQ(j["firstPassYield"].get<double>(), 0.5);
-    EXPECT_EQ(j["days"][0], json::parse(R"({"date":"20240301","tests":2,"units":2,
-        "retestedUnits":1,"firstPass":1,"finalPass":2})"));
-    EXPECT_EQ(j["days"][2], json::parse(R"({"date":"20240303","tests":3,"units":1,
-        "retestedUnits":1,"firstPass":0,"finalPass":0})"));
+    EXPECT_DOUBLE_EQ(j["secondPassYield"].get<double>(), 0.75);
+    EXPECT_EQ(j["days"][0], json::parse(R"({"date":"20240301","tests":2,"firstTested":2,
+        "retestedUnits":1,"firstPass":1,"secondPass":2,"finalPass":2})"));
+    EXPECT_EQ(j["days"][2], json::parse(R"({"date":"20240303","tests":3,"firstTested":1,
+        "retestedUnits":1,"firstPass":0,"secondPass":0,"finalPass":0})"));
 
     const json& vout = j["vars"][0];
     EXPECT_EQ(vout["name"], "Vout");
@@ -117,9 +125,12 @@ TEST_F(ToolReport, JsonFiguresOfThePeriod) {
     EXPECT_TRUE(iout["cpk"].is_null());
 
     EXPECT_EQ(j["retested"], json::parse(R"([
-        {"serialNo":"A","tests":2,"firstDate":"20240301","lastDate":"20240302"},
-        {"serialNo":"C","tests":2,"firstDate":"20240302","lastDate":"20240303"},
-        {"serialNo":"D","tests":2,"firstDate":"20240303","lastDate":"20240303"}])"));
+        {"serialNo":"A","tests":2,"firstDate":"20240301","lastDate":"20240302","firstAttempt":1,
+         "lastPassed":true,"cohort":true},
+        {"serialNo":"C","tests":2,"firstDate":"20240302","lastDate":"20240303","firstAttempt":1,
+         "lastPassed":false,"cohort":true},
+        {"serialNo":"D","tests":2,"firstDate":"20240303","lastDate":"20240303","firstAttempt":1,
+         "lastPassed":false,"cohort":true}])"));
     ASSERT_EQ(j["unreadable"].size(), 1u);
     EXPECT_NE(j["unreadable"][0]["file"].get<std::string>().find("TP@20240304.mdb"),
               std::string::npos);
@@ -136,9 +147,14 @@ TEST_F(ToolReport, PeriodAndYesNoResult) {
     EXPECT_EQ(j["since"], "20240302");
     EXPECT_EQ(j["until"], "20240303");
     EXPECT_EQ(j["logDays"], 2);
-    EXPECT_EQ(j["units"], 3);     // A, C, D: A's first test in the period is its pass
-    EXPECT_EQ(j["firstPass"], 2); // A, C
-    EXPECT_EQ(j["finalPass"], 1); // A
+    EXPECT_EQ(j["units"], 3);       // A, C, D
+    EXPECT_EQ(j["firstTested"], 2); // C, D: A's attempt 1 was on the 1st, so it is carried in
+    EXPECT_EQ(j["carriedIn"], 1);
+    EXPECT_EQ(j["firstPass"], 1);       // C; A's pass on the 2nd is no first pass
+    EXPECT_EQ(j["finalPass"], 0);       // C and D failed their last test
+    EXPECT_EQ(j["carriedInPassed"], 1); // A
+    EXPECT_EQ(j["retested"][0], json::parse(R"({"serialNo":"C","tests":2,"firstDate":"20240302",
+        "lastDate":"20240303","firstAttempt":1,"lastPassed":false,"cohort":true})"));
     EXPECT_TRUE(j["unreadable"].empty());
     EXPECT_TRUE(j["vars"].empty());
 
@@ -244,7 +260,8 @@ TEST_F(ToolReport, TableShowsSummaryDaysAndVariables) {
         Report({"--until", "20240303", "--result", "Result=PASS", "--var", "Vout=11.9:12.2"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const char* expected :
-         {"units", "first pass      2 (50.0 %)", "20240302", "FIRST PASS", "Vout", "OUT OF RANGE"})
+         {"units", "first pass         2 (50.0 %)", "second pass        3 (75.0 %)", "20240302",
+          "FIRST TESTED", "SECOND PASS", "Vout", "OUT OF RANGE"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 

@@ -1,5 +1,5 @@
-// The report's figures from header rows fed one at a time: units, retests, yields, days,
-// variables and the retested units.
+// The report's figures from header rows fed one at a time: units, the cohort by attempt, yields,
+// days, variables and the retested units.
 #include "station/ReportFigures.h"
 #include "testkit/AllocationProbe.h"
 
@@ -17,7 +17,7 @@ using atsreport::station::ReportSpec;
 struct Row {
     std::uint32_t date;
     std::string serialNo;
-    int times;
+    std::optional<int> times;            // nullopt: [RetestTimes] Null
     std::optional<std::string> result{}; // nullopt: the row has no result column
     std::vector<std::optional<double>> values{};
 };
@@ -53,15 +53,20 @@ const std::vector<Row> kStation = {
     {20240303, "D", 1, "FAIL"}, {20240303, "E", 1, std::nullopt},
 };
 
-TEST(ReportFigures, UnitsRetestsAndYields) {
+TEST(ReportFigures, YieldByAttempt) {
     const ReportFigures f = Figures(WithResult(), kStation);
     EXPECT_EQ(f.units, 5u);
     EXPECT_EQ(f.tests, 8u);
+    EXPECT_EQ(f.firstTested, 5u);
+    EXPECT_EQ(f.carriedIn, 0u);
     EXPECT_EQ(f.retestedUnits, 3u); // A, C, D
     EXPECT_EQ(f.firstPass, 2u);     // B, C
-    EXPECT_EQ(f.finalPass, 2u);     // A, B
-    ASSERT_TRUE(f.firstPassYield && f.finalYield);
+    EXPECT_EQ(f.secondPass, 3u);    // A (attempt 2), B, C
+    EXPECT_EQ(f.finalPass, 2u);     // A, B; C failed its last test
+    EXPECT_EQ(f.carriedInPassed, 0u);
+    ASSERT_TRUE(f.firstPassYield && f.secondPassYield && f.finalYield);
     EXPECT_DOUBLE_EQ(*f.firstPassYield, 0.4);
+    EXPECT_DOUBLE_EQ(*f.secondPassYield, 0.6);
     EXPECT_DOUBLE_EQ(*f.finalYield, 0.4);
 
     ASSERT_EQ(f.retested.size(), 3u);
@@ -73,41 +78,130 @@ TEST(ReportFigures, UnitsRetestsAndYields) {
         EXPECT_EQ(f.retested[i].firstDate, expected[i][1]);
         EXPECT_EQ(f.retested[i].lastDate, expected[i][2]);
         EXPECT_EQ(f.retested[i].tests, 2u);
+        EXPECT_EQ(f.retested[i].firstAttempt, 1);
+        EXPECT_TRUE(f.retested[i].cohort);
     }
+    EXPECT_EQ(f.retested[0].lastPassed, true);
+    EXPECT_EQ(f.retested[1].lastPassed, false);
+    // D's rows were fed attempt 2 first: its last test is still attempt 2, by [RetestTimes].
+    EXPECT_EQ(f.retested[2].lastPassed, false);
 }
 
-TEST(ReportFigures, DaysCountTheUnitsWhoseFirstTestWasThatDay) {
+TEST(ReportFigures, UnitsFirstTestedBeforeThePeriodAreCarriedIn) {
+    // The period 03-24 alone: P's only row is attempt 2 (its attempt 1, a fail, was on the 23rd),
+    // Q's row has [RetestTimes] Null, R is tested twice, attempts 3 and 4. None is first tested;
+    // S is.
+    const ReportFigures f = Figures(WithResult(), {{20240324, "P", 2, "PASS"},
+                                                   {20240324, "Q", std::nullopt, "PASS"},
+                                                   {20240324, "R", 4, "PASS"},
+                                                   {20240324, "R", 3, "FAIL"},
+                                                   {20240324, "S", 1, "FAIL"}});
+    EXPECT_EQ(f.units, 4u);
+    EXPECT_EQ(f.firstTested, 1u);
+    EXPECT_EQ(f.carriedIn, 3u);
+    EXPECT_EQ(f.firstPass, 0u);
+    EXPECT_EQ(f.secondPass, 0u);
+    EXPECT_EQ(f.finalPass, 0u);
+    EXPECT_EQ(f.carriedInPassed, 3u); // R's last test is attempt 4, fed first
+    EXPECT_EQ(f.firstPassYield, 0.0);
+    EXPECT_EQ(f.retestedUnits, 0u); // R is carried in
+    ASSERT_EQ(f.days.size(), 1u);
+    EXPECT_EQ(f.days[0].firstTested, 1u);
+    EXPECT_EQ(f.days[0].tests, 5u);
+    ASSERT_EQ(f.retested.size(), 1u);
+    EXPECT_EQ(f.retested[0].serialNo, "R");
+    EXPECT_FALSE(f.retested[0].cohort);
+    EXPECT_EQ(f.retested[0].firstAttempt, 3);
+    EXPECT_EQ(f.retested[0].lastPassed, true);
+
+    // Only carried-in units: no cohort, no yield rather than a division by zero.
+    const ReportFigures carried = Figures(WithResult(), {{20240324, "P", 2, "PASS"}});
+    EXPECT_EQ(carried.firstTested, 0u);
+    EXPECT_FALSE(carried.firstPassYield);
+    EXPECT_FALSE(carried.finalYield);
+}
+
+TEST(ReportFigures, AUnitWithSeveralFirstAttemptsCountsOnceOnItsEarliest) {
+    // Counted once, on the earliest row of [RetestTimes] 1 by log date then row order.
+    const ReportFigures f = Figures(
+        WithResult(),
+        {{20240302, "U", 1, "PASS"}, {20240301, "U", 1, "FAIL"}, {20240301, "U", 1, "PASS"}});
+    EXPECT_EQ(f.firstTested, 1u);
+    EXPECT_EQ(f.firstPass, 0u); // the 03-01 fail came first
+    ASSERT_EQ(f.days.size(), 2u);
+    EXPECT_EQ(f.days[0].firstTested, 1u);
+    EXPECT_EQ(f.days[1].firstTested, 0u);
+    EXPECT_EQ(f.finalPass, 1u); // the 03-02 row is the last
+}
+
+TEST(ReportFigures, ADaysFirstPassDoesNotDependOnThePeriod) {
+    // The days' figures of a long period and of each day alone agree on first tested and first
+    // pass; second pass and final pass only see retests up to the period's end.
+    const std::vector<Row> rows = {{20240301, "A", 1, "FAIL"}, {20240301, "B", 1, "PASS"},
+                                   {20240302, "A", 2, "PASS"}, {20240302, "C", 1, "FAIL"},
+                                   {20240302, "B", 2, "FAIL"}, {20240303, "C", 2, "FAIL"},
+                                   {20240303, "C", 3, "PASS"}, {20240303, "D", 2, "PASS"}};
+    const ReportFigures whole = Figures(WithResult(), rows);
+    std::uint64_t firstTested = 0;
+    for (const auto& day : whole.days) {
+        std::vector<Row> alone;
+        for (const Row& row : rows)
+            if (std::to_string(row.date) == day.date)
+                alone.push_back(row);
+        const ReportFigures one = Figures(WithResult(), alone);
+        SCOPED_TRACE(day.date);
+        EXPECT_EQ(one.days[0].firstTested, day.firstTested);
+        EXPECT_EQ(one.days[0].firstPass, day.firstPass);
+        firstTested += day.firstTested;
+    }
+    EXPECT_EQ(firstTested, whole.firstTested);
+    EXPECT_EQ(whole.firstTested, 3u);        // D is carried in
+    EXPECT_EQ(whole.days[0].secondPass, 2u); // A on 03-02, B
+    EXPECT_EQ(whole.days[0].finalPass, 1u);  // B failed its last test
+    EXPECT_EQ(whole.days[1].finalPass, 1u);  // C passed attempt 3
+    EXPECT_EQ(whole.days[1].secondPass, 0u);
+    EXPECT_EQ(whole.carriedInPassed, 1u);
+}
+
+TEST(ReportFigures, DaysCountTheUnitsWhoseAttemptOneWasThatDay) {
     // An empty log database is a day too, in date order wherever it was fed.
     const ReportFigures f = Figures(WithResult(), kStation, {20240304, 20240228});
     struct Day {
         const char* date;
-        std::uint64_t tests, units, retested, firstPass, finalPass;
+        std::uint64_t tests, firstTested, retested, firstPass, secondPass, finalPass;
     };
-    const Day expected[] = {{"20240228", 0, 0, 0, 0, 0},
-                            {"20240301", 2, 2, 1, 1, 2}, // A (retested, passes at last), B
-                            {"20240302", 2, 1, 1, 1, 0}, // C (passes first, fails last)
-                            {"20240303", 4, 2, 1, 0, 0}, // D, E
-                            {"20240304", 0, 0, 0, 0, 0}};
+    const Day expected[] = {{"20240228", 0, 0, 0, 0, 0, 0},
+                            {"20240301", 2, 2, 1, 1, 2, 2}, // A (retested, passes at last), B
+                            {"20240302", 2, 1, 1, 1, 1, 0}, // C (passes first, fails last)
+                            {"20240303", 4, 2, 1, 0, 0, 0}, // D, E
+                            {"20240304", 0, 0, 0, 0, 0, 0}};
     ASSERT_EQ(f.days.size(), std::size(expected));
     std::uint64_t units = 0;
     for (std::size_t i = 0; i < f.days.size(); ++i) {
         SCOPED_TRACE(expected[i].date);
         EXPECT_EQ(f.days[i].date, expected[i].date);
         EXPECT_EQ(f.days[i].tests, expected[i].tests);
-        EXPECT_EQ(f.days[i].units, expected[i].units);
+        EXPECT_EQ(f.days[i].firstTested, expected[i].firstTested);
         EXPECT_EQ(f.days[i].retestedUnits, expected[i].retested);
         EXPECT_EQ(f.days[i].firstPass, expected[i].firstPass);
+        EXPECT_EQ(f.days[i].secondPass, expected[i].secondPass);
         EXPECT_EQ(f.days[i].finalPass, expected[i].finalPass);
-        units += f.days[i].units;
+        units += f.days[i].firstTested;
     }
-    EXPECT_EQ(units, f.units);
+    EXPECT_EQ(units, f.firstTested);
 }
 
-TEST(ReportFigures, OrderOfRowsAndDaysDoesNotMatter) {
-    std::vector<Row> reversed(kStation.rbegin(), kStation.rend());
+TEST(ReportFigures, OrderOfDaysDoesNotMatter) {
+    // Days may come in any order; within a day the rows keep theirs.
+    std::vector<Row> reversed;
+    for (std::uint32_t date : {20240303u, 20240302u, 20240301u})
+        for (const Row& row : kStation)
+            if (row.date == date)
+                reversed.push_back(row);
     const ReportFigures a = Figures(WithResult(), kStation);
     const ReportFigures b = Figures(WithResult(), reversed);
     EXPECT_EQ(a.firstPass, b.firstPass);
+    EXPECT_EQ(a.secondPass, b.secondPass);
     EXPECT_EQ(a.finalPass, b.finalPass);
     ASSERT_EQ(a.days.size(), b.days.size());
     for (std::size_t i = 0; i < a.days.size(); ++i) {
@@ -117,6 +211,27 @@ TEST(ReportFigures, OrderOfRowsAndDaysDoesNotMatter) {
     }
 }
 
+TEST(ReportFigures, APassingTextNoRowHoldsIsNamedWithTheValuesSeen) {
+    using atsreport::station::PassTextWarning;
+    ReportSpec spec = WithResult();
+    spec.passText = "pass";
+    const ReportFigures f = Figures(spec, kStation);
+    EXPECT_EQ(PassTextWarning(spec.resultColumn, spec.passText, f.tests, f.resultTexts),
+              "no test has Result = \"pass\"; its values are FAIL, PASS");
+    const ReportFigures held = Figures(WithResult(), kStation);
+    EXPECT_EQ(PassTextWarning(spec.resultColumn, "PASS", held.tests, held.resultTexts), "");
+    EXPECT_EQ(PassTextWarning(std::nullopt, "PASS", f.tests, f.resultTexts), "");
+    // Many distinct texts: the first few by byte order, and how many more.
+    std::vector<Row> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back({1, "u" + std::to_string(i), 1, "E" + std::to_string(100 + i)});
+    const ReportFigures m = Figures(spec, many);
+    const std::string text =
+        PassTextWarning(spec.resultColumn, spec.passText, m.tests, m.resultTexts);
+    EXPECT_NE(text.find("E100, E101"), std::string::npos) << text;
+    EXPECT_NE(text.find(" and 8 more"), std::string::npos) << text;
+}
+
 TEST(ReportFigures, ResultComparedExactlyAndAbsentWithoutAResultColumn) {
     // Letter case and surrounding text count; "1" is how a Yes/No column reads.
     ReportSpec spec = WithResult();
@@ -124,13 +239,17 @@ TEST(ReportFigures, ResultComparedExactlyAndAbsentWithoutAResultColumn) {
     const ReportFigures yesNo =
         Figures(spec, {{1, "a", 1, "1"}, {1, "b", 1, "0"}, {1, "c", 1, ""}, {1, "d", 1, " 1"}});
     EXPECT_EQ(yesNo.firstPass, 1u);
+    EXPECT_EQ(yesNo.finalPass, 1u);
     spec.passText = "PASS";
     EXPECT_EQ(Figures(spec, {{1, "a", 1, "pass"}}).firstPass, 0u);
 
     const ReportFigures none = Figures(ReportSpec{}, kStation);
     EXPECT_EQ(none.units, 5u);
+    EXPECT_EQ(none.firstTested, 5u);
     EXPECT_FALSE(none.firstPass);
+    EXPECT_FALSE(none.secondPass);
     EXPECT_FALSE(none.finalPass);
+    EXPECT_FALSE(none.carriedInPassed);
     EXPECT_FALSE(none.firstPassYield);
     EXPECT_FALSE(none.days[0].firstPass);
 
@@ -145,6 +264,7 @@ TEST(ReportFigures, SerialNumbersAreExactText) {
         ReportSpec{}, {{1, "PSU1", 1}, {1, "psu1", 1}, {1, "PSU1 ", 1}, {1, "", 1}, {2, "", 2}});
     EXPECT_EQ(f.units, 4u);
     EXPECT_EQ(f.retestedUnits, 1u);
+    ASSERT_EQ(f.retested.size(), 1u);
     EXPECT_EQ(f.retested[0].serialNo, "");
 }
 
