@@ -25,14 +25,16 @@ struct UnitsArgs {
 };
 
 constexpr const char* kUnitsFooter =
-    "Each row is one unit (serial number) with a test in the period. Its first test is its\n"
-    "attempt 1 (the earliest row of [RetestTimes] 1) when that is in the period (cohort\n"
-    "true), else its earliest row; its last test the highest by (log date, [RetestTimes], row\n"
-    "order). With --first-tested the units are the cohort whose attempt 1 lies in those dates,\n"
-    "and their later tests are seen up to --until (default: the last log day), so the fixes of\n"
-    "the next days count. --failed-first keeps cohort units whose attempt 1 failed.\n"
-    "Log databases whose date part is no date (copies) are left out. Exit status 1 when a log\n"
-    "database could not be read or a column named by --result is in none of them.\n"
+    "Each row is one unit (serial number) with a test in the period. Its first test\n"
+    "is its attempt 1 (the earliest row of [RetestTimes] 1) when that is in the\n"
+    "period (cohort true), else its earliest row; its last test the highest by (log\n"
+    "date, [RetestTimes], row order). With --first-tested the units are the cohort\n"
+    "whose attempt 1 lies in those dates, and their later tests are seen up to\n"
+    "--until (default: the last log day), so the fixes of the next days count.\n"
+    "--failed-first keeps cohort units whose attempt 1 failed.\n"
+    "Log databases whose date part is no date (copies) are left out. Exit status 1\n"
+    "when a log database could not be read or a column named by --result is in none\n"
+    "of them.\n"
     "--json prints {\"units\": [{\"serialNo\", \"firstDate\", \"firstTestTime\", \"tests\",\n"
     "\"firstAttempt\", \"firstResult\", \"firstPassed\", \"lastDate\", \"lastTestTime\",\n"
     "\"lastResult\", \"lastPassed\", \"cohort\"}]} (TestTime null without the column).";

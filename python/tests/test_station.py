@@ -151,9 +151,13 @@ PERIOD_ARGS = ["--since", "20240304", "--until", "20240310"]
     (dict(since="20250101"), ["--since", "20250101"]),
 ])
 def test_report_is_the_tools_json(station, tool, demo_root, kwargs, tool_args):
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")  # the demo's program shows nothing
-        got = station.report("PSU-200", **kwargs)
+    if kwargs.get("result") == ("Result", "pass"):
+        with pytest.warns(atsreport.LibraryWarning, match='no test has Result = "pass"'):
+            got = station.report("PSU-200", **kwargs)
+    else:
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")  # the demo's program shows nothing
+            got = station.report("PSU-200", **kwargs)
     assert got == tool_json(tool, demo_root, "report", "PSU-200", *tool_args)
 
 
@@ -162,14 +166,58 @@ def test_report_figures_are_not_empty(station):
                          vars={"Vout": (11.9, 12.1)})
     assert [d["date"] for d in got["days"]] == [f"202403{d:02}" for d in range(4, 11)]
     assert (got["since"], got["until"], got["logDays"]) == ("20240304", "20240310", 7)
-    assert got["units"] == sum(d["units"] for d in got["days"]) > 0
-    assert 0 < got["firstPass"] < got["finalPass"] <= got["units"]
-    assert got["retested"] and got["retestedUnits"] == len(got["retested"])
+    assert got["firstTested"] == sum(d["firstTested"] for d in got["days"]) > 0
+    assert got["units"] == got["firstTested"] + got["carriedIn"]
+    assert got["carriedIn"] > 0  # retests of units first tested before the 4th
+    assert 0 < got["firstPass"] < got["secondPass"] <= got["firstTested"]
+    assert got["finalPass"] <= got["firstTested"]
+    assert got["firstPassYield"] == got["firstPass"] / got["firstTested"]
+    cohort = [u for u in got["retested"] if u["cohort"]]
+    assert cohort and got["retestedUnits"] == len(cohort)
     vout = got["vars"][0]
     assert vout["name"] == "Vout" and vout["n"] == got["tests"]
     assert (vout["lo"], vout["hi"]) == (11.9, 12.1) and vout["cpk"] is not None
     assert sum(b["count"] for b in vout["histogram"]) == vout["n"]
     assert got["unreadable"] == []
+
+
+@pytest.mark.parametrize("kwargs, tool_args", [
+    (dict(), []),
+    (dict(since="2024-03-24", until="2024-03-24", result="Result=PASS"),
+     ["--since", "20240324", "--until", "20240324", "--result", "Result=PASS"]),
+    (dict(first_tested="2024-03-07", result=("Result", "PASS"), failed_first=True),
+     ["--first-tested", "20240307", "--result", "Result=PASS", "--failed-first"]),
+    (dict(first_tested=("20240307", "20240308"), until="20240310"),
+     ["--first-tested", "20240307:20240308", "--until", "20240310"]),
+])
+def test_unit_results_are_the_tools_units(station, tool, demo_root, kwargs, tool_args):
+    got = station.unit_results("PSU-200", **kwargs)
+    want = tool_json(tool, demo_root, "units", "PSU-200", *tool_args)["units"]
+    assert len(got) == len(want) > 0
+    assert list(got.columns) == list(want[0].keys())
+    assert str(got.firstDate.dtype) == "datetime64[ns]"
+    assert str(got.lastPassed.dtype) == "boolean" and str(got.firstAttempt.dtype) == "Int64"
+    for row, unit in zip(got.itertuples(index=False), want):
+        assert row.serialNo == unit["serialNo"]
+        assert row.firstDate.strftime("%Y%m%d") == unit["firstDate"]
+        assert row.lastTestTime.isoformat() == unit["lastTestTime"]
+        assert row.tests == unit["tests"] and bool(row.cohort) == unit["cohort"]
+        for name in ("firstPassed", "lastPassed", "firstResult", "lastResult"):
+            value = getattr(row, name)
+            assert (None if value is pd.NA else value) == unit[name]
+    if kwargs.get("failed_first"):
+        assert not got.firstPassed.any() and got.cohort.all()
+
+
+def test_unit_results_refuses_what_the_tool_refuses(station):
+    with pytest.raises(ValueError, match="result"):
+        station.unit_results("PSU-200", failed_first=True)
+    with pytest.raises(ValueError, match="since"):
+        station.unit_results("PSU-200", since="20240301", first_tested="20240307")
+    with pytest.raises(ValueError):
+        station.unit_results("PSU-200", first_tested=("20240308", "20240307"))
+    with pytest.raises(LookupError):
+        station.unit_results("PSU200")
 
 
 def test_report_of_damaged_and_copied_days(demo_root, tool, tmp_path):
