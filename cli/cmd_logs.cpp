@@ -161,6 +161,13 @@ void RunUnit(const Options& options, UnitArgs args) {
         return;
     }
     std::vector<std::vector<std::string>> rows;
+    // CSV holds only tables, so the unit, date and test number are columns of every row there.
+    if (CurrentTableForm() == TableForm::Csv) {
+        for (const auto& [name, text] : values)
+            rows.push_back({args.serial, unit.date, std::to_string(unit.times), name, text});
+        PrintTable({"SERIAL NUMBER", "DATE", "TIMES", "VARIABLE", "VALUE"}, rows);
+        return;
+    }
     for (const auto& [name, text] : values)
         rows.push_back({name, text});
     PrintNote(args.serial + ", " + (args.last ? "last" : "first") + " test: " + unit.date +

@@ -167,12 +167,14 @@ TEST_F(ToolLogs, DateOptionsTakeBothFormsAndNothingElse) {
     }
 }
 
-// A unit's header as CSV: the table alone, without the line that titles it.
+// A unit's header as CSV: the table alone, with the unit, date and test number the aligned form
+// titles it with as columns, so that nothing is lost.
 TEST_F(ToolLogs, UnitAsCsv) {
     auto r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "--csv", "unit", "TP",
                                            "U2", "Operator", "Volts"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "VARIABLE,VALUE\r\nOperator,cy\r\nVolts,3\r\n");
+    EXPECT_EQ(r.out, "SERIAL NUMBER,DATE,TIMES,VARIABLE,VALUE\r\nU2,20240305,1,Operator,cy\r\n"
+                     "U2,20240305,1,Volts,3\r\n");
 }
 
 // Dates of years below 1000 keep four digits of year, as ISO 8601 readers expect, in the JSON,

@@ -283,6 +283,52 @@ TEST_F(ToolReport, PageIsWrittenWithTheFilesTextEscaped) {
     EXPECT_NE(html.find("<svg class=\"chart histogram\""), std::string::npos);
 }
 
+TEST_F(ToolReport, PageToStandardOutputOrAFileThatCannotBeWritten) {
+    const auto page = Report({"--until", "20240303", "--result", "Result=PASS", "--html", "-"});
+    EXPECT_EQ(page.exitCode, 0) << page.err;
+    EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u) << page.out.substr(0, 80);
+    EXPECT_EQ(page.out.find("TEST PROGRAM"), std::string::npos); // the page alone
+    EXPECT_NE(page.out.find("second-pass yield"), std::string::npos);
+
+    for (const char* other : {"--json", "--csv"}) {
+        const auto r = RunTool(ATSREPORT_TOOL_PATH,
+                               {"--root", dir.root(), other, "report", "TP", "--html", "-"});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(other), std::string::npos) << r.err;
+    }
+    const std::string nowhere = (dir.path() / "no-such-folder" / "r.html").string();
+    const auto r = Report({"--until", "20240303", "--html", nowhere});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write the page to " + nowhere + ": No such file or directory"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(ToolReport, CsvHoldsOneUnroundedValuePerField) {
+    const auto r = Report(
+        {"--csv", "--until", "20240303", "--result", "Result=PASS", "--var", "Vout=11.9:12.2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("first pass,2\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("first-pass yield,0.5\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("second-pass yield,0.75\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("%"), std::string::npos) << r.out;
+    // Vout's mean over 7 values, as JSON has it, not rounded to 6 digits.
+    const json j =
+        json::parse(Report({"--json", "--until", "20240303", "--var", "Vout=11.9:12.2"}).out);
+    const std::string mean = j["vars"][0]["mean"].dump();
+    EXPECT_GT(mean.size(), 8u);
+    EXPECT_NE(r.out.find("," + mean + ","), std::string::npos) << mean << "\n" << r.out;
+}
+
+TEST_F(ToolReport, AnEmptyPeriodNamesTheProgramsLogDays) {
+    const auto r = Report({"--since", "20250101"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("no log database of TP lies in the period; its log days run from "
+                         "20240301 to 20240304"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(ToolReportText, SerialNumbersWithMarkupAreEscaped) {
     testkit::TempDir dir;
     st::Program p;
