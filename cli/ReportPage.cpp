@@ -501,7 +501,7 @@ std::string ReportPageHtml(const ReportPageInput& in) {
     const st::ReportFigures& f = *in.figures;
     std::string html = Head(in);
     html += "<main>\n<h2>Summary</h2>\n" + Summary(in);
-    html += "\n<h2>Units per day</h2>\n<figure><div class=\"scroll\">" + DaysChart(in) + "</div>" +
+    html += "\n<h2>First-tested units per day</h2>\n<figure><div class=\"scroll\">" + DaysChart(in) + "</div>" +
             DaysLegend(in.resultColumn.has_value()) +
             "<figcaption>Each unit counts on the day of its attempt 1 ([RetestTimes] 1); units "
             "first tested before the period are carried in and counted apart.</figcaption>"
