@@ -81,16 +81,21 @@ BEGIN
 )";
 
 // The counts by attempt, spliced around the result test and the filters. $1-$6: since, until,
-// passing value, station, program, whether there is a result column.
+// passing value, station, program, whether there is a result column. One sort of a unit's rows
+// serves both ends: among rows with RetestTimes 1 the order is that of attempt 1's, and its last
+// row is the last test. Serial numbers are sorted byte by byte, which groups them as well as
+// the database's collation and costs less.
 constexpr const char* kYieldRows = " WHERE log_date BETWEEN $1 AND $2";
 constexpr const char* kYieldCounts =
-    "), u AS (SELECT station, tp, unit, coalesce(bool_or(rt = 1), false) AS cohort,"
-    " (array_agg(passed ORDER BY log_date, file_id, row_at) FILTER (WHERE rt = 1))[1]"
-    " AS first_passed,"
+    "), w AS (SELECT station, tp, unit, rt, passed,"
+    " rt = 1 AND count(*) FILTER (WHERE rt = 1) OVER o = 1 AS attempt1,"
+    " lead(true) OVER o IS NULL AS last FROM r WINDOW o AS (PARTITION BY station, tp, unit"
+    " ORDER BY log_date, rt NULLS FIRST, file_id, row_at ROWS UNBOUNDED PRECEDING)),"
+    " u AS (SELECT station, tp, unit, coalesce(bool_or(rt = 1), false) AS cohort,"
+    " bool_or(passed) FILTER (WHERE attempt1) AS first_passed,"
     " bool_or(passed) FILTER (WHERE rt = 2) AS retest_passed,"
-    " (array_agg(passed ORDER BY log_date DESC, rt DESC NULLS LAST, file_id DESC,"
-    " row_at DESC))[1] AS last_passed"
-    " FROM r GROUP BY station, tp, unit),"
+    " bool_or(passed) FILTER (WHERE last) AS last_passed"
+    " FROM w GROUP BY station, tp, unit),"
     " f AS (SELECT station, tp, count(*) FILTER (WHERE cohort) AS first_tested,"
     " count(*) FILTER (WHERE NOT cohort) AS carried_in,"
     " count(*) FILTER (WHERE cohort AND first_passed) AS first_pass,"
@@ -429,8 +434,8 @@ std::string LogTables::YieldBody(const std::optional<HeadSql>& head) {
     filters := filters || ' AND tp = $5';
   END IF;
   RETURN QUERY EXECUTE )" +
-        Quoted("WITH r AS (SELECT station, tp, coalesce(" + head->serial + ", '') AS unit, " +
-               head->retest + " AS rt, ") +
+        Quoted("WITH r AS (SELECT station, tp, coalesce(" + head->serial +
+               ", '') COLLATE \"C\" AS unit, " + head->retest + " AS rt, ") +
         " || passed || " +
         Quoted(" AS passed, log_date, file_id, ctid AS row_at FROM " + head->table + kYieldRows) +
         " || filters || " + Quoted(kYieldCounts) + R"(
