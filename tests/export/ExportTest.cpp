@@ -789,6 +789,12 @@ TEST(Export, YieldByAttempt) {
     EXPECT_EQ(YieldFromServer(c, "2024-03-01", "2024-03-04", "remark", "PASS", "PSU"),
               YieldByAttempt("20240301", "20240304", "Remark", "PASS"));
     EXPECT_EQ(YieldFromServer(c, "2024-03-01", "2024-03-04", "Passed", "1", "Other"), "");
+    for (const char* station : {"line-1", "line-2"})
+        EXPECT_EQ(One(c, std::string("SELECT coalesce(sum(first_tested), 0) FROM"
+                                     " ats.yield_by_attempt('2024-03-01', '2024-03-04',"
+                                     " station_name => '") +
+                             station + "')"),
+                  station == std::string("line-1") ? "6" : "0");
 
     // A result column it does not have, however named, is refused with its name.
     for (const char* column :
