@@ -158,6 +158,16 @@ double Explain(cli::pg::PgConnection& c, const char* title, const std::string& q
     std::string plan;
     run("ANALYZE, BUFFERS", &plan);
     std::printf("plan, timed per node:\n%s", plan.c_str());
+    // What it answers, so that a wrong count is seen beside its time.
+    cli::pg::Rows rows = c.Query(query);
+    for (std::size_t i = 0; i < rows.size() && i < 5; ++i) {
+        std::string line;
+        for (const cli::pg::Cell& cell : rows[i])
+            line += (line.empty() ? "" : " | ") + cell.value_or("NULL");
+        std::printf("%s\n", line.c_str());
+    }
+    if (rows.size() > 5)
+        std::printf("... %zu rows\n", rows.size());
     return ms;
 }
 
@@ -220,24 +230,24 @@ int main(int argc, char** argv) {
 
         // The README's queries with the day after the data's last for current_date: last month
         // is the data's December, the last 30 days its last 30.
-        const double yield = Explain(
-            c, "first-pass yield of model PSU-12 per station last month (README)",
-            "SELECT u.station, count(*) AS units,\n"
-            "       round(100.0 * count(*) FILTER (WHERE u.tests = 1) / count(*), 1) AS"
-            " first_pass_pct\n"
-            "FROM (SELECT t.station, t.tp, t.serial_no, max(t.retest_times) AS tests\n"
-            "        FROM ats_log.\"TPInfo\" i\n"
-            "        JOIN ats.unit_test t ON t.station = i.station AND t.tp = i.tp\n"
-            "       WHERE i.\"Key\" = 'ModelName' AND i.\"Value\" = 'PSU-12'\n"
-            "         AND t.log_date >= date_trunc('month', date '2025-01-01') - interval '1"
-            " month'\n"
-            "         AND t.log_date <  date_trunc('month', date '2025-01-01')\n"
-            "       GROUP BY t.station, t.tp, t.serial_no) u\n"
-            "GROUP BY u.station ORDER BY u.station");
+        const double yield =
+            Explain(c,
+                    "first-pass, second-pass and final yield of model PSU-12 per station last month"
+                    " (README)",
+                    "SELECT y.station, y.tp, y.first_tested, y.carried_in,\n"
+                    "       round(100 * y.first_pass_yield, 1)  AS first_pass_pct,\n"
+                    "       round(100 * y.second_pass_yield, 1) AS second_pass_pct,\n"
+                    "       round(100 * y.final_yield, 1)       AS final_pct\n"
+                    "FROM (SELECT DISTINCT station, tp FROM ats_log.\"TPInfo\"\n"
+                    "       WHERE \"Key\" = 'ModelName' AND \"Value\" = 'PSU-12') i\n"
+                    "CROSS JOIN LATERAL ats.yield_by_attempt(\n"
+                    "       (date_trunc('month', date '2025-01-01') - interval '1 month')::date,\n"
+                    "       (date_trunc('month', date '2025-01-01') - interval '1 day')::date,\n"
+                    "       'Result', 'PASS', i.station, i.tp) y\n"
+                    "ORDER BY y.station, y.tp");
         const double daily = Explain(
             c, "units, tests and retested units of PSU-200 per station and day, 30 days (README)",
-            "SELECT station, log_date, units, tests, retested_units,\n"
-            "       round(100.0 * (units - retested_units) / units, 1) AS first_pass_pct\n"
+            "SELECT station, log_date, units, tests, retested_units\n"
             "  FROM ats.daily_summary\n"
             " WHERE tp = 'PSU-200' AND log_date >= date '2025-01-01' - 30\n"
             " ORDER BY log_date, station");

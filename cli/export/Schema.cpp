@@ -46,6 +46,78 @@ constexpr const char* kDailySummary =
     " SELECT station, tp, log_date, units, tests, retested_units FROM ats.log_summary"
     " WHERE log_date IS NOT NULL";
 
+// ats.yield_by_attempt: per station and program, the units first tested in a period (a row
+// with RetestTimes 1 in it; the earliest such row is attempt 1) and those carried in from before
+// it, with how many of each passed: at attempt 1, at attempt 1 or 2 (a row with RetestTimes 2;
+// a later row with RetestTimes 1 is neither), at its last test. A result passes when its text, as
+// the library shows it (a Yes/No as 1 or 0), equals the passing value; without a result column only
+// the units are counted. Ties of log date and RetestTimes go by the order rows were stored in: the
+// log database's load (file_id), then the row's place in the table (ctid), which is the file's
+// order unless the server put rows of one COPY into space freed by rows deleted earlier.
+constexpr const char* kYieldSignature =
+    "CREATE OR REPLACE FUNCTION ats.yield_by_attempt(since date, until date,"
+    " result_column text DEFAULT NULL, pass_value text DEFAULT NULL,"
+    " station_name text DEFAULT NULL, tp_name text DEFAULT NULL)"
+    " RETURNS TABLE (station text, tp text, first_tested bigint, carried_in bigint,"
+    " first_pass bigint, second_pass bigint, final_pass bigint, carried_in_passed bigint,"
+    " first_pass_yield numeric, second_pass_yield numeric, final_yield numeric)"
+    " LANGUAGE plpgsql STABLE AS ";
+constexpr const char* kYieldProcedure = "ats.yield_by_attempt(date, date, text, text, text, text)";
+
+// The checks of the arguments, whether or not there are rows to count.
+constexpr const char* kYieldArguments = R"(
+DECLARE
+  result_name name;
+  result_type text;
+  passed text := 'NULL::boolean';
+  filters text := '';
+BEGIN
+  IF since IS NULL OR until IS NULL THEN
+    RAISE EXCEPTION 'ats.yield_by_attempt: the period needs both since and until';
+  END IF;
+  IF result_column IS NOT NULL AND pass_value IS NULL THEN
+    RAISE EXCEPTION 'ats.yield_by_attempt: result column % needs a passing value', result_column;
+  END IF;
+)";
+
+// The counts by attempt, spliced around the result test and the filters. $1-$6: since, until,
+// passing value, station, program, whether there is a result column. One sort of a unit's rows
+// serves both ends: among rows with RetestTimes 1 the order is that of attempt 1's, and its last
+// row is the last test. Serial numbers are sorted byte by byte, which groups them as well as
+// the database's collation and costs less.
+constexpr const char* kYieldRows = " WHERE log_date BETWEEN $1 AND $2";
+constexpr const char* kYieldCounts =
+    "), w AS (SELECT station, tp, unit, rt, passed,"
+    " rt = 1 AND count(*) FILTER (WHERE rt = 1) OVER o = 1 AS attempt1,"
+    " lead(true) OVER o IS NULL AS last FROM r WINDOW o AS (PARTITION BY station, tp, unit"
+    " ORDER BY log_date, rt NULLS FIRST, file_id, row_at ROWS UNBOUNDED PRECEDING)),"
+    " u AS (SELECT station, tp, unit, coalesce(bool_or(rt = 1), false) AS cohort,"
+    " bool_or(passed) FILTER (WHERE attempt1) AS first_passed,"
+    " bool_or(passed) FILTER (WHERE rt = 2) AS retest_passed,"
+    " bool_or(passed) FILTER (WHERE last) AS last_passed"
+    " FROM w GROUP BY station, tp, unit),"
+    " f AS (SELECT station, tp, count(*) FILTER (WHERE cohort) AS first_tested,"
+    " count(*) FILTER (WHERE NOT cohort) AS carried_in,"
+    " count(*) FILTER (WHERE cohort AND first_passed) AS first_pass,"
+    " count(*) FILTER (WHERE cohort AND (first_passed OR retest_passed)) AS second_pass,"
+    " count(*) FILTER (WHERE cohort AND last_passed) AS final_pass,"
+    " count(*) FILTER (WHERE NOT cohort AND last_passed) AS carried_in_passed"
+    " FROM u GROUP BY station, tp)"
+    " SELECT station, tp, first_tested, carried_in,"
+    " CASE WHEN $6 THEN first_pass END, CASE WHEN $6 THEN second_pass END,"
+    " CASE WHEN $6 THEN final_pass END, CASE WHEN $6 THEN carried_in_passed END,"
+    " CASE WHEN $6 THEN first_pass / nullif(first_tested, 0)::numeric END,"
+    " CASE WHEN $6 THEN second_pass / nullif(first_tested, 0)::numeric END,"
+    " CASE WHEN $6 THEN final_pass / nullif(first_tested, 0)::numeric END"
+    " FROM f ORDER BY station, tp";
+
+// SQL text as a literal in the function's body. It holds names the export made ([HeadInfoSet]
+// and its serial and retest columns, plain letters whatever their case) and this file's text,
+// never the quote's tag.
+std::string Quoted(const std::string& sql) {
+    return "$q$" + sql + "$q$";
+}
+
 bool IsContextColumn(const std::string& folded) {
     for (const char* c : kContextColumns)
         if (folded == c)
@@ -295,42 +367,96 @@ void LogTables::CreateIndex(Table& table, const std::vector<std::string>& column
     table.indexes.push_back(key);
 }
 
-void LogTables::ReplaceViews(bool detached) {
+std::optional<LogTables::HeadSql> LogTables::Head() const {
     auto head = tables_.find(kHeadTable);
-    std::string unitTests = kNoUnitTests;
-    if (!detached && head != tables_.end()) {
-        const Table& t = head->second;
-        std::string serial = "NULL::text";
-        if (auto c = t.byKey.find(kSerialColumn); c != t.byKey.end()) {
-            serial = conn_.QuoteIdent(c->second.name);
-            if (c->second.type != PgType::Text)
-                serial += "::text";
-        }
-        std::string retest = "NULL::integer";
-        if (auto c = t.byKey.find(kRetestColumn); c != t.byKey.end()) {
-            const std::string q = conn_.QuoteIdent(c->second.name);
-            switch (c->second.type) {
-            case PgType::Integer:
-                retest = q;
-                break;
-            case PgType::Double:
-            case PgType::Numeric:
-                retest = "round(" + q + ")::integer";
-                break;
-            case PgType::Text:
-                // A count widened to text by some file: the numbers in it still count.
-                retest = "CASE WHEN " + q + " ~ '^\\s*[0-9]{1,9}\\s*$' THEN trim(" + q +
-                         ")::integer END";
-                break;
-            default:
-                break;
-            }
-        }
-        unitTests = "SELECT station, tp, log_date, " + serial + " AS serial_no, " + retest +
-                    " AS retest_times, file_id FROM " + conn_.QuoteIdent(kLogSchema) + "." +
-                    conn_.QuoteIdent(t.name);
+    if (head == tables_.end())
+        return std::nullopt;
+    const Table& t = head->second;
+    HeadSql sql{conn_.QuoteIdent(kLogSchema) + "." + conn_.QuoteIdent(t.name), "NULL::text",
+                "NULL::integer"};
+    if (auto c = t.byKey.find(kSerialColumn); c != t.byKey.end()) {
+        sql.serial = conn_.QuoteIdent(c->second.name);
+        if (c->second.type != PgType::Text)
+            sql.serial += "::text";
     }
-    conn_.Exec("CREATE OR REPLACE VIEW ats.unit_test AS " + unitTests + "; " + kDailySummary);
+    if (auto c = t.byKey.find(kRetestColumn); c != t.byKey.end()) {
+        const std::string q = conn_.QuoteIdent(c->second.name);
+        switch (c->second.type) {
+        case PgType::Integer:
+            sql.retest = q;
+            break;
+        case PgType::Double:
+        case PgType::Numeric:
+            sql.retest = "round(" + q + ")::integer";
+            break;
+        case PgType::Text:
+            // A count widened to text by some file: the numbers in it still count.
+            sql.retest =
+                "CASE WHEN " + q + " ~ '^\\s*[0-9]{1,9}\\s*$' THEN trim(" + q + ")::integer END";
+            break;
+        default:
+            break;
+        }
+    }
+    return sql;
+}
+
+std::string LogTables::YieldBody(const std::optional<HeadSql>& head) {
+    std::string body = kYieldArguments;
+    if (!head)
+        return body + "  RETURN;\nEND\n";
+    body +=
+        R"(  IF result_column IS NOT NULL THEN
+    -- As the files' engine matches names: ignoring letter case.
+    SELECT a.attname, format_type(a.atttypid, a.atttypmod) INTO result_name, result_type
+      FROM pg_attribute a
+     WHERE a.attrelid = )" +
+        Quoted(head->table) + R"(::regclass AND a.attnum > 0 AND NOT a.attisdropped
+       AND a.attname NOT IN ('file_id', 'station', 'tp', 'log_date')
+       AND lower(a.attname) = lower(result_column)
+     ORDER BY a.attname = result_column DESC LIMIT 1;
+    IF NOT FOUND THEN
+      RAISE EXCEPTION USING ERRCODE = 'undefined_column',
+        MESSAGE = format('ats.yield_by_attempt: [HeadInfoSet] has no column %s',
+                         quote_literal(result_column));
+    END IF;
+    passed := 'coalesce(' || CASE result_type
+      WHEN 'boolean' THEN format('CASE WHEN %1$I THEN ''1'' WHEN NOT %1$I THEN ''0'' END',
+                                 result_name)
+      WHEN 'timestamp without time zone' THEN
+        format('to_char(%I, ''YYYY-MM-DD HH24:MI:SS'')', result_name)
+      ELSE format('%I::text', result_name) END || ', '''') = $3';
+  END IF;
+  IF station_name IS NOT NULL THEN
+    filters := filters || ' AND station = $4';
+  END IF;
+  IF tp_name IS NOT NULL THEN
+    filters := filters || ' AND tp = $5';
+  END IF;
+  RETURN QUERY EXECUTE )" +
+        Quoted("WITH r AS (SELECT station, tp, coalesce(" + head->serial +
+               ", '') COLLATE \"C\" AS unit, " + head->retest + " AS rt, ") +
+        " || passed || " +
+        Quoted(" AS passed, log_date, file_id, ctid AS row_at FROM " + head->table + kYieldRows) +
+        " || filters || " + Quoted(kYieldCounts) + R"(
+    USING since, until, pass_value, station_name, tp_name, result_column IS NOT NULL;
+END
+)";
+    return body;
+}
+
+std::string LogTables::YieldFunction(const std::optional<HeadSql>& head) {
+    return std::string(kYieldSignature) + "$fn$" + YieldBody(head) + "$fn$";
+}
+
+void LogTables::ReplaceViews(bool detached) {
+    const std::optional<HeadSql> head = detached ? std::nullopt : Head();
+    std::string unitTests = kNoUnitTests;
+    if (head)
+        unitTests = "SELECT station, tp, log_date, " + head->serial + " AS serial_no, " +
+                    head->retest + " AS retest_times, file_id FROM " + head->table;
+    conn_.Exec("CREATE OR REPLACE VIEW ats.unit_test AS " + unitTests + "; " + kDailySummary +
+               "; " + YieldFunction(head));
 }
 
 void LogTables::DeriveFrom(Table& table, const std::string& key) {
@@ -369,8 +495,13 @@ void LogTables::EnsureDerived() {
                 std::find(t.indexes.begin(), t.indexes.end(), c->second.name) == t.indexes.end())
                 return true;
         }
-        pg::Rows views = conn_.Query("SELECT to_regclass('ats.unit_test') IS NULL OR"
-                                     " to_regclass('ats.daily_summary') IS NULL");
+        // The function also when it counts otherwise than this version does.
+        pg::Rows views = conn_.Query(
+            std::string("SELECT to_regclass('ats.unit_test') IS NULL OR"
+                        " to_regclass('ats.daily_summary') IS NULL OR (SELECT prosrc FROM"
+                        " pg_proc WHERE oid = to_regprocedure('") +
+                kYieldProcedure + "')) IS DISTINCT FROM $1",
+            {YieldBody(Head())});
         return views.at(0).at(0) == pg::Cell("t");
     };
     const bool fill = unsummarized();

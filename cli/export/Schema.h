@@ -5,18 +5,20 @@
 // the daily log databases), named as in the files, with the context columns file_id, station, tp
 // and log_date in front of the file's own columns. Names from files reach SQL only quoted.
 //
-// What dashboards ask is served by views and indexes made with the log tables: ats.unit_test (a
-// row per [HeadInfoSet] row with its serial number and retest count under fixed names and
-// types, whatever spelling and type the files gave those columns) and ats.daily_summary (units,
-// tests and retested units per log database with a date, read from ats.log_summary, which the
-// export writes with each database's rows); every log table is indexed on
-// (station, tp, log_date) and [HeadInfoSet] on its serial number, so one unit's history over
+// What dashboards ask is served by views, a function and indexes made with the log tables:
+// ats.unit_test (a row per [HeadInfoSet] row with its serial number and retest count under fixed
+// names and types, whatever spelling and type the files gave those columns), ats.daily_summary
+// (units, tests and retested units per log database with a date, read from ats.log_summary,
+// which the export writes with each database's rows) and ats.yield_by_attempt (a period's units
+// by their first attempt: first-pass, second-pass and final yield); every log table is indexed
+// on (station, tp, log_date) and [HeadInfoSet] on its serial number, so one unit's history over
 // years of rows is an index lookup. Databases made by earlier versions get them on the next run.
 #pragma once
 
 #include "export/PgConnection.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +80,20 @@ private:
     // the DDL lock held.
     void DeriveFrom(Table& table, const std::string& key);
     void CreateIndex(Table& table, const std::vector<std::string>& columns);
+    // [HeadInfoSet] as SQL: its quoted name and its serial number and retest count as text and
+    // integer, whatever spelling and type the files gave them.
+    struct HeadSql {
+        std::string table;
+        std::string serial;
+        std::string retest;
+    };
+    std::optional<HeadSql> Head() const;
+    // The body of ats.yield_by_attempt, and the statement that makes it.
+    static std::string YieldBody(const std::optional<HeadSql>& head);
+    static std::string YieldFunction(const std::optional<HeadSql>& head);
     // ats.unit_test over [HeadInfoSet] as it is now, or over no rows while there is none (or
-    // while one of its columns changes type, which a view depending on it would forbid).
+    // while one of its columns changes type, which a view depending on it would forbid); and
+    // ats.yield_by_attempt over the same.
     void ReplaceViews(bool detached);
 
     pg::PgConnection& conn_;

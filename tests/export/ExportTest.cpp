@@ -28,10 +28,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -617,6 +619,218 @@ TEST(Export, ViewsAndIndexesServeTheDashboards) {
     EXPECT_EQ(Count(r, "loaded"), 1) << r.out;
     EXPECT_EQ(One(c, summary), "line-1 PSU 2024-03-01 2 2 0,line-1 PSU 2024-03-02 1 1 1,"
                                "line-1 PSU 2024-03-03 1 1 0,line-1 PSU 2024-03-04 2 2 1");
+}
+
+// Yield by attempt: ats.yield_by_attempt against a count made here from the rows written.
+struct YieldTest {
+    std::string date; // of the log database; empty for a station's copy of a day
+    std::string serial;
+    std::optional<int> retest;
+    bool passed;
+};
+
+// The rows of each log database, in the order they are written.
+const std::vector<YieldTest> kYieldTests = {
+    {"20240301", "SN001", 1, true},
+    {"20240301", "SN002", 1, false},
+    // Two rows with RetestTimes 1: the first is attempt 1, the later one the last test.
+    {"20240301", "SN009", 1, false},
+    {"20240301", "SN009", 1, true},
+    {"20240302", "SN003", 2, true}, // first tested before the data: carried in
+    {"20240302", "SN004", 1, true},
+    {"20240302", "SN005", 1, false},
+    {"20240303", "SN002", 2, true},  // fails attempt 1, passes attempt 2
+    {"20240303", "SN004", 2, false}, // its last test fails after a pass
+    {"20240303", "SN005", 2, false},
+    {"20240303", "SN006", {}, true}, // no retest count: carried in
+    {"20240303", "SN003", 3, false},
+    {"20240304", "SN005", 3, true}, // passes, but after attempt 2
+    {"20240304", "SN010", 1, true},
+    // A station's copy of a day, which must not count: it would make SN004 pass at last and
+    // bring SN011 into the cohort.
+    {"", "SN004", 3, true},
+    {"", "SN011", 1, true},
+};
+
+std::string YieldResult(bool passed, const std::string& column) {
+    if (column == "Passed")
+        return passed ? "1" : "0";
+    return passed ? "PASS" : "FAIL";
+}
+
+// The figures by the definition, counted over the rows above: "first_tested carried_in
+// first_pass second_pass final_pass carried_in_passed" and the three yields to 4 places, or
+// nothing when no unit was tested in the period.
+std::string YieldByAttempt(const std::string& since, const std::string& until,
+                           const std::string& column, const std::string& passValue) {
+    struct Unit {
+        const YieldTest* attempt1 = nullptr;
+        bool retestPassed = false;
+        const YieldTest* last = nullptr;
+    };
+    std::map<std::string, Unit> units;
+    auto passes = [&](const YieldTest* t) {
+        return t && YieldResult(t->passed, column) == passValue;
+    };
+    for (const YieldTest& t : kYieldTests) {
+        if (t.date.empty() || t.date < since || t.date > until)
+            continue;
+        Unit& u = units[t.serial];
+        if (t.retest == 1 && (!u.attempt1 || t.date < u.attempt1->date))
+            u.attempt1 = &t;
+        if (t.retest == 2 && passes(&t))
+            u.retestPassed = true;
+        // A later row of the same date and count is the later test.
+        auto key = [](const YieldTest* x) {
+            return std::make_pair(x->date, x->retest.value_or(-1));
+        };
+        if (!u.last || key(&t) >= key(u.last))
+            u.last = &t;
+    }
+    if (units.empty())
+        return "";
+    int firstTested = 0, carriedIn = 0, firstPass = 0, secondPass = 0, finalPass = 0,
+        carriedInPassed = 0;
+    for (auto& [serial, u] : units) {
+        if (!u.attempt1) {
+            ++carriedIn;
+            carriedInPassed += passes(u.last);
+            continue;
+        }
+        ++firstTested;
+        firstPass += passes(u.attempt1);
+        secondPass += passes(u.attempt1) || u.retestPassed;
+        finalPass += passes(u.last);
+    }
+    auto yield = [&](int n) {
+        char s[16];
+        std::snprintf(s, sizeof s, "%.4f", static_cast<double>(n) / firstTested);
+        return firstTested ? std::string(s) : std::string("null");
+    };
+    return std::to_string(firstTested) + " " + std::to_string(carriedIn) + " " +
+           std::to_string(firstPass) + " " + std::to_string(secondPass) + " " +
+           std::to_string(finalPass) + " " + std::to_string(carriedInPassed) + " " +
+           yield(firstPass) + " " + yield(secondPass) + " " + yield(finalPass);
+}
+
+// What the function gives for a period, in the form above.
+std::string YieldFromServer(PgConnection& c, const std::string& since, const std::string& until,
+                            const Cell& column, const Cell& passValue, const Cell& tp = {}) {
+    std::string s;
+    for (auto& r : c.Query("SELECT station, tp, concat_ws(' ', first_tested, carried_in,"
+                           " coalesce(first_pass::text, 'null'), coalesce(second_pass::text,"
+                           " 'null'), coalesce(final_pass::text, 'null'),"
+                           " coalesce(carried_in_passed::text, 'null'),"
+                           " coalesce(round(first_pass_yield, 4)::text, 'null'),"
+                           " coalesce(round(second_pass_yield, 4)::text, 'null'),"
+                           " coalesce(round(final_yield, 4)::text, 'null'))"
+                           " FROM ats.yield_by_attempt($1::date, $2::date, $3, $4, tp_name => $5)",
+                           {since, until, column, passValue, tp})) {
+        EXPECT_EQ(*r[0] + " " + *r[1], "line-1 PSU");
+        s += (s.empty() ? "" : "\n") + *r[2];
+    }
+    return s;
+}
+
+// A date of the form the table above uses as the server's.
+std::string IsoDate(const std::string& d) {
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+}
+
+TEST(Export, YieldByAttempt) {
+    Station st;
+    std::map<std::string, std::vector<st::HeadRow>> days;
+    for (const YieldTest& t : kYieldTests)
+        days[t.date].push_back(
+            {t.serial,
+             t.retest,
+             {kNull, t.passed, T(t.passed ? "PASS" : "FAIL"), kNull, kNull, kNull, kNull}});
+    for (auto& [date, heads] : days) {
+        if (date.empty())
+            st::WriteLogDb(st.dir.path() / "Log/PSU/PSU@20240304 - Copy.mdb",
+                           Day("20240304", heads, {}));
+        else
+            st.WriteLog(Day(date, heads, {}));
+    }
+    const std::string db = FreshDatabase();
+    auto r = Export(st.Root(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PgConnection c(db);
+    ASSERT_EQ(One(c, "SELECT count(*) FROM ats.unit_test WHERE log_date IS NULL"), "2");
+
+    // Over the whole data, by the Yes/No column: SN001, SN002, SN004, SN005, SN009 and SN010
+    // first tested; SN003 and SN006 carried in, of which SN006 passed at last.
+    EXPECT_EQ(YieldByAttempt("20240301", "20240304", "Passed", "1"),
+              "6 2 3 4 5 1 0.5000 0.6667 0.8333");
+
+    struct Period {
+        const char* since;
+        const char* until;
+    };
+    const Period periods[] = {{"20240301", "20240304"}, {"20240303", "20240304"},
+                              {"20240302", "20240302"}, {"20240301", "20240301"},
+                              {"20240304", "20240304"}, {"20240305", "20240331"}};
+    const std::pair<const char*, const char*> results[] = {
+        {"Passed", "1"}, {"Passed", "0"}, {"Remark", "PASS"}, {"Remark", "FAIL"}};
+    for (const Period& p : periods) {
+        for (auto [column, value] : results)
+            EXPECT_EQ(YieldFromServer(c, IsoDate(p.since), IsoDate(p.until), column, value),
+                      YieldByAttempt(p.since, p.until, column, value))
+                << p.since << "-" << p.until << " " << column << " = " << value;
+        // Without a result column only the units are counted.
+        const std::string units = YieldByAttempt(p.since, p.until, "Passed", "1");
+        EXPECT_EQ(YieldFromServer(c, IsoDate(p.since), IsoDate(p.until), {}, {}),
+                  units.empty() ? ""
+                                : units.substr(0, units.find(' ', units.find(' ') + 1)) +
+                                      " null null null null null null null")
+            << p.since << "-" << p.until;
+    }
+    // Names are matched ignoring letter case; a program filter.
+    EXPECT_EQ(YieldFromServer(c, "2024-03-01", "2024-03-04", "remark", "PASS", "PSU"),
+              YieldByAttempt("20240301", "20240304", "Remark", "PASS"));
+    EXPECT_EQ(YieldFromServer(c, "2024-03-01", "2024-03-04", "Passed", "1", "Other"), "");
+    for (const char* station : {"line-1", "line-2"})
+        EXPECT_EQ(One(c, std::string("SELECT coalesce(sum(first_tested), 0) FROM"
+                                     " ats.yield_by_attempt('2024-03-01', '2024-03-04',"
+                                     " station_name => '") +
+                             station + "')"),
+                  station == std::string("line-1") ? "6" : "0");
+
+    // A result column it does not have, however named, is refused with its name.
+    for (const char* column :
+         {"Result", "station", "log_date", "x\"; DROP TABLE ats.manifest; --"}) {
+        try {
+            c.Query("SELECT * FROM ats.yield_by_attempt('2024-03-01', '2024-03-04', $1, '1')",
+                    {std::string(column)});
+            ADD_FAILURE() << column << " was accepted";
+        } catch (const cli::pg::PgError& e) {
+            EXPECT_NE(std::string(e.what()).find("[HeadInfoSet] has no column"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(One(c, "SELECT count(*) > 0 FROM ats.manifest"), "t");
+    for (const char* call : {"ats.yield_by_attempt('2024-03-01', '2024-03-04', 'Passed')",
+                             "ats.yield_by_attempt('2024-03-01', NULL, 'Passed', '1')"})
+        EXPECT_THROW(c.Query(std::string("SELECT * FROM ") + call), cli::pg::PgError) << call;
+
+    // A database of an earlier version, without the function or with one that counts
+    // otherwise, gets this one on the next run, though no file changed.
+    const std::string expected = YieldFromServer(c, "2024-03-01", "2024-03-04", "Passed", "1");
+    c.Exec("DROP FUNCTION ats.yield_by_attempt");
+    r = Export(st.Root(), db, {"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r, "loaded"), 0) << r.out;
+    EXPECT_EQ(YieldFromServer(c, "2024-03-01", "2024-03-04", "Passed", "1"), expected);
+    c.Exec("CREATE OR REPLACE FUNCTION ats.yield_by_attempt(since date, until date,"
+           " result_column text DEFAULT NULL, pass_value text DEFAULT NULL,"
+           " station_name text DEFAULT NULL, tp_name text DEFAULT NULL)"
+           " RETURNS TABLE (station text, tp text, first_tested bigint, carried_in bigint,"
+           " first_pass bigint, second_pass bigint, final_pass bigint, carried_in_passed bigint,"
+           " first_pass_yield numeric, second_pass_yield numeric, final_yield numeric)"
+           " LANGUAGE plpgsql AS $$ BEGIN RETURN; END $$");
+    r = Export(st.Root(), db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(YieldFromServer(c, "2024-03-01", "2024-03-04", "Passed", "1"), expected);
 }
 
 TEST(Export, HostileNamesStayNames) {
