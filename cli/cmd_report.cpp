@@ -4,10 +4,10 @@
 #include "Command.h"
 #include "Output.h"
 #include "QueryArgs.h"
-#include "ReportJson.h"
-#include "ReportPage.h"
 
 #include "db/Collation.h"
+#include "present/ReportJson.h"
+#include "present/ReportPage.h"
 #include "station/Programs.h"
 #include "station/Report.h"
 
@@ -23,6 +23,11 @@ namespace cli {
 namespace {
 
 namespace st = atsreport::station;
+using atsreport::present::ReportJson;
+using atsreport::present::ReportPageHtml;
+using atsreport::present::ReportPageInput;
+using atsreport::present::ShownLogPath;
+using atsreport::present::UnitResultJson;
 
 struct ReportArgs {
     std::string tp;

@@ -4,8 +4,8 @@
 #include "Command.h"
 #include "Output.h"
 #include "QueryArgs.h"
-#include "ReportJson.h"
 
+#include "present/ReportJson.h"
 #include "station/Report.h"
 
 #include <cstdio>
@@ -15,6 +15,8 @@ namespace cli {
 namespace {
 
 namespace st = atsreport::station;
+using atsreport::present::ShownLogPath;
+using atsreport::present::UnitResultJson;
 
 struct UnitsArgs {
     std::string tp;

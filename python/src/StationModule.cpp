@@ -11,7 +11,7 @@
 #include "TableColumns.h"
 
 #include "Json.h"
-#include "ReportJson.h"
+#include "present/ReportJson.h"
 
 #include "db/CDaoDatabase.h"
 #include "frame/Globals.h"
@@ -370,14 +370,16 @@ public:
                                                  " in the period has a column \"" +
                                                  report.missingColumns.front() + "\"");
             for (const st::LogDay& d : report.notDates)
-                shown.push_back(cli::ShownLogPath(d) + " is left out: its date part is no date");
+                shown.push_back(atsreport::present::ShownLogPath(d) +
+                                " is left out: its date part is no date");
             for (const st::UnreadableLog& u : report.unreadable)
-                shown.push_back(cli::ShownLogPath(u.day) + " cannot be read: " + u.error);
+                shown.push_back(atsreport::present::ShownLogPath(u.day) +
+                                " cannot be read: " + u.error);
             if (const std::string warning = st::PassTextWarning(
                     resultColumn, passText, report.figures.tests, report.figures.resultTexts);
                 !warning.empty())
                 shown.push_back(warning);
-            return cli::ReportJson(tp, since, until, report);
+            return atsreport::present::ReportJson(tp, since, until, report);
         }));
     }
 
@@ -405,16 +407,18 @@ public:
                                                  " in the period has a column \"" +
                                                  results.missingColumns.front() + "\"");
             for (const st::LogDay& d : results.notDates)
-                shown.push_back(cli::ShownLogPath(d) + " is left out: its date part is no date");
+                shown.push_back(atsreport::present::ShownLogPath(d) +
+                                " is left out: its date part is no date");
             for (const st::UnreadableLog& u : results.unreadable)
-                shown.push_back(cli::ShownLogPath(u.day) + " cannot be read: " + u.error);
+                shown.push_back(atsreport::present::ShownLogPath(u.day) +
+                                " cannot be read: " + u.error);
             if (const std::string warning =
                     st::PassTextWarning(resultColumn, passText, results.tests, results.resultTexts);
                 !warning.empty())
                 shown.push_back(warning);
             cli::Json list = cli::Json::array();
             for (const st::UnitResult& u : results.units)
-                list.push_back(cli::UnitResultJson(u));
+                list.push_back(atsreport::present::UnitResultJson(u));
             return list;
         }));
     }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // In order: each may include only its own and earlier ones.
 const char* const kLayers[] = {"include/atsreport", "src/platform", "src/BaseClass", "src/records",
                                "src/tpfile",        "src/db",       "src/frame",     "src/api",
-                               "src/station",       "cli",          "python/src"};
+                               "src/station",       "src/present",  "cli",           "python/src"};
 constexpr int kLayerCount = static_cast<int>(std::size(kLayers));
 // Where the build looks for a quoted include after the including file's own folder.
 const char* const kIncludeDirs[] = {"src", "include", "cli", "."};

@@ -1,13 +1,13 @@
-#include "ReportJson.h"
+#include "present/ReportJson.h"
 
 #include "platform/FileSystem.h"
 
 #include <optional>
 
-namespace cli {
+namespace atsreport::present {
 namespace {
 
-namespace st = atsreport::station;
+namespace st = station;
 
 Json Opt(const std::optional<double>& v) {
     return v ? Json(*v) : Json(nullptr);
@@ -108,4 +108,4 @@ std::string ShownLogPath(const st::LogDay& day) {
     return platform::MapToOsPath(day.path);
 }
 
-} // namespace cli
+} // namespace atsreport::present

@@ -2,13 +2,16 @@
 // --json` and the Python module's Station.report, so both hand over the same keys and values.
 #pragma once
 
-#include "Output.h"
-
 #include "station/Report.h"
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 
-namespace cli {
+namespace atsreport::present {
+
+// JSON objects keep their keys in insertion order.
+using Json = nlohmann::ordered_json;
 
 // {"testProgram", "since", "until", "logDays", "units", "tests", "firstTested", "carriedIn",
 //  "retestedUnits", "firstPass", "secondPass", "finalPass", "carriedInPassed", "firstPassYield",
@@ -16,14 +19,14 @@ namespace cli {
 // since and until are "YYYYMMDD" or "" (null); dates are "YYYYMMDD" texts; an unreadable log
 // database is {"file", "error"} with the file as found on disk.
 Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
-                const atsreport::station::Report& report);
+                const station::Report& report);
 
 // One unit of a period's list: {"serialNo", "firstDate", "firstTestTime", "tests",
 // "firstAttempt", "firstResult", "firstPassed", "lastDate", "lastTestTime", "lastResult",
 // "lastPassed", "cohort"}, dates "YYYYMMDD", test times ISO 8601, absent values null.
-Json UnitResultJson(const atsreport::station::UnitResult& unit);
+Json UnitResultJson(const station::UnitResult& unit);
 
 // A log database as the user finds it on disk, not in the stations' composed form.
-std::string ShownLogPath(const atsreport::station::LogDay& day);
+std::string ShownLogPath(const station::LogDay& day);
 
-} // namespace cli
+} // namespace atsreport::present

@@ -1,6 +1,6 @@
-#include "ReportPage.h"
+#include "present/ReportPage.h"
 
-#include "Output.h"
+#include "platform/Utf8.h"
 #include "station/ChartGeometry.h"
 
 #include <fmt/format.h>
@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
-namespace cli {
+namespace atsreport::present {
 namespace {
 
-namespace st = atsreport::station;
+namespace st = station;
 
 // Chart sizes in SVG user units; the page scales them to its width.
 constexpr double kChartWidth = 720;
@@ -196,7 +196,7 @@ void Segment(std::string& svg, std::string_view cls, double x, double width, dou
 } // namespace
 
 std::string Escape(std::string_view text) {
-    const std::string valid = ValidUtf8(text);
+    const std::string valid = platform::ValidUtf8(text);
     std::string out;
     out.reserve(valid.size());
     for (char c : valid) {
@@ -501,8 +501,8 @@ std::string ReportPageHtml(const ReportPageInput& in) {
     const st::ReportFigures& f = *in.figures;
     std::string html = Head(in);
     html += "<main>\n<h2>Summary</h2>\n" + Summary(in);
-    html += "\n<h2>First-tested units per day</h2>\n<figure><div class=\"scroll\">" + DaysChart(in) + "</div>" +
-            DaysLegend(in.resultColumn.has_value()) +
+    html += "\n<h2>First-tested units per day</h2>\n<figure><div class=\"scroll\">" +
+            DaysChart(in) + "</div>" + DaysLegend(in.resultColumn.has_value()) +
             "<figcaption>Each unit counts on the day of its attempt 1 ([RetestTimes] 1); units "
             "first tested before the period are carried in and counted apart.</figcaption>"
             "</figure>\n" +
@@ -526,4 +526,4 @@ std::string ReportPageHtml(const ReportPageInput& in) {
     return html;
 }
 
-} // namespace cli
+} // namespace atsreport::present

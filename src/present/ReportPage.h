@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace atsreport::present {
 
 struct ReportPageInput {
     std::string testProgram;
@@ -23,7 +23,7 @@ struct ReportPageInput {
     std::string passText;                    // --result ...=VALUE
     std::vector<std::string> unreadable;     // "file: why", one per log database not read
     std::vector<std::string> leftOut;        // log databases whose date part is no date
-    const atsreport::station::ReportFigures* figures = nullptr;
+    const station::ReportFigures* figures = nullptr;
 };
 
 // Text safe in HTML element content and in quoted attribute values alike, invalid UTF-8
@@ -32,4 +32,4 @@ std::string Escape(std::string_view text);
 
 std::string ReportPageHtml(const ReportPageInput& input);
 
-} // namespace cli
+} // namespace atsreport::present
