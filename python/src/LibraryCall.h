@@ -1,7 +1,8 @@
 // How every function of the module enters the library.
 //
-// The library has one thread's worth of globals, so calls from several Python threads take the
-// station layer's one library lock in turn (station/Session.h). The interpreter's lock is
+// The library keeps process-wide state, so calls that may change it take the station layer's
+// library lock exclusively (station/Session.h); calls that only read log databases take it shared
+// and run in parallel. The interpreter's lock is
 // released first and taken back only after the library's lock is let go: a thread never waits
 // for one lock while holding the other, so two threads cannot deadlock. Inside, no Python object
 // may be touched.
@@ -38,7 +39,11 @@ void Keep(std::vector<std::string>& shown, const atsreport::station::Messages& m
 // A body that takes a std::vector<std::string>& may add messages of its own, such as those a
 // station function returns with its result. Given the station's root, the paths the library
 // composed under it are shown in the messages as found on disk, as the tool shows them.
-template <class Body> auto CallLibrary(Body&& body, std::string_view root = {}) {
+// `access` is the lock the call holds throughout: Access::None for a body that only calls station
+// functions, which lock for themselves, so that threads reading log databases run in parallel.
+template <class Body>
+auto CallLibrary(Body&& body, std::string_view root = {},
+                 atsreport::station::Access access = atsreport::station::Access::Exclusive) {
     std::vector<std::string> shown;
     auto run = [&] {
         if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
@@ -52,7 +57,7 @@ template <class Body> auto CallLibrary(Body&& body, std::string_view root = {}) 
         pybind11::gil_scoped_release release;
         atsreport::station::Messages boxes;
         {
-            atsreport::station::MessageScope scope(boxes);
+            atsreport::station::MessageScope scope(boxes, access);
             try {
                 result.emplace(run());
             } catch (...) {

@@ -175,6 +175,11 @@ class NativeStation {
     template <class Body> auto CallLibrary(Body&& body) {
         return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root);
     }
+    // A call that reads log databases through station functions only, which lock for
+    // themselves: other threads' reads run beside it.
+    template <class Body> auto CallReading(Body&& body) {
+        return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root, st::Access::None);
+    }
 
 public:
     NativeStation(const py::bytes& root, int id, std::optional<std::string> codepage)
@@ -325,7 +330,7 @@ public:
 
     py::tuple Headers(const std::string& typed, const std::string& since,
                       const std::string& until) {
-        st::HeaderTable table = CallLibrary([&](std::vector<std::string>& shown) {
+        st::HeaderTable table = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::HeaderQuery query;
             query.since = since;
@@ -356,7 +361,7 @@ public:
            const std::optional<std::string>& resultColumn, const std::string& passText,
            const std::vector<std::tuple<std::string, std::optional<double>, std::optional<double>>>&
                vars) {
-        return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+        return JsonToPython(CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::ReportQuery query{since, until, {resultColumn, passText, {}}};
             for (const auto& [name, lo, hi] : vars)
@@ -388,7 +393,7 @@ public:
                            const std::string& until, const std::string& firstUntil,
                            const std::optional<std::string>& resultColumn,
                            const std::string& passText, bool failedFirst) {
-        return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+        return JsonToPython(CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::UnitQuery query;
             query.since = since;
@@ -447,6 +452,7 @@ private:
     // program (a mistyped name would otherwise read as a program without data). Runs inside
     // CallLibrary.
     std::string Resolved(const std::string& name) {
+        const st::LibraryLock lock(st::Access::Exclusive); // the code page is process-wide
         CodePageScope scope(codepage_);
         st::ProgramName program = st::ResolveProgramName(station_, name);
         if (!program.error.empty())

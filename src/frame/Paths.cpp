@@ -10,8 +10,34 @@ void SetDataRoot(const CString& root) {
     g_dataRoot = root;
 }
 
+namespace {
+
+// The station a thread works for (StationScope), which the paths and the station number follow
+// on that thread instead of the process-wide ones.
+struct ThreadStation {
+    bool active = false;
+    CString root;
+    int id = 0;
+};
+thread_local ThreadStation t_station;
+
+} // namespace
+
 const CString& DataRoot() {
-    return g_dataRoot;
+    return t_station.active ? t_station.root : g_dataRoot;
+}
+
+int AtsId() {
+    return t_station.active ? t_station.id : g_atsId;
+}
+
+StationScope::StationScope(const CString& root, int id)
+    : previousActive_(t_station.active), previousRoot_(t_station.root), previousId_(t_station.id) {
+    t_station = {true, root, id};
+}
+
+StationScope::~StationScope() {
+    t_station = {previousActive_, previousRoot_, previousId_};
 }
 
 const char* TestItemDbName(int fileNo) {
@@ -22,47 +48,47 @@ const char* TestItemDbName(int fileNo) {
 
 CString DataFolderPath() {
     const std::string folder = g_dbFolder.str();
-    return g_dataRoot + CString(folder.substr(0, folder.find('\\') + 1));
+    return DataRoot() + CString(folder.substr(0, folder.find('\\') + 1));
 }
 
 CString DbFolderPath() {
-    return g_dataRoot + g_dbFolder;
+    return DataRoot() + g_dbFolder;
 }
 
 CString VectorDbPath() {
-    return g_dataRoot + g_dbFolder + "Vector.mdb";
+    return DataRoot() + g_dbFolder + "Vector.mdb";
 }
 
 CString TestItemDbPath(int fileNo) {
-    return g_dataRoot + g_dbFolder + TestItemDbName(fileNo);
+    return DataRoot() + g_dbFolder + TestItemDbName(fileNo);
 }
 
 CString UserDbPath() {
-    return g_dataRoot + g_dbFolder + "\\UserManage.mdb";
+    return DataRoot() + g_dbFolder + "\\UserManage.mdb";
 }
 
 CString ProgramFolderPath() {
-    return g_dataRoot + g_programFolder;
+    return DataRoot() + g_programFolder;
 }
 
 CString LogRootPath() {
-    return g_dataRoot + g_logFolder;
+    return DataRoot() + g_logFolder;
 }
 
 CString ProgramFilePath(const CString& tp) {
-    return g_dataRoot + g_programFolder + tp + ".prg";
+    return DataRoot() + g_programFolder + tp + ".prg";
 }
 
 CString LogFolderPath(const CString& tp) {
-    return g_dataRoot + g_logFolder + tp + "\\";
+    return DataRoot() + g_logFolder + tp + "\\";
 }
 
 CString TestInfoDbPath(const CString& tp) {
-    return g_dataRoot + g_logFolder + tp + "\\TestInfo.mdb";
+    return DataRoot() + g_logFolder + tp + "\\TestInfo.mdb";
 }
 
 CString LogDbPath(const CString& tp, const CString& date) {
-    return g_dataRoot + g_logFolder + tp + "\\" + tp + "@" + date + ".mdb";
+    return DataRoot() + g_logFolder + tp + "\\" + tp + "@" + date + ".mdb";
 }
 
 } // namespace frame

@@ -12,6 +12,24 @@ namespace frame {
 // DllInitDataBaseInfo sets it and then loads the catalogues.
 void SetDataRoot(const CString& root);
 const CString& DataRoot();
+// The station number (g_atsId), as DataRoot follows a StationScope.
+int AtsId();
+
+// While it lives, DataRoot() and AtsId() answer this root and station number on this thread, so
+// that threads working for different stations compose their own paths without touching the
+// process-wide g_dataRoot and g_atsId, which stay the host's. Lives on one thread.
+class StationScope {
+public:
+    StationScope(const CString& root, int id);
+    ~StationScope();
+    StationScope(const StationScope&) = delete;
+    StationScope& operator=(const StationScope&) = delete;
+
+private:
+    bool previousActive_;
+    CString previousRoot_;
+    int previousId_;
+};
 
 // File names of the six test-item catalogue databases, by file number 1..6.
 const char* TestItemDbName(int fileNo);

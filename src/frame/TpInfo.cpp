@@ -103,7 +103,7 @@ void LoadInfoFromFile(const CString& tpName, CString& modelName, int& lampCount,
     if (!doc.LoadTpDocument(frame::ProgramFilePath(tpName)))
         return;
     modelName = doc.modelName;
-    lampCount = g_atsId == 6590 && IsMultiUutSetUp(doc) ? doc.uutCount : doc.lampCount;
+    lampCount = frame::AtsId() == 6590 && IsMultiUutSetUp(doc) ? doc.uutCount : doc.lampCount;
     multiUUT = IsMultiUutSetUp(doc) ? 1 : 0;
 }
 

@@ -1,6 +1,9 @@
 #include <atsreport/HostServices.h>
 
 #include "platform/FileDialog.h"
+#include "platform/ThreadHost.h"
+
+#include <atomic>
 
 #include <cstdio>
 #include <string>
@@ -40,14 +43,31 @@ DefaultHost& Default() {
     return host;
 }
 
-HostServices* g_installed = nullptr;
+// A host may install its services from one thread while the library works on another.
+std::atomic<HostServices*> g_installed{nullptr};
+thread_local HostServices* t_scoped = nullptr;
 
 } // namespace
 
 HostServices& GetHostServices() {
-    return g_installed ? *g_installed : Default();
+    if (t_scoped)
+        return *t_scoped;
+    HostServices* installed = g_installed.load(std::memory_order_acquire);
+    return installed ? *installed : Default();
 }
 
 void DllSetHostServices(HostServices* services) {
-    g_installed = services;
+    g_installed.store(services, std::memory_order_release);
 }
+
+namespace platform {
+
+ThreadHostServices::ThreadHostServices(HostServices* services) : previous_(t_scoped) {
+    t_scoped = services;
+}
+
+ThreadHostServices::~ThreadHostServices() {
+    t_scoped = previous_;
+}
+
+} // namespace platform

@@ -392,7 +392,8 @@ std::string HeaderColumn::Text(std::size_t row) const {
 HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query,
                           const std::function<void(const HeaderDay&)>& visit) {
     HeaderScan scan;
-    LibraryCall call(station, scan.messages);
+    // Reading log databases changes nothing of the library's: threads read in parallel.
+    LibraryCall call(station, scan.messages, Access::Read);
     HeaderDay current;
     // A folder, FIFO or broken link where a day's database should be is a day that cannot be
     // read, not a day that does not exist.

@@ -142,7 +142,8 @@ struct HeaderScan {
 // are reused for the next day, so memory follows the largest day, not the period. A database that
 // cannot be read (a folder, FIFO or broken link in its place too) is handed over with its error
 // and no rows, and the scan goes on. `visit` runs
-// with the library lock held.
+// with the library lock held for reading: it may call only what reads (ReadHeaderRows, LogDays).
+// Scans of any stations run in parallel on different threads.
 HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query,
                           const std::function<void(const HeaderDay&)>& visit);
 

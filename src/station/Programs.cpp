@@ -133,7 +133,7 @@ bool IsYmdDate(std::string_view text) {
 
 std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool everyEntry) {
     Messages ignored; // listing a folder shows nothing
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     return LogDaysUnderRoot(tp, everyEntry);
 }
 

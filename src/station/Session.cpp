@@ -3,11 +3,13 @@
 #include "frame/Globals.h"
 #include "frame/Paths.h"
 #include "platform/FileSystem.h"
+#include "platform/ThreadHost.h"
 
 #include <atsreport/HostServices.h>
 
 #include <algorithm>
 #include <exception>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace atsreport::station {
@@ -88,9 +90,52 @@ std::string FailureText() {
     }
 }
 
-std::unique_lock<std::recursive_mutex> LockLibrary() {
-    static std::recursive_mutex mutex;
-    return std::unique_lock<std::recursive_mutex>(mutex);
+namespace {
+
+std::shared_mutex& TheLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+// How this thread holds the lock: its outermost mode, and how many scopes hold it.
+thread_local Access t_held = Access::None;
+thread_local int t_depth = 0;
+
+} // namespace
+
+LibraryLock::LibraryLock(Access access) {
+    if (access == Access::None)
+        return;
+    if (t_depth > 0) {
+        if (access == Access::Exclusive && t_held == Access::Read)
+            throw std::logic_error("the library lock is held for reading on this thread; a call "
+                                   "that may change the library's state cannot run inside it");
+        ++t_depth;
+        taken_ = t_held;
+        return;
+    }
+    if (access == Access::Exclusive)
+        TheLock().lock();
+    else
+        TheLock().lock_shared();
+    t_held = access;
+    t_depth = 1;
+    taken_ = access;
+}
+
+LibraryLock::~LibraryLock() {
+    if (taken_ == Access::None)
+        return;
+    if (--t_depth > 0)
+        return;
+    if (t_held == Access::Exclusive)
+        TheLock().unlock();
+    else
+        TheLock().unlock_shared();
+    t_held = Access::None;
+}
+
+LibraryLock LockLibrary() {
+    return LibraryLock(Access::Exclusive);
 }
 
 class MessageScope::Collector final : public HostServices {
@@ -112,25 +157,16 @@ private:
     Messages& out_;
 };
 
-MessageScope::MessageScope(Messages& out)
-    : lock_(LockLibrary()), collector_(std::make_unique<Collector>(out)),
-      previous_(&GetHostServices()) {
-    DllSetHostServices(collector_.get());
-}
+MessageScope::MessageScope(Messages& out, Access access)
+    : lock_(access), collector_(std::make_unique<Collector>(out)),
+      scoped_(std::make_unique<platform::ThreadHostServices>(collector_.get())) {}
 
-MessageScope::~MessageScope() {
-    DllSetHostServices(previous_);
-}
+MessageScope::~MessageScope() = default;
 
-LibraryCall::LibraryCall(const Station& station, Messages& out)
-    : messages_(out), previousRoot_(frame::DataRoot().str()), previousId_(g_atsId) {
-    frame::SetDataRoot(CString(RootWithSeparator(station.root)));
-    g_atsId = station.id;
-}
+LibraryCall::LibraryCall(const Station& station, Messages& out, Access access)
+    : messages_(out, access), station_(std::make_unique<frame::StationScope>(
+                                  CString(RootWithSeparator(station.root)), station.id)) {}
 
-LibraryCall::~LibraryCall() {
-    frame::SetDataRoot(CString(previousRoot_));
-    g_atsId = previousId_;
-}
+LibraryCall::~LibraryCall() = default;
 
 } // namespace atsreport::station

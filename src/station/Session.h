@@ -1,25 +1,32 @@
 // How the station layer holds the library for one call: the station it works on, the message
-// boxes the library shows, and the one lock that serialises every call into the library.
+// boxes the library shows, and the lock that keeps calls that change the library's process-wide
+// state (catalogues, the selected program, the code page) apart from every other call.
 //
-// The library keeps process-wide state (data root, station number, host services, catalogues,
-// the selected program) and expects one thread. Every function of src/station takes a Station
-// and a LibraryCall for its whole duration: the lock is held, the library's root and station
-// number are the Station's, and its message boxes land in the call's Messages instead of on a
-// terminal. When the call ends the root, the station number and the host services are back to
-// what they were; the selected program (g_currentTP) and the catalogues are never touched.
+// The station a call works for and the boxes it collects are the calling thread's own
+// (frame::StationScope, platform::ThreadHostServices): the process-wide data root, station
+// number and host services stay the host's, and two threads working for different stations never
+// see each other's. Calls that only read files (header rows of log databases, log folders) take
+// the lock shared and run in parallel; every other call takes it exclusively, as before.
 //
 // Clients that call the library directly (a Dll* function, a database reader) from a host with
 // several threads take LockLibrary() around it, or a MessageScope when they also want the boxes.
-// The lock is recursive: a thread that holds it may call into the station layer again.
+// The lock is recursive: a thread that holds it may call into the station layer again. A thread
+// that holds it shared may not ask for it exclusively (a logic_error says so): shared calls read
+// and call only what reads.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class HostServices;
+namespace platform {
+class ThreadHostServices;
+}
+namespace frame {
+class StationScope;
+}
 
 namespace atsreport::station {
 
@@ -72,39 +79,57 @@ template <class Body> bool RunGuarded(Body&& body, std::string& error) {
     }
 }
 
-// The lock every call into the library takes.
-[[nodiscard]] std::unique_lock<std::recursive_mutex> LockLibrary();
+enum class Access {
+    Exclusive, // may change the library's process-wide state
+    Read,      // only reads files: runs beside other Read calls
+    None,      // takes no lock: the station functions called inside lock for themselves
+};
 
-// While it lives: the library lock is held and every message box is appended to `out` (and
-// answered OK; a file dialog is cancelled). The host services installed before come back at the
-// end. Not copyable; lives on one thread.
+// The library's lock, held in one mode by one thread while it lives (recursively: a thread that
+// holds it already takes nothing more).
+class LibraryLock {
+public:
+    explicit LibraryLock(Access access);
+    ~LibraryLock();
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+
+private:
+    Access taken_ = Access::None; // what this object locked, if anything
+};
+
+// The lock every call into the library that may change its state takes.
+[[nodiscard]] LibraryLock LockLibrary();
+
+// While it lives: the library lock is held (as asked) and every message box the library shows on
+// this thread is appended to `out` (and answered OK; a file dialog is cancelled). The host's own
+// services are untouched and keep serving its other threads. Not copyable; lives on one thread.
 class MessageScope {
 public:
-    explicit MessageScope(Messages& out);
+    explicit MessageScope(Messages& out, Access access = Access::Exclusive);
     ~MessageScope();
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
 
 private:
     class Collector;
-    std::unique_lock<std::recursive_mutex> lock_;
+    LibraryLock lock_;
     std::unique_ptr<Collector> collector_;
-    HostServices* previous_; // the services installed before, restored at the end
+    std::unique_ptr<platform::ThreadHostServices> scoped_;
 };
 
-// A MessageScope that also points the library at a station (root and station number) until it
-// ends.
+// A MessageScope that also points the library at a station (root and station number) on this
+// thread until it ends.
 class LibraryCall {
 public:
-    LibraryCall(const Station& station, Messages& out);
+    LibraryCall(const Station& station, Messages& out, Access access = Access::Exclusive);
     ~LibraryCall();
     LibraryCall(const LibraryCall&) = delete;
     LibraryCall& operator=(const LibraryCall&) = delete;
 
 private:
     MessageScope messages_;
-    std::string previousRoot_;
-    int previousId_;
+    std::unique_ptr<frame::StationScope> station_;
 };
 
 } // namespace atsreport::station
