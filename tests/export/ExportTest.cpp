@@ -1098,9 +1098,11 @@ TEST(Export, ToolErrors) {
          1},
         // Arguments the command cannot work with are usage errors, as the parser's own.
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--since", "2024-13-01"},
-         "expects a date as YYYYMMDD or YYYY-MM-DD, not \"2024-13-01\"",
+         "2024-13-01 is not a calendar date",
          2},
-        {{"export", "--to", Server().Conninfo()}, "needs the data root", 2},
+        // Without --root the current folder is the root: the tests' is no station.
+        {{"export", "--to", Server().Conninfo()}, "the current folder is no station's data root",
+         1},
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "PSU", "--tp",
           "NOPE"},
          "the station has no test program \"NOPE\" (--tp)",
