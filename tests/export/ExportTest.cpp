@@ -1101,7 +1101,8 @@ TEST(Export, ToolErrors) {
          "2024-13-01 is not a calendar date",
          2},
         // Without --root the current folder is the root: the tests' is no station.
-        {{"export", "--to", Server().Conninfo()}, "the current folder is no station's data root",
+        {{"export", "--to", Server().Conninfo()},
+         "the current folder is no station's data root",
          1},
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "PSU", "--tp",
           "NOPE"},
