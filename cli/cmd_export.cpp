@@ -41,8 +41,14 @@ void RunExportCommand(const Options& options, const ExportArgs& args) {
     if (o.station.empty())
         throw CliError("give the station a name: --station-name NAME");
     o.since = args.since; // "YYYYMMDD" by its option's transform
-    for (const std::string& tp : args.tps)
+    for (const std::string& tp : args.tps) {
         o.tps.push_back(ProgramArgument(options, tp, false));
+        // A program named that logged nothing since then loads nothing: say which days it has.
+        if (!o.since.empty())
+            if (std::string note = EmptyPeriodNote(options, o.tps.back(), o.since, "");
+                !note.empty())
+                Shown({{"", note}});
+    }
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
 
     exporter::ExportSummary s;
