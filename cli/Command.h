@@ -42,7 +42,6 @@ struct UsageError : CliError {
 enum class RootUse {
     None,     // never (db)
     Optional, // --root, else the current folder
-    Required, // refuses to run without --root
     IfGiven,  // only when --root is given (prg, types: vector type names)
     Composed, // shows paths composed under it, whatever it holds (paths)
 };

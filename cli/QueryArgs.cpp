@@ -8,15 +8,35 @@
 #include <atsreport/Catalogue.h>
 #include <atsreport/DataTypes.h>
 
+#include "platform/Charset.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace cli {
 
-std::optional<std::string> ParseDateOption(std::string_view text) {
+namespace {
+
+// The eight digits of either form, whatever day they name; "" for any other text.
+std::string DateDigits(std::string_view text) {
     std::string digits(text);
     if (text.size() == 10 && text[4] == '-' && text[7] == '-')
         digits = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) +
                  std::string(text.substr(8, 2));
+    if (digits.size() != 8 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "";
+    return digits;
+}
+
+std::string Dashed(const std::string& ymd) {
+    return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2);
+}
+
+} // namespace
+
+std::optional<std::string> ParseDateOption(std::string_view text) {
+    std::string digits = DateDigits(text);
     if (!atsreport::station::IsYmdDate(digits))
         return std::nullopt;
     return digits;
@@ -26,12 +46,51 @@ CLI::Validator DateOption() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
             const std::optional<std::string> date = ParseDateOption(value);
-            if (!date)
-                return "expects a date as YYYYMMDD or YYYY-MM-DD, not \"" + value + "\"";
-            value = *date;
-            return "";
+            if (date) {
+                value = *date;
+                return "";
+            }
+            if (!DateDigits(value).empty())
+                return ValidUtf8(value) + " is not a calendar date";
+            return "expects a date as YYYYMMDD or YYYY-MM-DD, not \"" + ValidUtf8(value) + "\"";
         },
         "");
+}
+
+void CheckPeriod(const CLI::App& command) {
+    const CLI::Option* since = command.get_option_no_throw("--since");
+    const CLI::Option* until = command.get_option_no_throw("--until");
+    if (!since || !until || since->count() == 0 || until->count() == 0)
+        return;
+    // The values as the date transform left them: "YYYYMMDD", so text order is date order.
+    const std::string first = since->as<std::string>(), last = until->as<std::string>();
+    if (last < first)
+        throw UsageError("--until " + Dashed(last) + " is before --since " + Dashed(first));
+}
+
+std::string EmptyPeriodNote(const Options& options, const std::string& tp, const std::string& since,
+                            const std::string& until) {
+    std::string first, last;
+    for (const atsreport::station::LogDay& day :
+         atsreport::station::LogDays(StationOf(options), tp)) {
+        if (!day.isDate)
+            continue;
+        if ((since.empty() || day.datePart >= since) && (until.empty() || day.datePart <= until))
+            return "";
+        if (first.empty() || day.datePart < first)
+            first = day.datePart;
+        if (last.empty() || day.datePart > last)
+            last = day.datePart;
+    }
+    const std::string name = platform::NameAsUtf8(tp);
+    const std::string period = since.empty() && until.empty() ? ""
+                               : since == until               ? " on " + since
+                               : since.empty()                ? " until " + until
+                               : until.empty()                ? " since " + since
+                                                              : " from " + since + " to " + until;
+    if (first.empty())
+        return name + " logged nothing" + period + "; it has no log database";
+    return name + " logged nothing" + period + "; its logs run from " + first + " to " + last;
 }
 
 int ParseDataType(const std::string& text) {

@@ -19,9 +19,19 @@ namespace cli {
 // nullopt for anything else.
 std::optional<std::string> ParseDateOption(std::string_view text);
 
-// The transform every date option takes: the value becomes "YYYYMMDD", and any other text is a
-// usage error naming both forms.
+// The transform every date option takes: the value becomes "YYYYMMDD"; a day the calendar does
+// not have, and any other text, is a usage error (the latter naming both forms).
 CLI::Validator DateOption();
+
+// Throws UsageError when the command's --until lies before its --since; main calls it for every
+// command, so each that takes both is checked alike.
+void CheckPeriod(const CLI::App& command);
+
+// For a period (dates "YYYYMMDD", "" for open) that holds no log database of tp: the line that
+// says so and names the first and last date tp logged on, or that it has none; "" when the period
+// holds one. An empty period is an answer, not a failure: the caller prints it and exits 0.
+std::string EmptyPeriodNote(const Options& options, const std::string& tp, const std::string& since,
+                            const std::string& until);
 
 // A data type index from its decimal index or its name (fixed names, then vector table names,
 // exactly). Throws CliError for a name no type has.

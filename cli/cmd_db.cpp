@@ -257,12 +257,16 @@ Command DbCommand(CLI::App& app, const Options& options) {
     sub->add_option("file", args->file, "The .mdb file")->required()->type_name("FILE");
     sub->add_option("table", args->table, "Print every row of this table")->type_name("TABLE");
     sub->add_option("--sql", args->sql,
-                    "Run a statement: SELECT [DISTINCT] * FROM [T] [WHERE [F] = | <> literal] "
+                    "Run a statement: SELECT [DISTINCT] * FROM [T] [WHERE CONDITION] "
                     "[ORDER BY [F] [ASC|DESC]]")
         ->type_name("STATEMENT");
     auto* password =
         sub->add_option("--password", args->password, "The database password")->type_name("P");
-    sub->footer("Rows are printed as they are read. The table form takes its column widths from "
+    sub->footer("A CONDITION compares fields with literals ('text', whole numbers): [F] = <> < > "
+                "<= >= literal,\n[F] [NOT] LIKE 'pattern' (% any run, _ one character), [F] IS "
+                "[NOT] NULL, joined by NOT,\nAND, OR and parentheses. Text compares ignoring "
+                "letter case; a comparison with Null is\nneither true nor false.\n"
+                "Rows are printed as they are read. The table form takes its column widths from "
                 "the first 1000 rows;\n--json prints {\"tables\": [...]} or {\"columns\": "
                 "[{\"name\", \"type\"}], \"rows\": [[...], ...]} with one row per line:\n"
                 "integers, numbers, strings, true/false, dates as \"YYYY-MM-DD HH:MM:SS\", "

@@ -27,21 +27,28 @@ struct ExportArgs {
 
 void RunExportCommand(const Options& options, const ExportArgs& args) {
     namespace fs = std::filesystem;
-    if (!platform::IsDirectory(options.root))
-        throw CliError("no such folder: " + options.root);
+    const std::string root = options.root.empty() ? "." : options.root;
+    if (!platform::IsDirectory(root))
+        throw CliError("no such folder: " + root);
     exporter::ExportOptions o;
     o.conninfo = args.to;
-    o.root = fs::absolute(options.root).lexically_normal().string();
+    o.root = fs::absolute(root).lexically_normal().string();
     while (o.root.size() > 1 && o.root.back() == '/')
         o.root.pop_back();
     // The name is in every row: the server takes it only as valid UTF-8.
-    o.station = platform::NameAsUtf8(args.stationName.empty() ? fs::path(o.root).filename().string()
-                                                              : args.stationName);
+    o.station = platform::NameAsUtf8(
+        args.stationName.empty() ? atsreport::station::StationName(root) : args.stationName);
     if (o.station.empty())
         throw CliError("give the station a name: --station-name NAME");
     o.since = args.since; // "YYYYMMDD" by its option's transform
-    for (const std::string& tp : args.tps)
+    for (const std::string& tp : args.tps) {
         o.tps.push_back(ProgramArgument(options, tp, false));
+        // A program named that logged nothing since then loads nothing: say which days it has.
+        if (!o.since.empty())
+            if (std::string note = EmptyPeriodNote(options, o.tps.back(), o.since, "");
+                !note.empty())
+                Shown({{"", note}});
+    }
     o.progress = isatty(fileno(stderr)) ? stderr : nullptr;
 
     exporter::ExportSummary s;
@@ -87,7 +94,7 @@ Command ExportCommand(CLI::App& app, const Options& options) {
     sub->add_option("--tp", args->tps, "Only these test programs")->type_name("TP");
     sub->footer("A summary goes to standard output; --json prints it as {\"station\", \"loaded\", "
                 "\"unchanged\",\n\"skipped\", \"rows\", \"seconds\", \"problems\"}.");
-    return Command{sub, [&options, args] { RunExportCommand(options, *args); }, RootUse::Required,
+    return Command{sub, [&options, args] { RunExportCommand(options, *args); }, RootUse::Optional,
                    kRootOption | kCodePageOption | kJsonOption};
 }
 

@@ -93,8 +93,12 @@ void RunLogs(const Options& options, LogsArgs args) {
     for (const atsreport::station::LogDayProblem& p : facts.dayProblems)
         if (args.date.empty() || p.datePart == args.date)
             problems.push_back(p);
-    if (!args.date.empty() && shown.empty() && problems.empty())
-        throw CliError("no log database of " + args.tp + " for the date " + args.date);
+    if (shown.empty() && problems.empty()) {
+        std::string note = EmptyPeriodNote(options, args.tp, args.date, args.date);
+        if (note.empty()) // a log database of the day that lists no unit
+            note = platform::NameAsUtf8(args.tp) + " logged no unit on " + args.date;
+        Shown({{"", note}});
+    }
     // The first log database, in list order, that holds the unit.
     std::string firstLog;
     if (!args.serial.empty()) {
@@ -189,8 +193,10 @@ Command LogsCommand(CLI::App& app, const Options& options) {
                     "The date of this unit's first log, instead of the days (--json: besides them)")
         ->type_name("S");
     sub->footer("--json prints {\"testDates\": [{\"date\", \"serialNumbers\"}]}, with --serial "
-                "also \"serialNo\" and\n\"firstLogDate\".");
-    return Command{sub, [&options, args] { RunLogs(options, *args); }, RootUse::Required};
+                "also \"serialNo\"\nand \"firstLogDate\". A date without logs is an empty "
+                "answer, with a line on standard\nerror naming the first and last date TP logged "
+                "on.");
+    return Command{sub, [&options, args] { RunLogs(options, *args); }, RootUse::Optional};
 }
 
 Command UnitCommand(CLI::App& app, const Options& options) {
@@ -202,9 +208,9 @@ Command UnitCommand(CLI::App& app, const Options& options) {
     sub->add_flag("--last", args->last, "The unit's last test instead of its first");
     sub->add_option("VAR", args->vars, "Header variables (default: every column of the day)");
     sub->footer("--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", "
-                "\"times\", \"header\": {VAR: text}}, each value as\nDllGetHeaderVarValue gives "
-                "it (dates as \"YYYY-MM-DD HH:MM:SS\", Null as \"\").");
-    return Command{sub, [&options, args] { RunUnit(options, *args); }, RootUse::Required};
+                "\"times\", \"header\": {VAR: text}},\neach value as the library formats a "
+                "header value (dates as \"YYYY-MM-DD HH:MM:SS\",\nNull as \"\").");
+    return Command{sub, [&options, args] { RunUnit(options, *args); }, RootUse::Optional};
 }
 
 } // namespace cli

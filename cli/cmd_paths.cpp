@@ -6,8 +6,11 @@
 
 #include "frame/Paths.h"
 #include "platform/FileSystem.h"
+#include "platform/Terminal.h"
 #include "station/Session.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace cli {
@@ -47,11 +50,31 @@ void RunPaths(const Options& options, PathsArgs args) {
         PrintJson({{"root", frame::DataRoot()}, {"paths", list}});
         return;
     }
+    const std::vector<std::string> header = {"WHAT", "EXISTS", "PATH", "COMPOSED"};
     std::vector<std::vector<std::string>> rows;
     for (auto& [what, path] : paths)
         rows.push_back({what, platform::PathExists(path.view()) ? "yes" : "no",
                         ShownPath(path.view()), path.str()});
-    PrintTable({"WHAT", "EXISTS", "PATH", "COMPOSED"}, rows);
+    // A terminal too narrow for the table gets each path as lines of its own, which fit unless
+    // a path alone is wider.
+    std::vector<std::size_t> widths;
+    for (const std::string& h : header)
+        widths.push_back(DisplayWidth(h));
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
+    std::size_t tableWidth = 2 * (widths.size() - 1);
+    for (std::size_t w : widths)
+        tableWidth += w;
+    if (CurrentTableForm() == TableForm::Csv || platform::OutputTerminalColumns() <= 0 ||
+        tableWidth <= LineWidth()) {
+        PrintTable(header, rows);
+        return;
+    }
+    for (const auto& row : rows)
+        std::printf("%s (%s)\n  %s\n  composed: %s\n", row[0].c_str(),
+                    row[1] == "yes" ? "exists" : "missing", ValidUtf8(row[2]).c_str(),
+                    ValidUtf8(row[3]).c_str());
 }
 
 } // namespace

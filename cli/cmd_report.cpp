@@ -213,7 +213,7 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
     ReportPageInput page;
     page.testProgram = args.tp;
     page.modelName = ModelName(station, args.tp);
-    page.station = options.root;
+    page.station = st::StationName(options.root);
     page.since = args.since;
     page.until = args.until;
     if (!args.result.empty()) {
@@ -330,7 +330,7 @@ Command ReportCommand(CLI::App& app, const Options& options) {
                     "standard output)")
         ->type_name("FILE");
     sub->footer(kDefinitions);
-    return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Required,
+    return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }
 

@@ -1,6 +1,8 @@
 // atsreport: answers what a test program contains and what was logged when it ran.
 #include "Command.h"
+#include "HelpFormatter.h"
 #include "Output.h"
+#include "QueryArgs.h"
 
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -61,8 +64,7 @@ void CheckRoot(const Options& options) {
 }
 
 bool ReadsRoot(RootUse use, const Options& options) {
-    return use == RootUse::Optional || use == RootUse::Required ||
-           (use == RootUse::IfGiven && options.rootGiven);
+    return use == RootUse::Optional || (use == RootUse::IfGiven && options.rootGiven);
 }
 
 // Runs a command with the library's message boxes collected; returns the exit status. A failure
@@ -73,8 +75,7 @@ int RunCommand(const Command& command, const Options& options) {
     {
         atsreport::station::MessageScope scope(g_shown);
         try {
-            if (command.root == RootUse::Required && !options.rootGiven)
-                throw UsageError(command.sub->get_name() + " needs the data root: --root DIR");
+            CheckPeriod(*command.sub);
             if (options.csv && !(command.globals & kCsvOption))
                 throw UsageError(command.sub->get_name() +
                                  " prints no table: --csv does not apply");
@@ -300,6 +301,8 @@ int main(int argc, char** argv) {
     cli::Options options;
     CLI::App app{"Reads the test programs and logs of an automated test system."};
     app.name("atsreport");
+    // Before the commands are added: each takes the application's formatter.
+    app.formatter(std::make_shared<cli::HelpFormatter>());
     app.set_version_flag("--version", std::string("atsreport ") + ATSREPORT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
@@ -315,16 +318,16 @@ int main(int argc, char** argv) {
         cli::AddGlobalOptions(*commands.back().sub, globals, commands.back().globals);
     }
     // Set after the commands were added, which would otherwise each inherit it.
-    app.footer("The data root (--root) is a station's folder holding Data\\Db\\ (catalogues, "
-               "UserManage.mdb),\nProgram\\ (<tp>.prg files) and Log\\<tp>\\ (TestInfo.mdb, "
-               "<tp>@<YYYYMMDD>.mdb); names are matched ignoring letter case.\n"
+    app.footer("The data root (--root, else the current folder) is a station's folder holding\n"
+               "Data\\Db\\ (catalogues, UserManage.mdb), Program\\ (<tp>.prg files) and\n"
+               "Log\\<tp>\\ (TestInfo.mdb, <tp>@<YYYYMMDD>.mdb); names are matched ignoring "
+               "letter case.\n"
                "Each command prints a table for people, CSV with --csv, or one JSON document "
-               "with --json.\nGlobal options go before or after the command. Dates are given "
-               "as YYYYMMDD or YYYY-MM-DD.\n"
+               "with\n--json. Global options go before or after the command. Dates are given as "
+               "YYYYMMDD\nor YYYY-MM-DD.\n"
                "Exit status: 0 answered; 1 not (why is on standard error; what was printed "
-               "before stays);\n2 a usage error. Each command explains itself: atsreport "
-               "COMMAND --help.\nTry it on the demo station: make demo, then atsreport --root "
-               "build/demo/demo-root catalogue");
+               "before\nstays); 2 a usage error. Each command explains itself: atsreport COMMAND "
+               "--help.");
 
     // "help [COMMAND]" is "[COMMAND] --help".
     if (std::size_t at = cli::CommandWordAt(args); at < args.size() && args[at] == "help") {

@@ -16,10 +16,13 @@ The library only reads; it never writes, renames or creates a file. Calls from s
 are served one at a time.
 """
 
+from . import _native
 from ._errors import DamagedFileError, Error, LibraryWarning, PasswordError
 from ._mdb import list_tables, read_mdb
 from ._prg import read_prg
 from ._station import Program, Station
+
+__version__: str = _native.version
 
 __all__ = [
     "DamagedFileError",

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import datetime
+import errno
 import os
 import re
 from dataclasses import dataclass, field
@@ -105,6 +106,23 @@ def _vars(spec: Optional[VarsSpec]) -> List[Tuple[str, Optional[float], Optional
     return out
 
 
+# The folders that make a folder a station's data root, as the stations name them.
+_STATION_FOLDERS = (b"data", b"program", b"log")
+
+
+def _check_root(root: str) -> None:
+    """FileNotFoundError unless root holds Data, Program or Log (letter case ignored), as the
+    tool refuses a root that can only give empty answers."""
+    path = os.fsencode(root)
+    if not os.path.isdir(path):
+        raise FileNotFoundError(errno.ENOENT, f"{root}: no such folder")
+    with os.scandir(path) as entries:
+        if any(e.name.lower() in _STATION_FOLDERS and e.is_dir() for e in entries):
+            return
+    raise FileNotFoundError(
+        errno.ENOENT, f"{root}: not a station's data root: it holds none of Data, Program, Log")
+
+
 def _log_dates(parts: Sequence[str]) -> pd.Series:
     return pd.to_datetime(pd.Series(parts, dtype=object), format="%Y%m%d", errors="coerce")
 
@@ -136,7 +154,8 @@ class Station:
     """One station's data root, read through the library.
 
     ``root`` is the folder holding ``Data``, ``Program`` and ``Log``; names below it are found
-    ignoring letter case. ``station`` is the station number, ``codepage`` the iconv name of the
+    ignoring letter case; a folder that holds none of them is a FileNotFoundError, as the tool
+    refuses it. ``station`` is the station number, ``codepage`` the iconv name of the
     code page the stations wrote 8-bit text of program files in (e.g. "CP936"). A test program
     is named as ``programs()`` shows it (so in that code page) or by the bytes its files have
     (``bytes``); a shown name that fits several programs is a LookupError. Message boxes the
@@ -149,6 +168,7 @@ class Station:
         self.station = int(station)
         self.codepage = codepage
         self._native = _native.Station(os.fsencode(self.root), self.station, codepage)
+        _check_root(self.root)
 
     def __repr__(self) -> str:
         return f"atsreport.Station({self.root!r}, station={self.station})"
@@ -239,11 +259,14 @@ class Station:
         One row per test, ``log_date`` first (the log database's date), then the columns in the
         order first met, typed as read_mdb types them; a column some days lack is missing
         (Null) in those days' rows. Log databases whose date part is no date (a station's copy)
-        are left out with a warning; one that cannot be read is named in a warning.
+        are left out with a warning; one that cannot be read is named in a warning and listed
+        in ``frame.attrs["unreadable"]`` as {"date", "file", "error"} (the file as found on
+        disk), so that a short answer can be told from a complete one.
         """
-        log_dates, columns = self._native.headers(tp, _ymd(since), _ymd(until))
+        log_dates, columns, unreadable = self._native.headers(tp, _ymd(since), _ymd(until))
         out = frame(columns)
         out.insert(0, "log_date", log_dates)
+        out.attrs["unreadable"] = unreadable
         return out
 
     def report(

@@ -64,4 +64,5 @@ PYBIND11_MODULE(_native, m) {
           py::arg("columns"));
     m.def("read_prg", &ReadPrg, py::arg("path"), py::arg("codepage"));
     AddStation(m);
+    m.attr("version") = ATSREPORT_VERSION; // the library's, as the tool's --version prints it
 }

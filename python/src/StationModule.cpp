@@ -286,8 +286,8 @@ public:
                 throw Refusal(Category::Lookup,
                               "unit \"" + serial + "\" has no retest record of " + tp);
             if (u.status == st::UnitStatus::NoRow)
-                throw Refusal(Category::Lookup,
-                              "unit \"" + serial + "\" has no header row in " + u.path);
+                throw Refusal(Category::Lookup, "unit \"" + serial + "\" has no header row in " +
+                                                    st::ShownPath(u.path));
             if (u.status != st::UnitStatus::Found)
                 throw Refusal(u.fileMissing ? Category::NotFound : Category::Damaged, u.error);
             return u;
@@ -338,20 +338,29 @@ public:
             st::HeaderTable t = st::ReadHeaderRows(station_, tp, query);
             Keep(shown, t.scan.messages);
             for (const st::LogDay& d : t.scan.notDates)
-                shown.push_back(d.path + ": its date part \"" + d.datePart +
+                shown.push_back(cli::ShownLogPath(d) + ": its date part \"" + d.datePart +
                                 "\" is no date, so it is left out");
             for (const st::HeaderScan::Day& d : t.scan.days)
                 if (!d.error.empty())
-                    shown.push_back(d.day.path + " cannot be read: " + d.error);
+                    shown.push_back(cli::ShownLogPath(d.day) + " cannot be read: " + d.error);
             return t;
         });
+        py::list unreadable;
+        for (const st::HeaderScan::Day& d : table.scan.days)
+            if (!d.error.empty()) {
+                py::dict day;
+                day["date"] = Utf8Text(d.day.datePart);
+                day["file"] = Utf8Text(cli::ShownLogPath(d.day));
+                day["error"] = Utf8Text(d.error);
+                unreadable.append(day);
+            }
         py::list columns;
         for (st::HeaderColumn& h : table.columns) {
             ColumnBuffer c = FromHeaderColumn(std::move(h));
             h = st::HeaderColumn(); // released column by column
             columns.append(ColumnTuple(std::move(c)));
         }
-        return py::make_tuple(LogDates(table.logDate), columns);
+        return py::make_tuple(LogDates(table.logDate), columns, unreadable);
     }
 
     // The report's figures as `atsreport report --json` gives them. A column no log database

@@ -329,6 +329,7 @@ def test_report_passes_a_yes_no_column_with_true(write_mdb, tmp_path):
 
 
 def test_errors(station, tmp_path):
+    (tmp_path / "Log").mkdir()  # a station with nothing in it
     cases = [
         (lambda: station.variables("No such item"), KeyError),
         (lambda: station.vector_items("NoSuchType"), KeyError),
@@ -464,3 +465,44 @@ def test_program_named_as_shown_or_by_its_bytes(cp1252_root, tool):
         station.program("Nope")
     with pytest.raises(TypeError):
         station.program(1)
+
+
+def test_version_is_the_tools(tool):
+    done = subprocess.run([tool, "--version"], capture_output=True, text=True, check=True)
+    assert atsreport.__version__
+    assert done.stdout.strip() == f"atsreport {atsreport.__version__}"
+
+
+def test_a_folder_that_is_no_station_is_refused(tmp_path):
+    (tmp_path / "empty").mkdir()
+    (tmp_path / "lower" / "log").mkdir(parents=True)
+    (tmp_path / "file").mkdir()
+    (tmp_path / "file" / "Data").write_bytes(b"")  # a file where the folder would be
+    for root, reason in [(tmp_path / "empty", "not a station's data root"),
+                         (tmp_path / "file", "not a station's data root"),
+                         (tmp_path / "missing", "no such folder")]:
+        with pytest.raises(FileNotFoundError) as caught:
+            atsreport.Station(root)
+        assert reason in str(caught.value) and str(root) in str(caught.value)
+    # Any one of the three folders, in any letter case, makes a root.
+    assert atsreport.Station(tmp_path / "lower").root == str(tmp_path / "lower")
+
+
+def test_headers_name_the_days_they_could_not_read(demo_root, tmp_path):
+    root = tmp_path / "root"
+    shutil.copytree(demo_root, root)
+    logs = root / "Log" / "PSU-200"
+    damaged = logs / "PSU-200@20240305.mdb"
+    damaged.write_bytes(b"not a database" * 300)
+    station = atsreport.Station(root)
+    with pytest.warns(atsreport.LibraryWarning) as shown:
+        week = station.headers("PSU-200", since="2024-03-04", until="2024-03-06")
+    assert sorted(week["log_date"].dt.day.unique()) == [4, 6]
+    unreadable = week.attrs["unreadable"]
+    assert [(u["date"], u["file"]) for u in unreadable] == [("20240305", str(damaged))]
+    assert unreadable[0]["error"]
+    texts = [str(w.message) for w in shown]
+    assert any(str(damaged) in t for t in texts), texts
+    assert not any("\\" in t for t in texts), texts
+    assert station.headers("PSU-200", since="2024-03-06", until="2024-03-06").attrs[
+        "unreadable"] == []

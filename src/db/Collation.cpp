@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace db {
 namespace {
@@ -496,6 +497,36 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
         if (FoldCodePoint(NextCodePoint(a, i)) != FoldCodePoint(NextCodePoint(b, j)))
             return false;
     return i == a.size() && j == b.size();
+}
+
+bool LikeNoCase(std::string_view text, std::string_view pattern) {
+    auto folded = [](std::string_view s) {
+        std::vector<char32_t> out;
+        for (std::size_t i = 0; i < s.size();)
+            out.push_back(FoldCodePoint(NextCodePoint(s, i)));
+        return out;
+    };
+    const std::vector<char32_t> t = folded(text), p = folded(pattern);
+    // Greedy with one backtrack point: the last '%' seen only ever needs to take one more
+    // character, which keeps a pattern of many '%' from exploding.
+    std::size_t i = 0, j = 0, starAt = p.size(), starText = 0;
+    while (i < t.size()) {
+        if (j < p.size() && p[j] == U'%') {
+            starAt = j++;
+            starText = i;
+        } else if (j < p.size() && (p[j] == U'_' || p[j] == t[i])) {
+            ++i;
+            ++j;
+        } else if (starAt < p.size()) {
+            j = starAt + 1;
+            i = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == U'%')
+        ++j;
+    return j == p.size();
 }
 
 std::string GeneralSortKey(std::string_view utf8) {

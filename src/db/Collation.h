@@ -15,6 +15,10 @@ namespace db {
 std::string FoldCase(std::string_view utf8);
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// LIKE: '%' stands for any run of characters, '_' for one character; everything else is itself,
+// ignoring letter case as EqualNoCase does. Time is bounded by the product of the lengths.
+bool LikeNoCase(std::string_view text, std::string_view pattern);
+
 // The order of the Jet 4 "General" sort order, which text columns sort by: letters ignore case
 // at first ('a' == 'A' < 'b'), then accents ('e' < 'é' < 'f'); '-', '\'' and control
 // characters do not weigh among the letters ("coop" < "co-op" < "cop"); punctuation

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 namespace db {
@@ -50,21 +51,36 @@ int CompareNumbers(double a, double b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// Exact: a double equals an integer only if it is that integer, so a literal beyond 2^53 does
-// not match its rounded neighbour.
-bool EqualsInteger(double d, std::int64_t n) {
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (!(d >= -kTwoTo63 && d < kTwoTo63) || d != std::trunc(d))
-        return false;
-    return static_cast<std::int64_t>(d) == n;
+int Sign(std::int64_t a, std::int64_t b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// A currency holds ten-thousandths; a whole literal outside its range equals none.
-bool EqualsCurrency(std::int64_t cy, std::int64_t n) {
+// Exact: a double compares with an integer as the real numbers do, so a literal beyond 2^53 does
+// not equal its rounded neighbour. NaN is unordered (nullopt).
+std::optional<int> CompareWithInteger(double d, std::int64_t n) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(d))
+        return std::nullopt;
+    if (d < -kTwoTo63)
+        return -1;
+    if (d >= kTwoTo63)
+        return 1;
+    const double whole = std::trunc(d);
+    if (const int c = Sign(static_cast<std::int64_t>(whole), n); c != 0)
+        return c;
+    return d < whole ? -1 : (d > whole ? 1 : 0);
+}
+
+// A currency holds ten-thousandths; a whole literal beyond its range lies beyond every value.
+int CompareCurrency(std::int64_t cy, std::int64_t n) {
     constexpr std::int64_t kScale = 10000;
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min() / kScale;
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / kScale;
-    return n >= kMin && n <= kMax && cy == n * kScale;
+    if (n < kMin)
+        return 1;
+    if (n > kMax)
+        return -1;
+    return Sign(cy, n * kScale);
 }
 
 void AppendBytes(std::string& key, char tag, std::string_view bytes) {
@@ -82,14 +98,8 @@ Query::Query(std::shared_ptr<JetFile> file, const Statement& statement, const CS
     if (!entry)
         throw CDaoException::NoSuchTable(CString(st_.table));
     table_ = std::make_unique<JetTable>(std::move(file), *entry);
-    if (st_.hasWhere) {
-        whereColumn_ = table_->FindColumn(st_.whereField);
-        if (whereColumn_ < 0)
-            throw CDaoException::NoSuchField(CString(st_.whereField), CString(entry->name));
-        Kind kind = KindOf(table_->Columns()[static_cast<std::size_t>(whereColumn_)].type);
-        if (kind != (st_.literal.isText ? Kind::Text : Kind::Number))
-            throw CDaoException::TypeMismatch(sql, CString(st_.whereField));
-    }
+    if (st_.hasWhere)
+        Bind(st_.where, sql);
     if (st_.hasOrder) {
         orderColumn_ = table_->FindColumn(st_.orderField);
         if (orderColumn_ < 0)
@@ -107,23 +117,106 @@ Query::Query(std::shared_ptr<JetFile> file, const Statement& statement, const CS
     atEnd_ = empty_;
 }
 
-// A comparison with Null is never true, whichever the operator.
-bool Query::Matches() {
-    if (whereColumn_ < 0)
-        return true;
-    if (table_->IsNull(whereColumn_))
-        return false;
-    table_->Read(whereColumn_, value_);
-    const Literal& lit = st_.literal;
-    bool equal;
-    if (lit.isText) {
-        equal = EqualNoCase(value_.strVal.view(), lit.text);
-    } else if (value_.vt == VT_CY) {
-        equal = EqualsCurrency(value_.cyVal, lit.number);
-    } else {
-        equal = EqualsInteger(value_.ToDouble(), lit.number);
+// Finds each field's column and checks that the literal is of the field's kind.
+void Query::Bind(Condition& c, const CString& sql) {
+    for (Condition& operand : c.operands)
+        Bind(operand, sql);
+    if (c.kind != Condition::Kind::Compare && c.kind != Condition::Kind::Like &&
+        c.kind != Condition::Kind::IsNull)
+        return;
+    c.column = table_->FindColumn(c.field);
+    if (c.column < 0)
+        throw CDaoException::NoSuchField(CString(c.field), CString(table_->Name()));
+    if (c.kind == Condition::Kind::IsNull)
+        return;
+    const Kind kind = KindOf(table_->Columns()[static_cast<std::size_t>(c.column)].type);
+    if (kind != (c.literal.isText ? Kind::Text : Kind::Number))
+        throw CDaoException::TypeMismatch(sql, CString(c.field));
+}
+
+Query::Truth Query::Compare(const Condition& c) {
+    if (table_->IsNull(c.column))
+        return Truth::Unknown;
+    table_->Read(c.column, value_);
+    const Literal& lit = c.literal;
+    if (c.kind == Condition::Kind::Like)
+        return LikeNoCase(value_.strVal.view(), lit.text) != c.negated ? Truth::True : Truth::False;
+    std::optional<int> order;
+    if (lit.isText)
+        // Equal ignoring case is equal, else the order ORDER BY sorts in.
+        order = EqualNoCase(value_.strVal.view(), lit.text)
+                    ? 0
+                    : (CompareGeneral(value_.strVal.view(), lit.text) < 0 ? -1 : 1);
+    else if (value_.vt == VT_CY)
+        order = CompareCurrency(value_.cyVal, lit.number);
+    else
+        order = CompareWithInteger(value_.ToDouble(), lit.number);
+    if (!order) // NaN: unequal to everything, in no order
+        return c.op == Condition::Op::NotEqual ? Truth::True : Truth::False;
+    bool holds = false;
+    switch (c.op) {
+    case Condition::Op::Equal:
+        holds = *order == 0;
+        break;
+    case Condition::Op::NotEqual:
+        holds = *order != 0;
+        break;
+    case Condition::Op::Less:
+        holds = *order < 0;
+        break;
+    case Condition::Op::Greater:
+        holds = *order > 0;
+        break;
+    case Condition::Op::LessEqual:
+        holds = *order <= 0;
+        break;
+    case Condition::Op::GreaterEqual:
+        holds = *order >= 0;
+        break;
     }
-    return equal != st_.notEqual;
+    return holds ? Truth::True : Truth::False;
+}
+
+Query::Truth Query::Evaluate(const Condition& c) {
+    switch (c.kind) {
+    case Condition::Kind::And: {
+        Truth all = Truth::True;
+        for (const Condition& operand : c.operands) {
+            const Truth t = Evaluate(operand);
+            if (t == Truth::False)
+                return Truth::False;
+            if (t == Truth::Unknown)
+                all = Truth::Unknown;
+        }
+        return all;
+    }
+    case Condition::Kind::Or: {
+        Truth any = Truth::False;
+        for (const Condition& operand : c.operands) {
+            const Truth t = Evaluate(operand);
+            if (t == Truth::True)
+                return Truth::True;
+            if (t == Truth::Unknown)
+                any = Truth::Unknown;
+        }
+        return any;
+    }
+    case Condition::Kind::Not: {
+        const Truth t = Evaluate(c.operands.front());
+        return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
+    }
+    case Condition::Kind::IsNull:
+        return table_->IsNull(c.column) != c.negated ? Truth::True : Truth::False;
+    case Condition::Kind::Compare:
+    case Condition::Kind::Like:
+        return Compare(c);
+    }
+    return Truth::Unknown;
+}
+
+// Only rows the condition holds for: Unknown, as from a comparison with Null, is not kept.
+bool Query::Matches() {
+    return !st_.hasWhere || Evaluate(st_.where) == Truth::True;
 }
 
 bool Query::SeekMatch() {

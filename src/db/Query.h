@@ -29,13 +29,16 @@ public:
     JetTable& Table() { return *table_; }
 
 private:
+    enum class Truth { False, True, Unknown }; // SQL's three values: Null makes Unknown
+    void Bind(Condition& c, const CString& sql);
+    Truth Evaluate(const Condition& c);
+    Truth Compare(const Condition& c);
     bool Matches();
     bool SeekMatch(); // streaming: walks on to the next matching row
     void Collect();
 
     std::unique_ptr<JetTable> table_;
     Statement st_;
-    int whereColumn_ = -1;
     int orderColumn_ = -1;
     bool collected_ = false;
     std::vector<RowId> rows_; // collected: the result in order

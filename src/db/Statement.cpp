@@ -10,7 +10,26 @@
 namespace db {
 namespace {
 
-enum class Tok { End, Word, Name, Star, Equal, NotEqual, Text, Integer, Semicolon };
+enum class Tok {
+    End,
+    Word,
+    Name,
+    Star,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    Open,
+    Close,
+    Text,
+    Integer,
+    Semicolon
+};
+
+// Parentheses and NOTs nest the parser and the evaluator; a person's condition needs few.
+constexpr int kMaxNesting = 64;
 
 struct Token {
     Tok kind = Tok::End;
@@ -53,6 +72,10 @@ private:
     }
     std::string ExpectName(const char* what);
     Literal ExpectLiteral();
+    Condition ParseOr(int depth);
+    Condition ParseAnd(int depth);
+    Condition ParseNot(int depth);
+    Condition ParsePredicate();
     void Advance();
     void LexBracketed();
     void LexText();
@@ -70,7 +93,8 @@ bool IsWordChar(char c) {
 }
 
 bool IsReserved(std::string_view word) {
-    for (const char* k : {"SELECT", "DISTINCT", "FROM", "WHERE", "ORDER", "BY", "ASC", "DESC"})
+    for (const char* k : {"SELECT", "DISTINCT", "FROM", "WHERE", "ORDER", "BY", "ASC", "DESC",
+                          "AND", "OR", "NOT", "LIKE", "IS", "NULL"})
         if (EqualNoCase(word, k))
             return true;
     return false;
@@ -98,9 +122,15 @@ void Parser::Advance() {
         tok_.text = std::string(s_.substr(start, next_ - start));
         return;
     }
-    if (c == '<' && next_ + 1 < s_.size() && s_[next_ + 1] == '>') {
-        tok_.kind = Tok::NotEqual;
-        next_ += 2;
+    if (c == '<' || c == '>') {
+        const char after = next_ + 1 < s_.size() ? s_[next_ + 1] : '\0';
+        if (c == '<' && after == '>')
+            tok_.kind = Tok::NotEqual;
+        else if (after == '=')
+            tok_.kind = c == '<' ? Tok::LessEqual : Tok::GreaterEqual;
+        else
+            tok_.kind = c == '<' ? Tok::Less : Tok::Greater;
+        next_ += tok_.kind == Tok::Less || tok_.kind == Tok::Greater ? 1 : 2;
         return;
     }
     switch (c) {
@@ -112,6 +142,12 @@ void Parser::Advance() {
         break;
     case ';':
         tok_.kind = Tok::Semicolon;
+        break;
+    case '(':
+        tok_.kind = Tok::Open;
+        break;
+    case ')':
+        tok_.kind = Tok::Close;
         break;
     default:
         Fail(std::string("unexpected character '") + c + "'", next_);
@@ -199,6 +235,109 @@ Literal Parser::ExpectLiteral() {
     return lit;
 }
 
+Condition Parser::ParseOr(int depth) {
+    Condition first = ParseAnd(depth);
+    if (!IsKeyword("OR"))
+        return first;
+    Condition any;
+    any.kind = Condition::Kind::Or;
+    any.operands.push_back(std::move(first));
+    while (IsKeyword("OR")) {
+        Advance();
+        any.operands.push_back(ParseAnd(depth));
+    }
+    return any;
+}
+
+Condition Parser::ParseAnd(int depth) {
+    Condition first = ParseNot(depth);
+    if (!IsKeyword("AND"))
+        return first;
+    Condition all;
+    all.kind = Condition::Kind::And;
+    all.operands.push_back(std::move(first));
+    while (IsKeyword("AND")) {
+        Advance();
+        all.operands.push_back(ParseNot(depth));
+    }
+    return all;
+}
+
+Condition Parser::ParseNot(int depth) {
+    if (depth >= kMaxNesting)
+        Fail("a condition nested too deeply", tok_.pos);
+    if (IsKeyword("NOT")) {
+        Advance();
+        Condition negation;
+        negation.kind = Condition::Kind::Not;
+        negation.operands.push_back(ParseNot(depth + 1));
+        return negation;
+    }
+    if (tok_.kind == Tok::Open) {
+        Advance();
+        Condition inner = ParseOr(depth + 1);
+        if (tok_.kind != Tok::Close)
+            Expected("')'");
+        Advance();
+        return inner;
+    }
+    return ParsePredicate();
+}
+
+Condition Parser::ParsePredicate() {
+    Condition c;
+    c.field = ExpectName("a field name");
+    if (IsKeyword("IS")) {
+        Advance();
+        c.kind = Condition::Kind::IsNull;
+        if (IsKeyword("NOT")) {
+            c.negated = true;
+            Advance();
+        }
+        ExpectKeyword("NULL");
+        return c;
+    }
+    if (IsKeyword("NOT") || IsKeyword("LIKE")) {
+        c.kind = Condition::Kind::Like;
+        c.negated = IsKeyword("NOT");
+        if (c.negated) {
+            Advance();
+            if (!IsKeyword("LIKE"))
+                Expected("LIKE");
+        }
+        Advance();
+        if (tok_.kind != Tok::Text)
+            Expected("a 'text' pattern");
+        c.literal = ExpectLiteral();
+        return c;
+    }
+    switch (tok_.kind) {
+    case Tok::Equal:
+        c.op = Condition::Op::Equal;
+        break;
+    case Tok::NotEqual:
+        c.op = Condition::Op::NotEqual;
+        break;
+    case Tok::Less:
+        c.op = Condition::Op::Less;
+        break;
+    case Tok::Greater:
+        c.op = Condition::Op::Greater;
+        break;
+    case Tok::LessEqual:
+        c.op = Condition::Op::LessEqual;
+        break;
+    case Tok::GreaterEqual:
+        c.op = Condition::Op::GreaterEqual;
+        break;
+    default:
+        Expected("a comparison (=, <>, <, >, <=, >=, LIKE or IS)");
+    }
+    Advance();
+    c.literal = ExpectLiteral();
+    return c;
+}
+
 Statement Parser::Parse() {
     Statement st;
     if (tok_.kind == Tok::End)
@@ -219,12 +358,7 @@ Statement Parser::Parse() {
         if (IsKeyword("WHERE")) {
             Advance();
             st.hasWhere = true;
-            st.whereField = ExpectName("a field name");
-            if (tok_.kind != Tok::Equal && tok_.kind != Tok::NotEqual)
-                Expected("'=' or '<>'");
-            st.notEqual = tok_.kind == Tok::NotEqual;
-            Advance();
-            st.literal = ExpectLiteral();
+            st.where = ParseOr(0);
         }
         if (IsKeyword("ORDER")) {
             Advance();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <shared_mutex>
 #include <stdexcept>
 
@@ -19,6 +20,24 @@ std::string RootWithSeparator(std::string_view root) {
     if (!out.empty() && out.back() != '/' && out.back() != '\\')
         out += '/';
     return out;
+}
+
+std::string StationName(std::string_view root) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(root.empty() ? fs::path(".") : fs::path(root), error);
+    if (!error) {
+        fs::path canonical = fs::weakly_canonical(path, error);
+        path = error ? path.lexically_normal() : std::move(canonical);
+    }
+    for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+        const std::string name = p.filename().string();
+        if (!name.empty() && name != "." && name != "..")
+            return name;
+        if (p == p.parent_path())
+            break;
+    }
+    return "/";
 }
 
 std::string ShownPath(std::string_view composed) {

@@ -40,6 +40,11 @@ struct Station {
 // '\', else with '/' appended.
 std::string RootWithSeparator(std::string_view root);
 
+// What a station is called when only its root names it: the last component of the root's
+// canonical path (the current folder for an empty root), so "." or "data/" name the folder
+// itself; "/" for the file system's root. Bytes as the file system has them.
+std::string StationName(std::string_view root);
+
 // A path the library composed ('root/Data\Db\…'), as it is found on disk (or would be), with
 // single '/' between its components: the user database's composed path holds two backslashes in
 // a row.

@@ -85,6 +85,31 @@ TEST_F(ToolDb, PrintsRowsAsATable) {
     EXPECT_EQ(r.out, "K\nA\nb\n");
 }
 
+// The conditions a person types reach the evaluator whole: comparisons of order, LIKE, Null
+// tests and their logic.
+TEST_F(ToolDb, StatementsTakeConditions) {
+    struct Case {
+        const char* where;
+        const char* ints; // the [Int] of each row found, as JSON
+    };
+    const Case cases[] = {
+        {"[Lng] >= 100000 AND [Txt] LIKE 'GRÜSSE%' OR [Txt] LIKE 'grüße%'", "[-7]"},
+        {"[Int] IS NULL", "[null]"},
+        {"NOT ([Int] < 0) OR [Dbl] IS NOT NULL", "[-7]"},
+        {"NOT ([Int] < 0)", "[]"},
+    };
+    for (const Case& c : cases) {
+        auto r = Run({"--json", "db", plain_, "--sql",
+                      std::string("SELECT * FROM [All Types] WHERE ") + c.where});
+        ASSERT_EQ(r.exitCode, 0) << c.where << ": " << r.err;
+        const json answer = json::parse(r.out);
+        json ints = json::array();
+        for (const json& row : answer["rows"])
+            ints.push_back(row[0]);
+        EXPECT_EQ(ints, json::parse(c.ints)) << c.where;
+    }
+}
+
 TEST_F(ToolDb, Passwords) {
     auto r = Run({"--json", "db", locked_, "Other", "--password", "1725"});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,6 +100,74 @@ TEST(ToolHelp, EachCommandListsItsGlobalOptionsAndItsJson) {
         if (line.size() > 2 && line[2] != ' ') {
             EXPECT_EQ(covered.count(line.substr(2, line.find(' ', 2) - 2)), 1u) << line;
         }
+}
+
+// What the tool prints on standard output when that is a terminal of the given width (standard
+// error is dropped). The terminal's CR LF line ends come back as LF.
+std::string OnTerminal(unsigned short columns, const std::vector<std::string>& args) {
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = columns;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return "forkpty failed";
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        std::vector<char*> argv = {const_cast<char*>(ATSREPORT_TOOL_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ATSREPORT_TOOL_PATH, argv.data());
+        _exit(127);
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) // EIO once the tool has ended
+        out.append(buf, static_cast<std::size_t>(n));
+    close(master);
+    waitpid(pid, nullptr, 0);
+    std::string lf;
+    for (char c : out)
+        if (c != '\r')
+            lf += c;
+    return lf;
+}
+
+// Columns of UTF-8 text: one per character.
+std::size_t Columns(const std::string& line) {
+    std::size_t n = 0;
+    for (char c : line)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Help and the paths table fit a terminal of 80 columns, and help speaks of the tool, not of the
+// library's functions or of a source tree the installed tool does not have.
+TEST(ToolHelp, FitsATerminalOfEightyColumnsAndNamesNoInternals) {
+    testkit::TempDir root;
+    std::filesystem::create_directory(root.path() / "Data");
+    std::vector<std::vector<std::string>> runs = {
+        {"--help"},
+        {"--root", root.path().string(), "paths"},
+        {"--root", root.path().string(), "paths", "--tp", "PSU-200"}};
+    for (const char* command :
+         {"paths", "programs", "catalogue", "types", "program", "prg", "vars", "items-with",
+          "vectors", "vector", "db", "logs", "unit", "report", "export"})
+        runs.push_back({command, "--help"});
+    for (const std::vector<std::string>& args : runs) {
+        const std::string out = OnTerminal(80, args);
+        SCOPED_TRACE(args[0] + " " + args.back());
+        EXPECT_GT(Count(out, "\n"), 2u) << out;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(Columns(line), 80u) << line;
+        if (args.back() == "--help" && args[0] != "report") {
+            EXPECT_EQ(out.find("Dll"), std::string::npos) << out;
+            EXPECT_EQ(out.find("make demo"), std::string::npos) << out;
+        }
+    }
 }
 
 // A global option a command does not use is refused where it would change nothing silently.

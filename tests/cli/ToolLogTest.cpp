@@ -3,6 +3,10 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -96,7 +100,6 @@ TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
         const char* message;
     };
     const Case cases[] = {
-        {{"logs", "TP", "--date", "20240306"}, "no log database of TP for the date 20240306"},
         {{"logs", "TP", "--serial", "U9"}, "unit \"U9\" is in no log database"},
         {{"logs", "Nope"}, "the station has no test program \"Nope\"; it has "},
         {{"unit", "TP", "U9"}, "unit \"U9\" has no retest record"},
@@ -111,15 +114,61 @@ TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
     }
 }
 
-TEST_F(ToolLogs, WithoutARootIsAUsageError) {
-    const std::vector<std::string> commands[] = {
-        {"logs", "TP"}, {"unit", "TP", "U1"}, {"programs"}, {"report", "TP"}};
+// The tool run in a folder, as a person runs it there.
+testkit::ToolResult RunIn(const std::filesystem::path& folder,
+                          const std::vector<std::string>& args) {
+    std::vector<std::string> shell = {"-c", "cd \"$0\" && exec \"$@\"", folder.string(),
+                                      ATSREPORT_TOOL_PATH};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return RunTool("/bin/sh", shell);
+}
+
+// Without --root the current folder is the root when it holds a station's folders, and is
+// refused in one line when it does not.
+TEST_F(ToolLogs, WithoutARootTheCurrentFolderIsTheRoot) {
+    const std::vector<std::string> commands[] = {{"logs", "TP"},
+                                                 {"unit", "TP", "U1"},
+                                                 {"programs"},
+                                                 {"report", "TP", "--since", "20240305"}};
+    testkit::TempDir elsewhere;
     for (const std::vector<std::string>& args : commands) {
-        auto r = RunTool(ATSREPORT_TOOL_PATH, args);
-        EXPECT_EQ(r.exitCode, 2) << args[0];
-        EXPECT_EQ(r.err, "atsreport: " + args[0] + " needs the data root: --root DIR\n");
+        std::vector<std::string> json = args;
+        json.insert(json.begin(), "--json");
+        auto here = RunIn(dir.path(), json);
+        EXPECT_EQ(here.exitCode, 0) << args[0] << ": " << here.err;
+        EXPECT_EQ(here.out, Tool(args).out) << args[0];
+
+        auto r = RunIn(elsewhere.path(), args);
+        EXPECT_EQ(r.exitCode, 1) << args[0];
+        EXPECT_EQ(r.err, "atsreport: the current folder is no station's data root (it holds none "
+                         "of Data, Program, Log): give one with --root DIR\n");
         EXPECT_EQ(r.out, "");
     }
+    // The report's page names the station after the folder, not after "" or ".".
+    const std::filesystem::path station = elsewhere.path() / "Line 4";
+    std::filesystem::copy(dir.path(), station, std::filesystem::copy_options::recursive);
+    for (const std::filesystem::path& from : {station, station / "Log"}) {
+        const std::string root = from == station ? "." : "..";
+        auto r = RunIn(from, {"--root", root, "report", "TP", "--html", "page.html"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::ifstream in(from / "page.html");
+        const std::string page((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(page.find(">Line 4<"), std::string::npos) << root;
+    }
+}
+
+// A period without logs is an answer: empty, with a line naming the days the program has.
+TEST_F(ToolLogs, ADateWithoutLogsIsAnEmptyAnswer) {
+    auto r = Tool({"logs", "TP", "--date", "2024-03-06"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out), json({{"testDates", json::array()}}));
+    EXPECT_EQ(r.err, "atsreport: TP logged nothing on 20240306; its logs run from 20240305 to "
+                     "20240307\n");
+    r = RunTool(ATSREPORT_TOOL_PATH, {"--root", dir.path().string(), "logs", "TP", "--date",
+                                      "20250101", "--serial", "U1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "U1 first logged on 20240305\n");
+    EXPECT_NE(r.err.find("from 20240305 to 20240307"), std::string::npos) << r.err;
 }
 
 TEST_F(ToolLogs, TablesForPeople) {
@@ -144,27 +193,39 @@ TEST_F(ToolLogs, DateOptionsTakeBothFormsAndNothingElse) {
     struct Case {
         std::vector<std::string> args;
         std::string value;
+        bool calendar = false; // of the form, but a day the calendar does not have
     };
     const std::string to = "host=/nonexistent dbname=none";
     const Case cases[] = {
         {{"logs", "TP", "--date", "2024-3-7"}, "2024-3-7"},
-        {{"logs", "TP", "--date", "20240230"}, "20240230"},
-        {{"logs", "TP", "--date", "2024-02-30"}, "2024-02-30"},
+        {{"logs", "TP", "--date", "20240230"}, "20240230", true},
+        {{"logs", "TP", "--date", "2024-02-30"}, "2024-02-30", true},
         {{"logs", "TP", "--date", "2024/03/07"}, "2024/03/07"},
         {{"logs", "TP", "--date", "202403071"}, "202403071"},
         {{"logs", "TP", "--date", "2024-0307"}, "2024-0307"},
         {{"report", "TP", "--since", "07.03.2024"}, "07.03.2024"},
-        {{"report", "TP", "--until", "2024-13-01"}, "2024-13-01"},
+        {{"report", "TP", "--until", "2024-13-01"}, "2024-13-01", true},
+        {{"report", "TP", "--since", "2023-02-29"}, "2023-02-29", true},
         {{"export", "--to", to, "--since", "2024-03-7"}, "2024-03-7"},
-        {{"export", "--to", to, "--since", "00000101"}, "00000101"},
+        {{"export", "--to", to, "--since", "00000101"}, "00000101", true},
     };
     for (const Case& c : cases) {
         auto r = Tool(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.value;
-        EXPECT_NE(r.err.find("YYYYMMDD or YYYY-MM-DD"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("\"" + c.value + "\""), std::string::npos) << r.err;
+        if (c.calendar)
+            EXPECT_NE(r.err.find(c.value + " is not a calendar date"), std::string::npos) << r.err;
+        else
+            EXPECT_NE(r.err.find("YYYYMMDD or YYYY-MM-DD, not \"" + c.value + "\""),
+                      std::string::npos)
+                << r.err;
         EXPECT_EQ(r.out, "");
     }
+    // A period that ends before it starts is a usage error; one day is a period.
+    auto r = Tool({"report", "TP", "--since", "2024-03-07", "--until", "20240305"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "atsreport: --until 2024-03-05 is before --since 2024-03-07\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Run({"report", "TP", "--since", "20240305", "--until", "2024-03-05"})["logDays"], 1);
 }
 
 // A unit's header as CSV: the table alone, with the unit, date and test number the aligned form

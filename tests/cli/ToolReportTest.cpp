@@ -175,7 +175,7 @@ TEST_F(ToolReport, ColumnsAndOptionsThatCannotBeUsed) {
         {{"--result", "Verdict=PASS"}, 1, "Verdict"}, // in no log database of the period
         {{"--var", "Vout", "--var", "Temp"}, 1, "Temp"},
         {{"--since", "2024-3-01"}, 2, "YYYYMMDD or YYYY-MM-DD"},
-        {{"--until", "20240230"}, 2, "YYYYMMDD or YYYY-MM-DD"},
+        {{"--until", "20240230"}, 2, "20240230 is not a calendar date"},
         {{"--result", "Result"}, 2, "COLUMN=VALUE"},
         {{"--var", "Vout=12"}, 2, "LO:HI"},
         {{"--var", "Vout=12.5:11"}, 2, "LO"},

@@ -134,6 +134,54 @@ TEST(GeneralOrder, NulWeighsNothing) {
     EXPECT_EQ(db::CompareGeneral(std::string(1, '\0'), ""), 0);
 }
 
+struct LikeCase {
+    std::string text;
+    std::string pattern;
+    bool matches;
+};
+
+TEST(Like, WildcardsTakeCharactersNotBytesAndIgnoreCase) {
+    const LikeCase cases[] = {
+        {"", "", true},
+        {"", "%", true},
+        {"", "_", false},
+        {"abc", "ABC", true},
+        {"abc", "ab", false},
+        {"abc", "abcd", false},
+        {"abc", "a%", true},
+        {"abc", "%c", true},
+        {"abc", "%b%", true},
+        {"abc", "a_c", true},
+        {"abc", "a__c", false},
+        {"abc", "%%%", true},
+        {"aXbXc", "a%b%c", true},
+        {"aXbXd", "a%b%c", false},
+        {"mississippi", "%iss%ipp_", true},
+        {"mississippi", "%iss%isp%", false},
+        // one '_' is one character however many bytes it takes; letters fold beyond ASCII
+        {"\xC3\x84rger", "_rger", true},
+        {"\xC3\x84rger", "__rger", false},
+        {"\xC3\xA4RGER", "\xC3\x84rger", true},
+        {"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xBF%", true},
+        // a byte that is no UTF-8 is a character of its own, equal only to itself
+        {"a\xFF", "a_", true},
+        {"a\xFF", "a\xFE", false},
+        {"a\xFF", "a\xFF", true},
+    };
+    for (const LikeCase& c : cases)
+        EXPECT_EQ(db::LikeNoCase(c.text, c.pattern), c.matches) << c.text << " LIKE " << c.pattern;
+}
+
+// Many '%' against a long text that almost matches is where naive backtracking explodes.
+TEST(Like, ManyWildcardsStayLinearInPractice) {
+    const std::string text(20000, 'a');
+    std::string pattern;
+    for (int i = 0; i < 2000; ++i)
+        pattern += "%a";
+    EXPECT_TRUE(db::LikeNoCase(text, pattern));
+    EXPECT_FALSE(db::LikeNoCase(text, pattern + "b"));
+}
+
 TEST(GeneralOrder, EqualityStaysCaseInsensitiveAndAccentSensitive) {
     EXPECT_TRUE(db::EqualNoCase("Zeta", "zETA"));
     EXPECT_TRUE(db::EqualNoCase("\u00C9cole", "\u00E9cole"));

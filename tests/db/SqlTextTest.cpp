@@ -28,8 +28,8 @@ TEST(SqlQuote, DoublesEveryQuoteAndParsesBackToTheText) {
         const CString literal = db::SqlQuote(c.text);
         EXPECT_EQ(literal, c.literal);
         const db::Statement st = db::ParseStatement("SELECT * FROM [T] WHERE [K] = " + literal);
-        EXPECT_TRUE(st.literal.isText);
-        EXPECT_EQ(st.literal.text, c.text);
+        EXPECT_TRUE(st.where.literal.isText);
+        EXPECT_EQ(st.where.literal.text, c.text);
     }
 }
 

@@ -155,6 +155,60 @@ const SelectCase kSelects[] = {
     // Yes/No is -1 or 0
     {"SELECT * FROM [T] WHERE [Flag] = -1", "ID", {"1", "3", "5"}},
     {"SELECT * FROM [T] WHERE [Flag] <> -1", "ID", {"2", "4", "6", "7"}},
+    // comparisons of order: numbers exactly, Null in no order
+    {"SELECT * FROM [T] WHERE [Num] > 1", "ID", {"1", "3", "5", "7"}},
+    {"SELECT * FROM [T] WHERE [Num] >= 2", "ID", {"1", "3", "5", "7"}},
+    {"SELECT * FROM [T] WHERE [Num] < 2", "ID", {"2", "4"}},
+    {"SELECT * FROM [T] WHERE [Num] <= 2", "ID", {"2", "3", "4", "7"}},
+    {"SELECT * FROM [T] WHERE [Score] > 1", "ID", {"1", "3", "5"}},
+    {"SELECT * FROM [T] WHERE [Score] >= 2", "ID", {"3"}},
+    {"SELECT * FROM [T] WHERE [Score] <= 0", "ID", {"6"}},
+    {"SELECT * FROM [T] WHERE [Score]<1", "ID", {"4", "6", "7"}},
+    {"SELECT * FROM [Big] WHERE [Cash] > 9223372036854775807", "ID", {}},
+    {"SELECT * FROM [Big] WHERE [Cash] > -9223372036854775808", "ID", {"1", "2", "4"}},
+    {"SELECT * FROM [Big] WHERE [Cash] < -922337203685477", "ID", {"1"}},
+    {"SELECT * FROM [Big] WHERE [Real] > 9007199254740991", "ID", {"2"}},
+    {"SELECT * FROM [Big] WHERE [Real] < 9007199254740993", "ID", {"1", "2", "4"}},
+    {"SELECT * FROM [Big] WHERE [Real] >= -9223372036854775808", "ID", {"1", "2", "4"}},
+    // text in the order ORDER BY sorts it, equal ignoring letter case
+    {"SELECT * FROM [T] WHERE [Name] < 'B'", "ID", {"1", "3", "5"}},
+    {"SELECT * FROM [T] WHERE [Name] >= 'beta'", "ID", {"2", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] <= 'BETA'", "ID", {"1", "2", "3", "5", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] > 'Alpha'", "ID", {"2", "6", "7"}},
+    // NOT, AND, OR bind in that order; parentheses first
+    {"SELECT * FROM [T] WHERE [Num] = 1 OR [Num] = 3 AND [Flag] = -1", "ID", {"1", "2", "4", "5"}},
+    {"SELECT * FROM [T] WHERE ([Num] = 1 OR [Num] = 3) AND [Flag] = -1", "ID", {"1", "5"}},
+    {"SELECT * FROM [T] WHERE NOT [Num] = 1 AND [Flag] = 0", "ID", {"7"}},
+    {"SELECT * FROM [T] WHERE NOT ([Num] = 1 AND [Flag] = 0)", "ID", {"1", "3", "5", "7"}},
+    {"SELECT * FROM [T] WHERE [ID] = 1 OR [ID] = 2 OR [ID] = 7 OR [ID] = 99",
+     "ID",
+     {"1", "2", "7"}},
+    {"SELECT * FROM [T] WHERE (([ID] >= 2) AND (([ID] <= 3)))", "ID", {"2", "3"}},
+    {"select * from T where not num < 2 and name like 'A%'", "ID", {"1", "3"}},
+    {"SELECT * FROM [T] WHERE [Num] >= 2 ORDER BY [Num] DESC", "ID", {"1", "5", "3", "7"}},
+    // Null: a comparison with it is unknown; NOT unknown is unknown, unknown AND false is false,
+    // unknown OR true is true; only true keeps a row
+    {"SELECT * FROM [T] WHERE NOT [Num] = 1", "ID", {"1", "3", "5", "7"}},
+    {"SELECT * FROM [T] WHERE NOT ([Name] = 'alpha')", "ID", {"2", "5", "6", "7"}},
+    {"SELECT * FROM [T] WHERE NOT ([Num] > 2 AND [Name] = 'alpha')",
+     "ID",
+     {"2", "3", "4", "5", "6", "7"}},
+    {"SELECT * FROM [T] WHERE NOT ([Num] > 2 OR [Name] = 'alpha')", "ID", {"2", "7"}},
+    {"SELECT * FROM [T] WHERE [Num] IS NULL OR [Num] > 2", "ID", {"1", "5", "6"}},
+    {"SELECT * FROM [T] WHERE [Name] IS NULL", "ID", {"4"}},
+    {"SELECT * FROM [T] WHERE [Name] is not null", "ID", {"1", "2", "3", "5", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [Num] IS NOT NULL AND [Score] IS NULL", "ID", {"2"}},
+    {"SELECT * FROM [T] WHERE NOT [Score] IS NULL AND [Score] < 1", "ID", {"4", "6", "7"}},
+    // LIKE: % any run, _ one character, ignoring letter case; Null matches no pattern
+    {"SELECT * FROM [T] WHERE [Name] LIKE 'a%'", "ID", {"1", "3"}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE '%ETA'", "ID", {"2", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE 'b_ta'", "ID", {"2", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE 'b_a'", "ID", {}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE '%'", "ID", {"1", "2", "3", "5", "6", "7"}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE ''", "ID", {"5"}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE '%''%'", "ID", {"6"}},
+    {"SELECT * FROM [T] WHERE [Name] LIKE '%%l%%a'", "ID", {"1", "3"}},
+    {"SELECT * FROM [T] WHERE [Name] NOT LIKE '%a'", "ID", {"5", "6"}},
     // ORDER BY: letter case decides last (small first), stable, Nulls first ascending and
     // last descending
     {"SELECT * FROM [T] ORDER BY [Name]", "ID", {"4", "5", "1", "3", "7", "2", "6"}},
@@ -208,15 +262,26 @@ const ErrorCase kErrors[] = {
     {"SELECT * FORM [T]", kSyntax, "\"SELECT * FORM [T]\""},
     {"SELECT * FROM", kSyntax, "expected a table name"},
     {"SELECT * FROM [T] WHERE [Name] = 'O'Brien'", kSyntax, "'O'Brien'"},
-    {"SELECT * FROM [T] WHERE [Name] LIKE 'a'", kSyntax, "'=' or '<>'"},
-    {"SELECT * FROM [T] WHERE [Name] > 'a'", kSyntax, "unexpected character '>'"},
+    {"SELECT * FROM [T] WHERE [Name] ! 'a'", kSyntax, "unexpected character '!'"},
+    {"SELECT * FROM [T] WHERE [Name] 'a'", kSyntax, "expected a comparison"},
+    {"SELECT * FROM [T] WHERE [Name] => 'a'", kSyntax, "integer literal but found '>'"},
+    {"SELECT * FROM [T] WHERE ([Num] = 1", kSyntax, "expected ')'"},
+    {"SELECT * FROM [T] WHERE [Num] = 1)", kSyntax, "the end of the statement"},
+    {"SELECT * FROM [T] WHERE [Num] = 1 AND", kSyntax, "expected a field name"},
+    {"SELECT * FROM [T] WHERE [Num] = 1 OR ORDER BY [ID]", kSyntax, "expected a field name"},
+    {"SELECT * FROM [T] WHERE NOT", kSyntax, "expected a field name"},
+    {"SELECT * FROM [T] WHERE [Name] LIKE 5", kSyntax, "a 'text' pattern"},
+    {"SELECT * FROM [T] WHERE [Name] NOT 'a'", kSyntax, "expected LIKE"},
+    {"SELECT * FROM [T] WHERE [Name] IS 'a'", kSyntax, "expected NULL"},
+    {"SELECT * FROM [T] WHERE [Name] IS NOT", kSyntax, "expected NULL"},
+    {"SELECT * FROM [T] WHERE Null IS NULL", kSyntax, "expected a field name"},
     {"SELECT * FROM [T] WHERE [Num] = 1.5", kSyntax, "whole numbers"},
     {"SELECT * FROM [T] WHERE [Num] = 99999999999999999999", kSyntax, "too large"},
     {"SELECT * FROM [T] WHERE [Name] = 'abc", kSyntax, "not closed"},
     {"SELECT * FROM [T", kSyntax, "not closed"},
     {"SELECT * FROM []", kSyntax, "empty name"},
     {"SELECT * FROM [T] ORDER [ID]", kSyntax, "expected BY"},
-    {"SELECT * FROM [T] WHERE [Num] = 1 AND [ID] = 2", kSyntax, "the end of the statement"},
+    {"SELECT * FROM [T] WHERE [Num] = 1 [ID] = 2", kSyntax, "the end of the statement"},
     {"SELECT * FROM [T] GROUP BY [ID]", kSyntax, "'GROUP'"},
     {"SELECT * FROM Order", kSyntax, "expected a table name"},
     {"DELETE FROM [T]", kSyntax, "\"DELETE FROM [T]\""},
@@ -224,16 +289,52 @@ const ErrorCase kErrors[] = {
     // names that do not exist
     {"SELECT * FROM [Nope]", CDaoException::noSuchTable, "'Nope'"},
     {"SELECT * FROM [T] WHERE [Nope] = 1", CDaoException::noSuchField, "'Nope'"},
+    {"SELECT * FROM [T] WHERE [ID] = 1 OR NOT ([Nope] IS NULL)", CDaoException::noSuchField,
+     "'Nope'"},
+    {"SELECT * FROM [T] WHERE [Nope] LIKE 'a'", CDaoException::noSuchField, "'Nope'"},
     {"SELECT * FROM [T] ORDER BY [Nope]", CDaoException::noSuchField, "'Nope'"},
     // a literal of the other kind than the field
     {"SELECT * FROM [T] WHERE [Name] = 5", CDaoException::typeMismatch, "'Name'"},
     {"SELECT * FROM [T] WHERE [Num] = '5'", CDaoException::typeMismatch, "'Num'"},
+    {"SELECT * FROM [T] WHERE [Num] > '5'", CDaoException::typeMismatch, "'Num'"},
+    {"SELECT * FROM [T] WHERE [Num] LIKE '5%'", CDaoException::typeMismatch, "'Num'"},
+    {"SELECT * FROM [T] WHERE [ID] = 1 AND [Name] < 2", CDaoException::typeMismatch, "'Name'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialect, Refused,
                          ::testing::Combine(::testing::ValuesIn(kErrors),
                                             ::testing::ValuesIn(dbtest::kVersions)),
                          testkit::NamePrinted());
+
+class Conditions : public Statements, public ::testing::TestWithParam<Version> {
+protected:
+    void SetUp() override { Open(GetParam()); }
+};
+
+// Nesting is bounded, so a statement cannot exhaust the stack; a chain is not nesting, however
+// long.
+TEST_P(Conditions, NestingIsBoundedButChainsAreNot) {
+    for (const std::string& deep : {std::string(200, '(') + "[ID] = 1" + std::string(200, ')'), [] {
+                                        std::string nots;
+                                        for (int i = 0; i < 100000; ++i)
+                                            nots += "NOT ";
+                                        return nots + "[ID] = 1";
+                                    }()}) {
+        CDaoRecordset rs(&db_);
+        const std::string sql = "SELECT * FROM [T] WHERE " + deep;
+        CDaoException e = dbtest::Raised([&] { rs.Open(dbOpenDynaset, CString(sql)); });
+        EXPECT_EQ(e.GetKind(), CDaoException::syntaxError);
+        EXPECT_NE(e.GetDescription().str().find("nested too deeply"), std::string::npos)
+            << e.GetDescription().str().substr(0, 200);
+    }
+    std::string chain = "SELECT * FROM [T] WHERE ([ID] = 6 OR ([ID] = 2)) AND [ID] <> 0";
+    for (int i = 0; i < 20000; ++i)
+        chain += " AND [ID] <> " + std::to_string(100 + i);
+    EXPECT_EQ(dbtest::Column(db_, chain.c_str(), "ID"), (std::vector<std::string>{"2", "6"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialect, Conditions, ::testing::ValuesIn(dbtest::kVersions),
+                         [](const auto& info) { return dbtest::VersionName(info.param); });
 
 class EmptyStatement : public Statements, public ::testing::TestWithParam<Version> {
 protected:

@@ -1312,9 +1312,12 @@ TEST(Export, ToolErrors) {
          1},
         // Arguments the command cannot work with are usage errors, as the parser's own.
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--since", "2024-13-01"},
-         "expects a date as YYYYMMDD or YYYY-MM-DD, not \"2024-13-01\"",
+         "2024-13-01 is not a calendar date",
          2},
-        {{"export", "--to", Server().Conninfo()}, "needs the data root", 2},
+        // Without --root the current folder is the root: the tests' is no station.
+        {{"export", "--to", Server().Conninfo()},
+         "the current folder is no station's data root",
+         1},
         {{"--root", st.Root(), "export", "--to", Server().Conninfo(), "--tp", "PSU", "--tp",
           "NOPE"},
          "the station has no test program \"NOPE\" (--tp)",
@@ -1333,6 +1336,9 @@ TEST(Export, ToolErrors) {
     const std::string db = FreshDatabase();
     auto r = Export(st.Root(), db, {"--tp", "psu", "--since", "2030-01-01"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("PSU logged nothing since 20300101; its logs run from 20240301 to "),
+              std::string::npos)
+        << r.err;
 }
 
 } // namespace
