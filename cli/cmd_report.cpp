@@ -241,26 +241,6 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
                        std::strerror(written ? errno : writeError));
 }
 
-// For a period without a log database: the program's log days, so an empty answer is not taken
-// for a quiet line.
-void SayEmptyPeriod(const st::Station& station, const ReportArgs& args) {
-    std::string first, last;
-    for (const st::LogDay& day : st::LogDays(station, args.tp))
-        if (day.isDate) {
-            if (first.empty() || day.datePart < first)
-                first = day.datePart;
-            if (last.empty() || day.datePart > last)
-                last = day.datePart;
-        }
-    if (first.empty())
-        std::fprintf(stderr, "atsreport: %s has no log database\n", args.tp.c_str());
-    else
-        std::fprintf(stderr,
-                     "atsreport: no log database of %s lies in the period; its log days run "
-                     "from %s to %s\n",
-                     args.tp.c_str(), first.c_str(), last.c_str());
-}
-
 void RunReport(const Options& options, ReportArgs args) {
     if (args.html == "-" && (options.json || options.csv))
         throw UsageError("--html - writes the page to standard output: it cannot go with " +
@@ -284,7 +264,9 @@ void RunReport(const Options& options, ReportArgs args) {
         !warning.empty())
         std::fprintf(stderr, "atsreport: warning: %s\n", warning.c_str());
     if (report.figures.days.empty() && report.unreadable.empty())
-        SayEmptyPeriod(station, args);
+        if (const std::string note = EmptyPeriodNote(options, args.tp, args.since, args.until);
+            !note.empty())
+            std::fprintf(stderr, "atsreport: %s\n", note.c_str());
     for (const auto& u : report.unreadable)
         std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
                      WithOsPaths(u.error, options.root).c_str());

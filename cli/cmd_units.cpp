@@ -127,6 +127,10 @@ void RunUnits(const Options& options, UnitsArgs args) {
     for (const auto& u : results.unreadable)
         std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
                      WithOsPaths(u.error, options.root).c_str());
+    if (results.units.empty() && results.unreadable.empty())
+        if (const std::string note = EmptyPeriodNote(options, args.tp, query.since, query.until);
+            !note.empty())
+            std::fprintf(stderr, "atsreport: %s\n", note.c_str());
     PrintUnits(options, results);
     if (!results.unreadable.empty())
         throw CliError(std::to_string(results.unreadable.size()) +
@@ -156,7 +160,7 @@ Command UnitsCommand(CLI::App& app, const Options& options) {
     sub->add_flag("--failed-first", args->failedFirst,
                   "Only units whose attempt 1 failed (needs --result)");
     sub->footer(kUnitsFooter);
-    return Command{sub, [&options, args] { RunUnits(options, *args); }, RootUse::Required,
+    return Command{sub, [&options, args] { RunUnits(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }
 

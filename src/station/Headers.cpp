@@ -9,8 +9,11 @@
 #include "frame/Selection.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 namespace atsreport::station {
@@ -389,12 +392,18 @@ std::string HeaderColumn::Text(std::size_t row) const {
 
 // ---- scans ----
 
+unsigned JobsFor(unsigned jobs) {
+    if (jobs > 0)
+        return jobs;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query,
                           const std::function<void(const HeaderDay&)>& visit) {
     HeaderScan scan;
     // Reading log databases changes nothing of the library's: threads read in parallel.
     LibraryCall call(station, scan.messages, Access::Read);
-    HeaderDay current;
+    std::vector<LogDay> days;
     // A folder, FIFO or broken link where a day's database should be is a day that cannot be
     // read, not a day that does not exist.
     for (const LogDay& day : LogDays(station, tp, true)) {
@@ -405,7 +414,9 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
         if ((!query.since.empty() && day.datePart < query.since) ||
             (!query.until.empty() && day.datePart > query.until))
             continue;
-        ReadDay(day, query, current);
+        days.push_back(day);
+    }
+    auto finish = [&](HeaderDay& current, const LogDay& day) {
         // The reason is read by people, in the tool's lines, its JSON and Python's warnings.
         current.error = WithOsPaths(current.error, station.root);
         if (!day.regularFile) {
@@ -418,6 +429,50 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
         scan.days.push_back(std::move(seen));
         if (visit)
             visit(current);
+    };
+
+    const std::size_t jobs = std::min<std::size_t>(JobsFor(query.jobs), days.size());
+    if (jobs <= 1) {
+        HeaderDay current; // its columns' storage is reused from day to day
+        for (const LogDay& day : days) {
+            ReadDay(day, query, current);
+            finish(current, day);
+        }
+        return scan;
+    }
+    // A batch of days at a time, one thread each (this one reads the first). The helpers hold no
+    // lock of their own: this thread's shared hold covers them until they are joined. What each
+    // shows is kept with its day and joins the scan's messages in file order.
+    std::vector<HeaderDay> batch(jobs);
+    std::vector<Messages> shown(jobs);
+    std::vector<std::exception_ptr> failed(jobs);
+    for (std::size_t first = 0; first < days.size(); first += jobs) {
+        const std::size_t count = std::min(jobs, days.size() - first);
+        std::vector<std::thread> helpers;
+        for (std::size_t i = 1; i < count; ++i)
+            helpers.emplace_back([&, i] {
+                try {
+                    LibraryCall helper(station, shown[i], Access::None);
+                    ReadDay(days[first + i], query, batch[i]);
+                } catch (...) {
+                    failed[i] = std::current_exception(); // handed on as a serial scan would
+                }
+            });
+        try {
+            ReadDay(days[first], query, batch[0]);
+        } catch (...) {
+            failed[0] = std::current_exception();
+        }
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (std::exception_ptr& failure : failed)
+            if (failure)
+                std::rethrow_exception(failure);
+        for (std::size_t i = 0; i < count; ++i) {
+            scan.messages.insert(scan.messages.end(), shown[i].begin(), shown[i].end());
+            shown[i].clear();
+            finish(batch[i], days[first + i]);
+        }
     }
     return scan;
 }

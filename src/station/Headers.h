@@ -114,7 +114,13 @@ struct HeaderQuery {
     std::string since; // "YYYYMMDD": log databases of this date or later; "" for no bound
     std::string until; // "YYYYMMDD": of this date or earlier (inclusive); "" for no bound
     std::vector<std::string> columns; // only these (ignoring letter case); empty: every column
+    // Log databases read at once, each on a thread of its own; they still reach `visit` one at a
+    // time in file order, so the answer is the serial one. 0: one per core.
+    unsigned jobs = 1;
 };
+
+// The number of log databases read at once for `jobs` (0: one per core, at least 1).
+unsigned JobsFor(unsigned jobs);
 
 // One log database of the period, as it is read.
 struct HeaderDay {
@@ -138,12 +144,12 @@ struct HeaderScan {
 };
 
 // Reads [HeadInfoSet] of every log database of tp whose date part is a date within the period,
-// in date order, and hands each to `visit` whole before the next is read; the columns handed over
-// are reused for the next day, so memory follows the largest day, not the period. A database that
-// cannot be read (a folder, FIFO or broken link in its place too) is handed over with its error
-// and no rows, and the scan goes on. `visit` runs
-// with the library lock held for reading: it may call only what reads (ReadHeaderRows, LogDays).
-// Scans of any stations run in parallel on different threads.
+// in date order, and hands each to `visit` whole; with query.jobs above 1 the next databases are
+// read on other threads meanwhile. Memory follows the largest `jobs` days, not the period. A
+// database that cannot be read (a folder, FIFO or broken link in its place too) is handed over with
+// its error and no rows, and the scan goes on. `visit` runs with the library lock held for reading:
+// it may call only what reads (ReadHeaderRows, LogDays). Scans of any stations run in parallel on
+// different threads.
 HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query,
                           const std::function<void(const HeaderDay&)>& visit);
 

@@ -163,7 +163,7 @@ TEST(ToolHelp, FitsATerminalOfEightyColumnsAndNamesNoInternals) {
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);)
             EXPECT_LE(Columns(line), 80u) << line;
-        if (args.back() == "--help" && args[0] != "report") {
+        if (args.back() == "--help") {
             EXPECT_EQ(out.find("Dll"), std::string::npos) << out;
             EXPECT_EQ(out.find("make demo"), std::string::npos) << out;
         }

@@ -323,8 +323,8 @@ TEST_F(ToolReport, CsvHoldsOneUnroundedValuePerField) {
 TEST_F(ToolReport, AnEmptyPeriodNamesTheProgramsLogDays) {
     const auto r = Report({"--since", "20250101"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("no log database of TP lies in the period; its log days run from "
-                         "20240301 to 20240304"),
+    EXPECT_NE(r.err.find("TP logged nothing since 20250101; its logs run from 20240301 to "
+                         "20240304"),
               std::string::npos)
         << r.err;
 }
