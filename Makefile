@@ -1,5 +1,5 @@
 # Every target installs what it needs first, so each works on a fresh Debian machine.
-.PHONY: deps build build-asan demo test bench fuzz install package format clean
+.PHONY: deps build build-asan build-tsan demo test bench fuzz install package format clean
 
 PREFIX ?= /usr/local
 
@@ -14,6 +14,11 @@ build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 
+# ThreadSanitizer over the library and the thread tests only, so it stays a small build.
+build-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+
 # Only what the tour needs (library, tool, demo data generator), so its first answer comes soon.
 demo:
 	bash scripts/install-deps.sh demo
@@ -21,9 +26,10 @@ demo:
 	cmake --build --preset demo
 	bash scripts/demo.sh build/demo
 
-test: build build-asan
+test: build build-asan build-tsan
 	ctest --preset default --parallel 2
 	ctest --preset asan --parallel 2
+	ctest --preset tsan --parallel 2
 
 bench: build
 	bash scripts/bench.sh build/default

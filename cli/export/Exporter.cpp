@@ -130,10 +130,7 @@ private:
     const ExportOptions& options_;
     pg::PgConnection& conn_;
     LogTables logTables_;
-    std::vector<StationFile> files_; // what the scan found
-    // Standard error as it is now: while the log reader's thread is inside libmdb, the library
-    // points the stream `stderr` names at its trace.
-    std::FILE* err_ = stderr;
+    std::vector<StationFile> files_;                // what the scan found
     std::map<std::string, ManifestEntry> manifest_; // by path as found (bytes)
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
@@ -146,7 +143,7 @@ void Exporter::Problem(const std::string& text) {
     if (progress_)
         progress_->Clear();
     summary_.problems.push_back(text);
-    std::fprintf(err_, "atsreport: %s\n", text.c_str());
+    std::fprintf(stderr, "atsreport: %s\n", text.c_str());
 }
 
 void Exporter::RollBack() {

@@ -4,12 +4,12 @@
 #include "db/Collation.h"
 #include "db/TextCodec.h"
 #include "platform/FileBytes.h"
-#include "platform/ForeignOutput.h"
 
 #include <mdbtools.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace db {
@@ -31,19 +31,14 @@ struct JetFile::Impl {
 
 namespace {
 
-// Every call into libmdb runs inside one of these: what libmdb prints goes to the host's trace,
-// and MDBOPTS, which libmdb reads once per thread at its first use, is hidden from that read
-// (its debug options only print; no_memo and use_index would steer what it reads).
-struct LibmdbCall {
-    platform::ForeignOutputScope output{"libmdb"};
-    LibmdbCall() {
-        thread_local bool optionsRead = false;
-        if (!optionsRead) {
-            optionsRead = true;
-            platform::CallWithVariableHidden("MDBOPTS", [] { mdb_get_option(0); });
-        }
-    }
-};
+// libmdb reads MDBOPTS at each thread's first call and takes the value apart in place: its
+// debug options print hex dumps to standard output, use_index would steer what it reads, and two
+// threads starting at once would both write into that one string. It is removed once, while the
+// library is loaded and before a host's threads can call in; after that no call touches the
+// environment.
+[[gnu::constructor]] void HideLibmdbOptions() {
+    unsetenv("MDBOPTS");
+}
 
 // Whether a page number names a page of the file other than the header.
 bool PageInFile(std::uint32_t page, std::uint64_t fileSize, std::size_t pageSize) {
@@ -144,7 +139,6 @@ std::shared_ptr<JetFile> JetFile::OpenPath(const std::string& osPath, const CStr
 
     // libmdb opens by name and searches MDBPATH for a name that does not exist: give it the
     // file we checked by a name that pins it, so it reads exactly this file, read-only.
-    const LibmdbCall quiet;
     const std::string name = source.PinnedName();
     impl->mdb = mdb_open(name.c_str(), MDB_NOFLAGS);
     if (!impl->mdb)
@@ -162,7 +156,6 @@ std::shared_ptr<JetFile> JetFile::OpenBytes(std::string bytes, const CString& di
     impl->fileSize = bytes.size();
     impl->header = CheckHeader(bytes, impl->fileSize, display);
     impl->bytes = std::move(bytes);
-    const LibmdbCall quiet;
     impl->mdb = mdb_open_buffer(impl->bytes.data(), impl->bytes.size(), MDB_NOFLAGS);
     if (!impl->mdb)
         throw CDaoException::NotADatabase(display, "the bytes cannot be read as a database");
@@ -271,7 +264,6 @@ struct JetTable::Impl {
 
 JetTable::JetTable(std::shared_ptr<JetFile> file, const TableEntry& entry)
     : impl_(std::make_unique<Impl>()) {
-    const LibmdbCall quiet;
     Impl& t = *impl_;
     t.file = std::move(file);
     t.name = entry.name;
@@ -350,7 +342,6 @@ void JetTable::Rewind() {
 }
 
 bool JetTable::Next() {
-    const LibmdbCall quiet;
     Impl& t = *impl_;
     t.haveRow = false;
     if (t.ended || t.columns.empty())
@@ -384,7 +375,6 @@ RowId JetTable::Current() const {
 }
 
 void JetTable::Seek(RowId id) {
-    const LibmdbCall quiet;
     Impl& t = *impl_;
     t.haveRow = false;
     if (!mdb_read_pg(t.mdb, id.page))
@@ -547,7 +537,6 @@ void JetTable::Impl::Decode(int column, ByteView v, COleVariant& out) {
 // The row a long value pointer names (page << 8 | row), as a view into mdb->alt_pg_buf that
 // stays valid until the next long value row is read.
 ByteView JetTable::Impl::LongValueRow(std::uint32_t pointer) {
-    const LibmdbCall quiet;
     std::uint32_t pg = pointer >> jet::kRowPointerPageShift;
     auto row = static_cast<std::uint16_t>(pointer & jet::kRowPointerRowMask);
     if (!PageInFile(pg) || mdb_read_alt_pg(mdb, pg) != static_cast<ssize_t>(pageSize))

@@ -237,7 +237,7 @@ TEST_F(ToolDb, DatesAsTheLibraryFormatsThem) {
 }
 
 // A table damaged midway: the rows before the damage have been printed, the error follows on
-// standard error and the status says the output is incomplete.
+// standard error (after libmdb's own warning) and the status says the output is incomplete.
 TEST_F(ToolDb, DamageMidwayEndsTheStreamWithAnError) {
     std::ifstream in(std::string(ATSREPORT_SOURCE_DIR) + "/fuzz/corpus/fuzz_db/writer_mixed.mdb",
                      std::ios::binary);
@@ -253,7 +253,10 @@ TEST_F(ToolDb, DamageMidwayEndsTheStreamWithAnError) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.out.find(asJson ? "[26, " : "\n26 "), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find(asJson ? "[27, " : "\n27 "), std::string::npos) << r.out;
-        EXPECT_EQ(r.err, "atsreport: The database '" + path +
+        // libmdb's own warning, as libmdb prints it, then the tool's line naming the file.
+        EXPECT_EQ(r.err, "warning: Invalid page buffer detected in mdb_crack_row.\n"
+                         "atsreport: The database '" +
+                             path +
                              "' is damaged: table 'Items': row 27 of page 4 cannot be taken "
                              "apart.\n");
     }

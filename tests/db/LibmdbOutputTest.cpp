@@ -1,9 +1,10 @@
-// libmdb prints warnings and, when MDBOPTS asks, debug dumps: none of it may reach the process's
-// standard streams (a host's JSON would stop being JSON), its warnings go to the host's trace,
-// and none of libmdb's environment variables changes what is read.
+// What libmdb prints and which of its environment variables it reads: its warnings reach standard
+// error as its own, beside the host's output and in order with it, the process's streams stay the
+// host's, and none of its variables changes what is read or prints anything.
 #include "Support.h"
 
 #include "testkit/RecordingHost.h"
+#include "testkit/RunTool.h"
 
 #include <gmock/gmock.h>
 
@@ -64,7 +65,8 @@ struct Reading {
     std::string err;  // what reached standard error
 };
 
-// Reads the file on a thread of its own, because libmdb reads MDBOPTS once per thread.
+// Reads the file on a thread of its own: libmdb keeps what it read from the environment per
+// thread, so only a fresh thread shows what a variable does.
 Reading ReadOnNewThread(const fs::path& path) {
     Reading run;
     ::testing::internal::CaptureStdout();
@@ -75,7 +77,18 @@ Reading ReadOnNewThread(const fs::path& path) {
     return run;
 }
 
-TEST(LibmdbOutput, WarningsReachTheHostTraceNotTheTerminal) {
+std::vector<fs::path> SampleFiles(const testkit::TempDir& dir) {
+    auto foreign = dbtest::MakeTable(
+        "Größe", {{"Schlüssel", dbtest::jet::ColType::Long}, {"Wert", dbtest::jet::ColType::Memo}},
+        {{std::int64_t{1}, std::string(5000, 'x') + "ü"}});
+    return {
+        dbtest::WriteDb(dir, {foreign}), CorpusFile("writer_mixed.mdb"),
+        CorpusFile("access_memo_ole.mdb"), // Memo and OLE values on long value pages
+        CorpusFile("access_jet3.mdb"),     // 8-bit text in the file's code page
+    };
+}
+
+TEST(LibmdbOutput, WarningsGoToStandardErrorInOrderWithTheHostsOwn) {
     testkit::TempDir dir;
     const fs::path damaged = DamagedCopy(dir);
     testkit::ScopedHost scoped;
@@ -88,34 +101,27 @@ TEST(LibmdbOutput, WarningsReachTheHostTraceNotTheTerminal) {
     std::printf("after\n");
     std::fprintf(stderr, "done\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "before after\n");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "host done\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "host warning: Invalid data location detected in mdb_crack_row. Table:Items "
+              "Column:0\ndone\n");
     EXPECT_THAT(read, ::testing::HasSubstr("cannot be taken apart"));
-    EXPECT_THAT(scoped.host.traces,
-                ::testing::Contains("libmdb: warning: Invalid data location detected in "
-                                    "mdb_crack_row. Table:Items Column:0\n"));
+    EXPECT_THAT(scoped.host.traces, ::testing::IsEmpty());
 }
 
+// Variables libmdb reads when it opens a file; the library decodes text itself and names the
+// file it opens exactly, so none of them counts.
 TEST(LibmdbOutput, EnvironmentVariablesChangeNothing) {
     testkit::TempDir dir;
-    auto foreign = dbtest::MakeTable(
-        "Größe", {{"Schlüssel", dbtest::jet::ColType::Long}, {"Wert", dbtest::jet::ColType::Memo}},
-        {{std::int64_t{1}, std::string(5000, 'x') + "ü"}});
-    const std::vector<fs::path> files = {
-        dbtest::WriteDb(dir, {foreign}), CorpusFile("writer_mixed.mdb"),
-        CorpusFile("access_memo_ole.mdb"), // Memo and OLE values on long value pages
-        CorpusFile("access_jet3.mdb"),     // 8-bit text in the file's code page
-    };
     const struct {
         const char* name;
         const char* value;
     } variables[] = {
-        {"MDBOPTS", "debug_all"},         // hex dumps of every row on standard output
-        {"MDBOPTS", "no_memo:use_index"}, // would steer what libmdb reads, and print why not
-        {"MDBICONV", "ASCII"},            // would turn every non-ASCII name into '?'
+        {"MDBICONV", "ASCII"}, // would turn every non-ASCII name into '?'
         {"MDBICONV", "NO-SUCH-CHARSET"},
         {"MDB_JET3_CHARSET", "CP437"}, // would decode Jet 3 text from another code page
+        {"MDBPATH", "/nonexistent"},   // where libmdb looks for a name it cannot find
     };
-    for (const fs::path& file : files) {
+    for (const fs::path& file : SampleFiles(dir)) {
         testkit::ScopedHost scoped;
         const Reading plain = ReadOnNewThread(file);
         ASSERT_THAT(plain.read, ::testing::Not(::testing::HasSubstr("error:"))) << file;
@@ -132,6 +138,36 @@ TEST(LibmdbOutput, EnvironmentVariablesChangeNothing) {
             EXPECT_EQ(steered.err, "");
         }
         EXPECT_THAT(scoped.host.traces, ::testing::IsEmpty()) << file;
+    }
+}
+
+// Run by the next test in a process of its own that starts with MDBOPTS set: loading the library
+// took the variable away before anything could read it, so libmdb prints none of its debug dumps
+// (standard output) or complaints about options (standard error) on any thread.
+TEST(LibmdbOutput, DISABLED_ChildStartedWithOptions) {
+    EXPECT_EQ(std::getenv("MDBOPTS"), nullptr);
+    testkit::TempDir dir;
+    for (const fs::path& file : SampleFiles(dir))
+        for (int thread = 0; thread < 2; ++thread) {
+            const Reading r = ReadOnNewThread(file);
+            SCOPED_TRACE(file.filename().string());
+            EXPECT_THAT(r.read, ::testing::Not(::testing::HasSubstr("error:")));
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
+        }
+}
+
+TEST(LibmdbOutput, OptionsSetWhenTheLibraryLoadsAreHidden) {
+    const std::string options[] = {"debug_all", "use_index:no_memo:debug_row"};
+    for (const std::string& value : options) {
+        ::setenv("MDBOPTS", value.c_str(), 1);
+        const testkit::ToolResult child = testkit::RunTool(
+            "/proc/self/exe", {"--gtest_also_run_disabled_tests",
+                               "--gtest_filter=LibmdbOutput.DISABLED_ChildStarted*"});
+        ::unsetenv("MDBOPTS");
+        SCOPED_TRACE("MDBOPTS=" + value);
+        EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+        EXPECT_THAT(child.out, ::testing::HasSubstr("[  PASSED  ] 1 test."));
     }
 }
 

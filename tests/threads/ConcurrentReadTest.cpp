@@ -1,0 +1,99 @@
+// Threads that read databases through the database adaptor without the library lock, each with
+// handles of its own, and threads that call the station layer (which takes the lock), all at
+// once: every answer is the one a lone thread gets.
+#include "ThreadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+namespace threadtest {
+namespace {
+
+namespace station = atsreport::station;
+
+TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
+    constexpr int kDays = 3;
+    constexpr int kReaders = 3;
+    constexpr int kCallers = 3;
+    constexpr int kRounds = 2;
+    testkit::TempDir dir;
+    const fs::path root = dir.path() / "station";
+    st::WriteStation(root, LoggedStation(kDays));
+    const station::Station here{root.string(), 6100};
+
+    // Each reader has its own copy of the log databases, and all read the corpus files.
+    std::vector<std::vector<fs::path>> files(kReaders);
+    for (int r = 0; r < kReaders; ++r) {
+        const fs::path own = dir.path() / ("reader" + std::to_string(r));
+        fs::create_directories(own);
+        for (const fs::path& f : LogFiles(root, kDays)) {
+            fs::copy_file(f, own / f.filename());
+            files[r].push_back(own / f.filename());
+        }
+        for (const fs::path& f : CorpusFiles())
+            files[r].push_back(f);
+    }
+
+    std::vector<std::string> aloneFiles;
+    for (const fs::path& f : files[0])
+        aloneFiles.push_back(ReadAllTables(f));
+    using Call = std::string (*)(const station::Station&);
+    const Call calls[] = {
+        [](const station::Station& s) { return Selection(s, true); },
+        [](const station::Station& s) { return Selection(s, false); },
+        [](const station::Station& s) { return Programs(s); },
+        [](const station::Station& s) { return Unit(s, "SN1"); },
+        [](const station::Station& s) { return Unit(s, "SN2"); },
+    };
+    std::vector<std::string> aloneCalls;
+    for (Call call : calls)
+        aloneCalls.push_back(call(here));
+    // The answers are worth comparing: every file read whole, the station's facts found.
+    for (const std::string& a : aloneFiles)
+        ASSERT_EQ(a.find("error:"), std::string::npos) << a;
+    ASSERT_NE(aloneCalls[0].find("day 20240103: SN1 SN2 SN3\n"), std::string::npos)
+        << aloneCalls[0];
+    ASSERT_NE(aloneCalls[3].find("Operator=op3\n"), std::string::npos) << aloneCalls[3];
+
+    std::latch start(kReaders + kCallers);
+    std::vector<std::vector<std::string>> readerAnswers(kReaders), callerAnswers(kCallers);
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kReaders; ++r)
+        threads.emplace_back([&, r] {
+            start.arrive_and_wait();
+            const std::size_t n = files[r].size();
+            readerAnswers[r].resize(n * kRounds);
+            for (int round = 0; round < kRounds; ++round)
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t file = (i + r) % n; // a different file than its neighbours
+                    readerAnswers[r][round * n + file] = ReadAllTables(files[r][file]);
+                }
+        });
+    for (int c = 0; c < kCallers; ++c)
+        threads.emplace_back([&, c] {
+            start.arrive_and_wait();
+            const std::size_t n = std::size(calls);
+            callerAnswers[c].resize(n * kRounds);
+            for (int round = 0; round < kRounds; ++round)
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t call = (i + c) % n;
+                    callerAnswers[c][round * n + call] = calls[call](here);
+                }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    for (int r = 0; r < kReaders; ++r)
+        for (std::size_t i = 0; i < readerAnswers[r].size(); ++i)
+            EXPECT_EQ(readerAnswers[r][i], aloneFiles[i % aloneFiles.size()])
+                << "reader " << r << ", " << files[r][i % aloneFiles.size()];
+    for (int c = 0; c < kCallers; ++c)
+        for (std::size_t i = 0; i < callerAnswers[c].size(); ++i)
+            EXPECT_EQ(callerAnswers[c][i], aloneCalls[i % aloneCalls.size()])
+                << "caller " << c << ", call " << i % aloneCalls.size();
+}
+
+} // namespace
+} // namespace threadtest
