@@ -179,6 +179,26 @@ void ReportHeaders(const fs::path& dir) {
                 h["peakGrowthMB"].get<double>());
     std::printf("  floor, libmdb open + scan, every column bound %7.3f s\n", floor);
     std::printf("  ratio: %.2f x the floor (target: at most 2 x)\n", t / floor);
+
+    // Four stations read by four threads at once, against reading them one after another.
+    std::vector<std::string> args = {"threads", kTp};
+    for (int s = 0; s < 4; ++s) {
+        const fs::path copy = dir / ("station" + std::to_string(s));
+        fs::remove_all(copy);
+        fs::copy(root, copy, fs::copy_options::recursive);
+        args.push_back(copy.string());
+    }
+    Json threads = RunPython(args);
+    if (!threads.is_object() || !threads.contains("threads")) {
+        std::printf("bench_python: the threads run failed; no ratio\n");
+        return;
+    }
+    const Json& th = threads["threads"];
+    const double serial = th["serial"].get<double>(), together = th["threads"].get<double>();
+    std::printf("\nStation.headers of 4 stations (median of 3):\n");
+    std::printf("  one after another                            %8.3f s\n", serial);
+    std::printf("  4 threads at once                            %8.3f s\n", together);
+    std::printf("  ratio: %.2f x (target: at most 0.6 x on 2 cores)\n", together / serial);
 }
 
 } // namespace

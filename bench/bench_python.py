@@ -5,6 +5,9 @@ runs it and prints the ratios against the floor it measures itself.
                                         (what the popular helper does) and pandas.read_sql over
                                         pyodbc with the mdbtools ODBC driver
   bench_python.py headers ROOT TP       Station(ROOT).headers(TP)
+  bench_python.py threads TP ROOT...    headers(TP) of every ROOT, one after another and from one
+                                        thread per station at once (each reading one day at a
+                                        time), median of 3 wall times each
 
 Each call: the median of 5 wall times, and the median growth of the process's peak resident
 memory during the call (the peak is reset before each call). Prints one JSON object.
@@ -93,7 +96,34 @@ def bench_headers(root, tp):
     return {"headers": measure(lambda: station.headers(tp))}
 
 
+def bench_threads(tp, roots):
+    from concurrent.futures import ThreadPoolExecutor
+
+    stations = [atsreport.Station(root) for root in roots]
+
+    def serial():
+        return [len(s.headers(tp, jobs=1)) for s in stations]
+
+    def together():
+        with ThreadPoolExecutor(len(stations)) as pool:
+            return list(pool.map(lambda s: len(s.headers(tp, jobs=1)), stations))
+
+    assert serial() == together()
+    timings = {}
+    for name, call in (("serial", serial), ("threads", together)):
+        runs = []
+        for _ in range(3):
+            start = time.perf_counter()
+            call()
+            runs.append(time.perf_counter() - start)
+        timings[name] = statistics.median(runs)
+    return {"threads": {"stations": len(stations), **timings}}
+
+
 def main(argv):
+    if len(argv) >= 4 and argv[1] == "threads":
+        print(json.dumps(bench_threads(argv[2], argv[3:])))
+        return 0
     if len(argv) == 4 and argv[1] == "read_mdb":
         result = bench_read_mdb(argv[2], argv[3])
     elif len(argv) == 4 and argv[1] == "headers":

@@ -35,6 +35,7 @@ struct ReportArgs {
     std::string result; // COLUMN=VALUE
     std::vector<std::string> vars;
     std::string html;
+    unsigned jobs = 0;
 };
 
 constexpr const char* kDefinitions =
@@ -247,7 +248,7 @@ void RunReport(const Options& options, ReportArgs args) {
                          std::string(options.json ? "--json" : "--csv"));
     args.tp = ProgramArgument(options, args.tp);
     const st::Station station{options.root, options.station};
-    st::ReportQuery query{args.since, args.until, Spec(args)};
+    st::ReportQuery query{args.since, args.until, Spec(args), args.jobs};
     const st::Report report = st::ComputeReport(station, args.tp, query);
     // A typo in the name would otherwise read as a program that tested nothing.
     if (const std::string unknown = st::UnknownProgramError(report, args.tp); !unknown.empty())
@@ -311,6 +312,10 @@ Command ReportCommand(CLI::App& app, const Options& options) {
                     "Also write the report as one HTML page to FILE (- : the page alone, on "
                     "standard output)")
         ->type_name("FILE");
+    sub->add_option("--jobs", args->jobs,
+                    "Log databases read at once (default 0: one per core); the figures are the "
+                    "same")
+        ->type_name("N");
     sub->footer(kDefinitions);
     return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};

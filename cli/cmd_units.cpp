@@ -24,6 +24,7 @@ struct UnitsArgs {
     std::string firstTested; // DATE or DATE:DATE
     std::string result;      // COLUMN=VALUE
     bool failedFirst = false;
+    unsigned jobs = 0;
 };
 
 constexpr const char* kUnitsFooter =
@@ -108,6 +109,7 @@ void RunUnits(const Options& options, UnitsArgs args) {
     if (args.failedFirst && !query.resultColumn)
         throw UsageError("--failed-first needs --result COLUMN=VALUE to tell a failure");
     query.failedFirst = args.failedFirst;
+    query.jobs = args.jobs;
 
     args.tp = ProgramArgument(options, args.tp);
     const st::Station station = StationOf(options);
@@ -159,6 +161,9 @@ Command UnitsCommand(CLI::App& app, const Options& options) {
         ->type_name("COLUMN=VALUE");
     sub->add_flag("--failed-first", args->failedFirst,
                   "Only units whose attempt 1 failed (needs --result)");
+    sub->add_option("--jobs", args->jobs,
+                    "Log databases read at once (default 0: one per core); the rows are the same")
+        ->type_name("N");
     sub->footer(kUnitsFooter);
     return Command{sub, [&options, args] { RunUnits(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};

@@ -12,8 +12,9 @@ Reads Access databases (``.mdb``) and test program documents (``.prg``) exactly 
     week = station.report("PSU-200", since="2024-03-04", until="2024-03-10",
                           result=("Result", "PASS"), vars={"Vout": (11.9, 12.1)})
 
-The library only reads; it never writes, renames or creates a file. Calls from several threads
-are served one at a time.
+The library only reads; it never writes, renames or creates a file. Reading log databases
+(headers, report, unit_results) runs in parallel from several threads, the interpreter's lock
+released; calls that may change the library's process-wide state run one at a time.
 """
 
 from . import _native

@@ -27,7 +27,7 @@ class Station:
     ) -> tuple[str, int, list[NativeColumn]]: ...
     def vector(self, tp: str | bytes, type: str, index: int) -> dict[str, Any]: ...
     def headers(
-        self, tp: str | bytes, since: str, until: str
+        self, tp: str | bytes, since: str, until: str, jobs: int
     ) -> tuple[np.ndarray, list[NativeColumn], list[dict[str, str]]]: ...
     def retests(self, tp: str | bytes) -> list[NativeColumn]: ...
     def report(
@@ -38,6 +38,7 @@ class Station:
         result_column: Optional[str],
         pass_text: str,
         vars: Sequence[tuple[str, Optional[float], Optional[float]]],
+        jobs: int,
     ) -> dict[str, Any]: ...
     def unit_results(
         self,
@@ -48,4 +49,5 @@ class Station:
         result_column: Optional[str],
         pass_text: str,
         failed_first: bool,
+        jobs: int,
     ) -> list[dict[str, Any]]: ...

@@ -54,6 +54,15 @@ def _ymd(value: Optional[DateLike]) -> str:
     raise TypeError(f"a date is a str, datetime.date or pandas.Timestamp, not {type(value)}")
 
 
+def _jobs(jobs: Optional[int]) -> int:
+    """How many log databases are read at once: 0 asks for one per core."""
+    if jobs is None:
+        return 0
+    if isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1:
+        raise ValueError(f"jobs is a number of threads of at least 1, not {jobs!r}")
+    return jobs
+
+
 def _result(result: Optional[ResultSpec]) -> Tuple[Optional[str], str]:
     """The result column and its passing text as the library formats header values."""
     if result is None:
@@ -253,6 +262,7 @@ class Station:
         *,
         since: Optional[DateLike] = None,
         until: Optional[DateLike] = None,
+        jobs: Optional[int] = None,
     ) -> pd.DataFrame:
         """Every [HeadInfoSet] row of the program's log databases in the period (inclusive).
 
@@ -262,8 +272,13 @@ class Station:
         are left out with a warning; one that cannot be read is named in a warning and listed
         in ``frame.attrs["unreadable"]`` as {"date", "file", "error"} (the file as found on
         disk), so that a short answer can be told from a complete one.
+
+        ``jobs`` log databases are read at once (default: one per core); the frame is the same.
+        Other threads' calls that read log databases run beside this one, the interpreter's
+        lock released.
         """
-        log_dates, columns, unreadable = self._native.headers(tp, _ymd(since), _ymd(until))
+        log_dates, columns, unreadable = self._native.headers(
+            tp, _ymd(since), _ymd(until), _jobs(jobs))
         out = frame(columns)
         out.insert(0, "log_date", log_dates)
         out.attrs["unreadable"] = unreadable
@@ -277,6 +292,7 @@ class Station:
         until: Optional[DateLike] = None,
         result: Optional[ResultSpec] = None,
         vars: Optional[VarsSpec] = None,
+        jobs: Optional[int] = None,
     ) -> Dict[str, Any]:
         """What the program did over the period, as ``atsreport report --json`` gives it.
 
@@ -310,7 +326,7 @@ class Station:
         """
         column, pass_text = _result(result)
         return self._native.report(
-            tp, _ymd(since), _ymd(until), column, pass_text, _vars(vars))
+            tp, _ymd(since), _ymd(until), column, pass_text, _vars(vars), _jobs(jobs))
 
     def unit_results(
         self,
@@ -321,6 +337,7 @@ class Station:
         first_tested: Optional[Union[DateLike, Tuple[DateLike, DateLike]]] = None,
         result: Optional[ResultSpec] = None,
         failed_first: bool = False,
+        jobs: Optional[int] = None,
     ) -> pd.DataFrame:
         """One row per unit tested in the period, as ``atsreport units --json`` lists them.
 
@@ -356,7 +373,7 @@ class Station:
         if begin and end and end < begin:
             raise ValueError(f"until {until!r} is before the period's start")
         rows = self._native.unit_results(
-            tp, begin, end, first_until, column, pass_text, bool(failed_first))
+            tp, begin, end, first_until, column, pass_text, bool(failed_first), _jobs(jobs))
         return _unit_frame(rows)
 
     def retests(self, tp: ProgramName) -> pd.DataFrame:

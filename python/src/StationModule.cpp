@@ -328,21 +328,23 @@ public:
         }));
     }
 
-    py::tuple Headers(const std::string& typed, const std::string& since,
-                      const std::string& until) {
+    py::tuple Headers(const std::string& typed, const std::string& since, const std::string& until,
+                      unsigned jobs) {
         st::HeaderTable table = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::HeaderQuery query;
             query.since = since;
             query.until = until;
+            query.jobs = jobs;
             st::HeaderTable t = st::ReadHeaderRows(station_, tp, query);
             Keep(shown, t.scan.messages);
             for (const st::LogDay& d : t.scan.notDates)
-                shown.push_back(cli::ShownLogPath(d) + ": its date part \"" + d.datePart +
-                                "\" is no date, so it is left out");
+                shown.push_back(atsreport::present::ShownLogPath(d) + ": its date part \"" +
+                                d.datePart + "\" is no date, so it is left out");
             for (const st::HeaderScan::Day& d : t.scan.days)
                 if (!d.error.empty())
-                    shown.push_back(cli::ShownLogPath(d.day) + " cannot be read: " + d.error);
+                    shown.push_back(atsreport::present::ShownLogPath(d.day) +
+                                    " cannot be read: " + d.error);
             return t;
         });
         py::list unreadable;
@@ -350,7 +352,7 @@ public:
             if (!d.error.empty()) {
                 py::dict day;
                 day["date"] = Utf8Text(d.day.datePart);
-                day["file"] = Utf8Text(cli::ShownLogPath(d.day));
+                day["file"] = Utf8Text(atsreport::present::ShownLogPath(d.day));
                 day["error"] = Utf8Text(d.error);
                 unreadable.append(day);
             }
@@ -369,10 +371,11 @@ public:
     Report(const std::string& typed, const std::string& since, const std::string& until,
            const std::optional<std::string>& resultColumn, const std::string& passText,
            const std::vector<std::tuple<std::string, std::optional<double>, std::optional<double>>>&
-               vars) {
+               vars,
+           unsigned jobs) {
         return JsonToPython(CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
-            st::ReportQuery query{since, until, {resultColumn, passText, {}}};
+            st::ReportQuery query{since, until, {resultColumn, passText, {}}, jobs};
             for (const auto& [name, lo, hi] : vars)
                 query.spec.vars.push_back({name, lo, hi});
             st::Report report = st::ComputeReport(station_, tp, query);
@@ -401,7 +404,7 @@ public:
     py::object UnitResults(const std::string& typed, const std::string& since,
                            const std::string& until, const std::string& firstUntil,
                            const std::optional<std::string>& resultColumn,
-                           const std::string& passText, bool failedFirst) {
+                           const std::string& passText, bool failedFirst, unsigned jobs) {
         return JsonToPython(CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::UnitQuery query;
@@ -412,6 +415,7 @@ public:
             query.resultColumn = resultColumn;
             query.passText = passText;
             query.failedFirst = failedFirst;
+            query.jobs = jobs;
             st::UnitResults results = st::ComputeUnitResults(station_, tp, query);
             Keep(shown, results.messages);
             if (const std::string unknown = st::UnknownProgramError(results, tp); !unknown.empty())
@@ -534,13 +538,14 @@ void AddStation(py::module_& m) {
         .def("units", &NativeStation::Units, py::arg("tp"), py::arg("date"))
         .def("unit", &NativeStation::Unit, py::arg("tp"), py::arg("serial"), py::arg("last"))
         .def("vector", &NativeStation::Vector, py::arg("tp"), py::arg("type"), py::arg("index"))
-        .def("headers", &NativeStation::Headers, py::arg("tp"), py::arg("since"), py::arg("until"))
+        .def("headers", &NativeStation::Headers, py::arg("tp"), py::arg("since"), py::arg("until"),
+             py::arg("jobs"))
         .def("retests", &NativeStation::Retests, py::arg("tp"))
         .def("report", &NativeStation::Report, py::arg("tp"), py::arg("since"), py::arg("until"),
-             py::arg("result_column"), py::arg("pass_text"), py::arg("vars"))
+             py::arg("result_column"), py::arg("pass_text"), py::arg("vars"), py::arg("jobs"))
         .def("unit_results", &NativeStation::UnitResults, py::arg("tp"), py::arg("since"),
              py::arg("until"), py::arg("first_until"), py::arg("result_column"),
-             py::arg("pass_text"), py::arg("failed_first"));
+             py::arg("pass_text"), py::arg("failed_first"), py::arg("jobs"));
 }
 
 } // namespace pyatsreport

@@ -161,7 +161,7 @@ std::optional<std::string> TestTimeAt(const HeaderColumn* column, std::size_t ro
 
 Report ComputeReport(const Station& station, std::string_view tp, const ReportQuery& query) {
     HeaderQuery headers{
-        query.since, query.until, {std::string(kSerialNo), std::string(kRetestTimes)}};
+        query.since, query.until, {std::string(kSerialNo), std::string(kRetestTimes)}, query.jobs};
     if (query.spec.resultColumn)
         headers.columns.push_back(*query.spec.resultColumn);
     for (const ReportVar& var : query.spec.vars)
@@ -233,6 +233,9 @@ UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
     out.tests = tests;
     if (query.resultColumn)
         out.resultTexts = texts.Finish();
+    // [TestTime] is shown where the log databases have it; its absence is no error.
+    std::erase_if(out.missingColumns,
+                  [](const std::string& name) { return SameName(name, kTestTime); });
 
     const std::optional<std::uint32_t> cohortTo =
         query.firstTested ? DateNumber(query.firstUntil) : std::nullopt;

@@ -17,6 +17,7 @@ struct ReportQuery {
     std::string since; // "YYYYMMDD" or "" (inclusive, by the log database's date)
     std::string until;
     ReportSpec spec;
+    unsigned jobs = 1; // log databases read at once (HeaderQuery::jobs; 0: one per core)
 };
 
 struct UnreadableLog {
@@ -58,6 +59,7 @@ struct UnitQuery {
     std::optional<std::string> resultColumn;
     std::string passText;
     bool failedFirst = false; // only cohort units whose attempt 1 failed (needs resultColumn)
+    unsigned jobs = 1;        // as ReportQuery's
 };
 
 // One unit tested in the period. Its first test is attempt 1 for a cohort unit, else its lowest

@@ -72,6 +72,7 @@ TEST(ToolHelp, EachCommandListsItsGlobalOptionsAndItsJson) {
         {"logs", query, "{\"testDates\": [{\"date\", \"serialNumbers\"}]}"},
         {"unit", query, "\"header\": {VAR: text}}"},
         {"report", withCodePage, "\"firstPassYield\""},
+        {"units", withCodePage, "{\"units\": [{\"serialNo\""},
         {"export", {"--root", "--codepage", "--json"}, "{\"station\", \"loaded\""},
     };
     const std::set<std::string> allGlobals = {"--root", "--station", "--codepage", "--json",

@@ -267,7 +267,8 @@ TEST(ToolDates, YearsBelowOneThousandHaveFourDigits) {
     r = with("");
     EXPECT_NE(r.out.find("\nMade      0632-01-01 12:30:05\n"), std::string::npos) << r.out;
     r = with("--csv");
-    EXPECT_EQ(r.out, "VARIABLE,VALUE\r\nMade,0632-01-01 12:30:05\r\n");
+    EXPECT_EQ(r.out, "SERIAL NUMBER,DATE,TIMES,VARIABLE,VALUE\r\nU1,20240305,1,Made,0632-01-01 "
+                     "12:30:05\r\n");
 }
 
 } // namespace

@@ -320,6 +320,31 @@ TEST_F(ToolReport, CsvHoldsOneUnroundedValuePerField) {
     EXPECT_NE(r.out.find("," + mean + ","), std::string::npos) << mean << "\n" << r.out;
 }
 
+// Days read several at once give the serial answer, the damaged day named in its place.
+TEST_F(ToolReport, DaysReadAtOnceGiveTheSerialAnswer) {
+    const std::vector<std::string> args = {"--json", "--result", "Result=PASS", "--var", "Vout"};
+    auto with = [&](const char* jobs) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--jobs", jobs});
+        return Report(all);
+    };
+    const auto serial = with("1");
+    ASSERT_EQ(serial.exitCode, 1) << serial.err; // the damaged day
+    for (const char* jobs : {"2", "3", "16", "0"}) {
+        SCOPED_TRACE(jobs);
+        const auto r = with(jobs);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, serial.out);
+        EXPECT_EQ(r.err, serial.err);
+    }
+    const auto units = RunTool(ATSREPORT_TOOL_PATH,
+                               {"--root", dir.root(), "--json", "units", "TP", "--jobs", "1"});
+    const auto unitsAtOnce = RunTool(
+        ATSREPORT_TOOL_PATH, {"--root", dir.root(), "--json", "units", "TP", "--jobs", "3"});
+    EXPECT_EQ(unitsAtOnce.out, units.out);
+    EXPECT_EQ(json::parse(units.out)["units"].size(), 4u) << units.out;
+}
+
 TEST_F(ToolReport, AnEmptyPeriodNamesTheProgramsLogDays) {
     const auto r = Report({"--since", "20250101"});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <latch>
 #include <thread>
 
@@ -93,6 +94,53 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
         for (std::size_t i = 0; i < callerAnswers[c].size(); ++i)
             EXPECT_EQ(callerAnswers[c][i], aloneCalls[i % aloneCalls.size()])
                 << "caller " << c << ", call " << i % aloneCalls.size();
+}
+
+// Reports and header scans of two stations from many threads at once, each also reading its days
+// on helper threads: every answer is the one a lone thread reading one day at a time gets.
+TEST(ConcurrentReads, ReportsOfSeveralStationsAnswerAsWhenAlone) {
+    constexpr int kThreads = 6;
+    testkit::TempDir dir;
+    std::vector<station::Station> stations;
+    for (int days : {4, 7}) {
+        const fs::path root = dir.path() / ("station" + std::to_string(days));
+        st::WriteStation(root, LoggedStation(days));
+        stations.push_back({root.string(), 6100});
+    }
+    // A damaged day in the second station: named in its place by every thread.
+    {
+        std::ofstream broken(fs::path(stations[1].root) / "Log" / "TP" / "TP@20240105.mdb",
+                             std::ios::binary | std::ios::trunc);
+        broken << std::string(5000, 'x');
+    }
+    std::vector<std::string> alone;
+    for (const station::Station& s : stations) {
+        alone.push_back(Report(s, 1));
+        alone.push_back(Headers(s, 1));
+    }
+    ASSERT_NE(alone[0].find("12 tests"), std::string::npos) << alone[0];
+    ASSERT_NE(alone[2].find("unreadable 20240105"), std::string::npos) << alone[2];
+
+    std::latch start(kThreads);
+    std::vector<std::vector<std::string>> answers(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t s = 0; s < stations.size(); ++s) {
+                    const unsigned jobs = static_cast<unsigned>(1 + (t + round) % 3);
+                    answers[t].push_back(Report(stations[(s + t) % 2], jobs));
+                    answers[t].push_back(Headers(stations[(s + t) % 2], jobs));
+                }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (std::size_t i = 0; i < answers[t].size(); ++i) {
+            const std::size_t s = (i / 2 % 2 + static_cast<std::size_t>(t)) % 2;
+            EXPECT_EQ(answers[t][i], alone[s * 2 + i % 2]) << "thread " << t << ", answer " << i;
+        }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "db/Dao.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
+#include "station/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,39 @@ std::string Unit(const station::Station& where, const std::string& serialNo) {
                        unit.date + "|" + std::to_string(unit.times) + "|" + unit.modelName + "\n";
     for (const station::HeaderField& f : unit.fields)
         text += f.name + "=" + f.text + "\n";
+    return text;
+}
+
+std::string Report(const station::Station& where, unsigned jobs) {
+    station::ReportQuery query;
+    query.spec.resultColumn = "Operator";
+    query.spec.passText = "op1";
+    query.jobs = jobs;
+    const station::Report report = station::ComputeReport(where, "TP", query);
+    const station::ReportFigures& f = report.figures;
+    std::string text = std::to_string(f.units) + " units, " + std::to_string(f.tests) + " tests, " +
+                       std::to_string(f.firstTested) + " first tested, " +
+                       std::to_string(f.firstPass.value_or(99)) + " first pass, " +
+                       std::to_string(f.finalPass.value_or(99)) + " final pass\n";
+    for (const station::DayFigures& d : f.days)
+        text +=
+            d.date + ": " + std::to_string(d.tests) + " " + std::to_string(d.firstTested) + "\n";
+    for (const station::UnreadableLog& u : report.unreadable)
+        text += "unreadable " + u.day.datePart + "\n";
+    return text;
+}
+
+std::string Headers(const station::Station& where, unsigned jobs) {
+    station::HeaderQuery query;
+    query.jobs = jobs;
+    const station::HeaderTable table = station::ReadHeaderRows(where, "TP", query);
+    std::string text;
+    for (std::size_t row = 0; row < table.logDate.size(); ++row) {
+        text += table.logDate[row];
+        for (const station::HeaderColumn& column : table.columns)
+            text += " " + column.Text(row);
+        text += "\n";
+    }
     return text;
 }
 

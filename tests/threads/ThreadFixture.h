@@ -42,6 +42,10 @@ std::string ReadAllTables(const fs::path& path);
 std::string Selection(const atsreport::station::Station& station, bool fromLog);
 std::string Programs(const atsreport::station::Station& station);
 std::string Unit(const atsreport::station::Station& station, const std::string& serialNo);
+// The report of "TP" (passing when Operator is op1) and every header row, read `jobs` log
+// databases at once.
+std::string Report(const atsreport::station::Station& station, unsigned jobs);
+std::string Headers(const atsreport::station::Station& station, unsigned jobs);
 
 // The lines of text, each without its '\n'.
 std::vector<std::string> Lines(const std::string& text);
