@@ -104,6 +104,10 @@ public:
     // Makes a row that Next delivered before current again.
     void Seek(RowId id);
 
+    // Data pages of other tables that the usage map named and the walk so far skipped, as
+    // libmdb does: Access-made files have such stray entries, so they are no damage.
+    const std::vector<std::uint32_t>& StrayPages() const;
+
     // Values of the current row.
     bool IsNull(int column) const;
     void Read(int column, COleVariant& out);
