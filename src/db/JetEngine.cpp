@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace db {
 
@@ -22,6 +23,8 @@ struct JetFile::Impl {
     std::uint64_t fileSize = 0;
     std::vector<TableEntry> tables;
     std::unique_ptr<CodePageDecoder> codePage; // Jet 3 text
+    mutable std::mutex strayLock; // tables of one file may be walked on several threads
+    std::vector<JetFile::StrayPage> strays;
 
     ~Impl() {
         if (mdb)
@@ -117,6 +120,11 @@ std::uint64_t JetFile::FileSize() const {
 }
 const std::vector<TableEntry>& JetFile::Tables() const {
     return impl_->tables;
+}
+
+std::vector<JetFile::StrayPage> JetFile::StrayPages() const {
+    const std::lock_guard lock(impl_->strayLock);
+    return impl_->strays;
 }
 
 const TableEntry* JetFile::FindTable(std::string_view name) const {
@@ -235,8 +243,7 @@ struct JetTable::Impl {
     std::uint32_t page = 0; // page in mdb->pg_buf that the walk is on; 0 before the first
     std::uint16_t pageRows = 0;
     std::uint16_t nextRow = 0;
-    std::uint64_t rowsRead = 0;            // by the walk since the last Rewind
-    std::vector<std::uint32_t> strayPages; // data pages of other tables that the map names
+    std::uint64_t rowsRead = 0; // by the walk since the last Rewind
     bool ended = false;
     bool haveRow = false;
     RowId current;
@@ -400,10 +407,6 @@ bool JetTable::Next() {
     }
 }
 
-const std::vector<std::uint32_t>& JetTable::StrayPages() const {
-    return impl_->strayPages;
-}
-
 RowId JetTable::Current() const {
     return impl_->current;
 }
@@ -454,8 +457,12 @@ std::uint32_t JetTable::Impl::NextDataPage(std::uint32_t after) {
         // Real files name the odd data page of another table (libmdb skips it too); any other
         // page where the map says rows are is a page that lost them.
         if (p.U8(0) == jet::kDataPageType) {
-            if (std::find(strayPages.begin(), strayPages.end(), pg) == strayPages.end())
-                strayPages.push_back(pg);
+            JetFile::Impl& f = *file->impl_;
+            const std::lock_guard lock(f.strayLock);
+            if (std::none_of(f.strays.begin(), f.strays.end(), [&](const JetFile::StrayPage& s) {
+                    return s.page == pg && s.table == name;
+                }))
+                f.strays.push_back({name, pg});
             continue;
         }
         RowsLost("page " + std::to_string(pg) +

@@ -64,6 +64,14 @@ public:
     const std::vector<TableEntry>& Tables() const;
     // The table of that name ignoring letter case, or null.
     const TableEntry* FindTable(std::string_view name) const;
+    // Data pages of other tables that a table's usage map named, which its walks skipped as
+    // libmdb does: Access-made files have such stray entries, so they are no damage, only worth
+    // a warning. In the order found, each once.
+    struct StrayPage {
+        std::string table;
+        std::uint32_t page = 0;
+    };
+    std::vector<StrayPage> StrayPages() const;
 
     struct Impl;
 
@@ -103,10 +111,6 @@ public:
     RowId Current() const;
     // Makes a row that Next delivered before current again.
     void Seek(RowId id);
-
-    // Data pages of other tables that the usage map named and the walk so far skipped, as
-    // libmdb does: Access-made files have such stray entries, so they are no damage.
-    const std::vector<std::uint32_t>& StrayPages() const;
 
     // Values of the current row.
     bool IsNull(int column) const;

@@ -82,7 +82,10 @@ Walk WalkTable(const std::string& bytes, const char* name, const std::string& pa
     } catch (const CDaoException& e) {
         w.error = e;
     }
-    w.stray = table.StrayPages();
+    for (const db::JetFile::StrayPage& s : file->StrayPages()) {
+        EXPECT_EQ(s.table, name);
+        w.stray.push_back(s.page);
+    }
     return w;
 }
 
