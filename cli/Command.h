@@ -110,6 +110,12 @@ std::string ProgramArgument(const Options& options, const std::string& typed,
 
 // The warning for a program file whose data ends before the document's last field.
 void WarnEndedEarly(const std::string& file, std::uint64_t endedAt);
+// The warning for a log database a command leaves out because its date part is no date (a
+// station's copy of a day, "T@20240307 - Copy.mdb").
+void WarnLeftOut(const std::string& file);
+
+// The failure of a command that answered from such a file (printed after the answer).
+[[noreturn]] void FailEndedEarly(const std::string& file, std::uint64_t endedAt);
 
 // Messages the station layer returned with its answer: printed with the command's own (as
 // warnings, or in its error line).

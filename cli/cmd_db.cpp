@@ -6,7 +6,9 @@
 #include "RowStream.h"
 
 #include "db/CDaoDatabase.h"
+#include "db/CDaoException.h"
 #include "db/CDaoRecordset.h"
+#include "db/JetEngine.h"
 
 #include <charconv>
 #include <cstdio>
@@ -240,12 +242,23 @@ void RunDb(const Options& options, const DbArgs& args, bool passwordGiven) {
     if (args.password.find(';') != std::string::npos)
         throw UsageError("a password containing ';' cannot be passed in a connect string");
     CDaoDatabase db;
-    db.Open(CString(args.file), FALSE, TRUE,
-            passwordGiven ? CString(";PWD=" + args.password) : CString());
+    try {
+        db.Open(CString(args.file), FALSE, TRUE,
+                passwordGiven ? CString(";PWD=" + args.password) : CString());
+    } catch (const CDaoException& e) {
+        if (e.GetKind() != CDaoException::wrongPassword || passwordGiven)
+            throw;
+        throw CliError(e.GetDescription().str() + " Give it with --password P");
+    }
     if (args.table.empty() && args.sql.empty())
         ListTables(options, db);
     else
         PrintRows(options, db, args.sql.empty() ? "[" + args.table + "]" : args.sql);
+    for (const db::JetFile::StrayPage& s : db.File()->StrayPages())
+        std::fprintf(stderr,
+                     "atsreport: warning: the usage map of table '%s' also names page %u, a data "
+                     "page of another table; it was skipped\n",
+                     s.table.c_str(), s.page);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "station/Headers.h"
 #include "station/Programs.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace cli {
@@ -73,6 +74,9 @@ void PrintLogs(const Options& options, const LogsArgs& args,
 atsreport::station::ProgramFacts FromLogs(const Options& options, const std::string& tp) {
     atsreport::station::ProgramFacts facts =
         atsreport::station::ReadProgramFacts(StationOf(options), tp, true);
+    // What the selection showed of the files in that folder says the same again.
+    if (!facts.logFolderError.empty())
+        throw CliError(facts.logFolderError);
     Shown(facts.messages);
     if (!facts.error.empty())
         throw CliError(facts.error);
@@ -85,13 +89,24 @@ void RunLogs(const Options& options, LogsArgs args) {
     args.tp = ProgramArgument(options, args.tp);
     const atsreport::station::ProgramFacts facts = FromLogs(options, args.tp);
     const TpContext& context = facts.context;
+    // The selection takes a station's copy of a day too; the logs are the days themselves.
+    std::vector<std::string> notDates;
+    for (const atsreport::station::LogDay& day :
+         atsreport::station::LogDays(StationOf(options), args.tp))
+        if (!day.isDate) {
+            notDates.push_back(day.datePart);
+            WarnLeftOut(platform::MapToOsPath(day.path));
+        }
+    auto isDate = [&](std::string_view datePart) {
+        return std::find(notDates.begin(), notDates.end(), datePart) == notDates.end();
+    };
     std::vector<const TestDateEntry*> shown;
     for (const TestDateEntry& d : context.testDates)
-        if (args.date.empty() || d.date.view() == args.date)
+        if ((args.date.empty() || d.date.view() == args.date) && isDate(d.date.view()))
             shown.push_back(&d);
     std::vector<atsreport::station::LogDayProblem> problems;
     for (const atsreport::station::LogDayProblem& p : facts.dayProblems)
-        if (args.date.empty() || p.datePart == args.date)
+        if ((args.date.empty() || p.datePart == args.date) && isDate(p.datePart))
             problems.push_back(p);
     if (shown.empty() && problems.empty()) {
         std::string note = EmptyPeriodNote(options, args.tp, args.date, args.date);
@@ -103,7 +118,8 @@ void RunLogs(const Options& options, LogsArgs args) {
     std::string firstLog;
     if (!args.serial.empty()) {
         for (const TestDateEntry& d : context.testDates)
-            if (firstLog.empty() && d.serialNumbers.Find(CString(args.serial)))
+            if (firstLog.empty() && isDate(d.date.view()) &&
+                d.serialNumbers.Find(CString(args.serial)))
                 firstLog = platform::NameAsUtf8(d.date.view());
         if (firstLog.empty() && problems.empty())
             throw CliError("unit \"" + args.serial + "\" is in no log database of " + args.tp);

@@ -5,6 +5,8 @@
 #include "RowStream.h"
 
 #include "BaseClass/DataTypeTable.h"
+#include "platform/FileBytes.h"
+#include "platform/FileSystem.h"
 #include "tpfile/RijndaelCipher.h"
 #include "tpfile/TpDocument.h"
 
@@ -124,7 +126,24 @@ void PrepareHeapFor(const std::string& file) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// Whether the file starts as an Access database does (its format's name after the first page
+// type): read as a document it would only be taken apart into nonsense.
+bool IsAccessDatabase(const std::string& file) {
+    platform::ReadOnlyFile source;
+    if (!source.Open(platform::MapToOsPath(file)))
+        return false; // the document's reader says why
+    constexpr std::string_view kJet("Standard Jet DB\0", 16), kAce("Standard ACE DB\0", 16);
+    char name[16];
+    if (source.ReadAt(4, name, sizeof name).bytes != sizeof name)
+        return false;
+    const std::string_view found(name, sizeof name);
+    return found == kJet || found == kAce;
+}
+
 void RunPrg(const Options& options, const std::string& file) {
+    if (IsAccessDatabase(file))
+        throw CliError(file + ": this is an Access database, not a test program; atsreport db " +
+                       "lists its tables");
     // Vector type names come from the root's catalogue, when one is given.
     InitLibrary(options, options.rootGiven);
     // The document lives until the process ends: releasing millions of values one by one would

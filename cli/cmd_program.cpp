@@ -54,7 +54,7 @@ std::string FittedList(const CStringList& list, std::size_t width) {
     return out;
 }
 
-void PrintContext(const TpContext& c) {
+void PrintContext(const TpContext& c, bool releasedKnown) {
     auto yesNo = [](int b) { return std::string(b ? "yes" : "no"); };
     PrintTable({"TEST PROGRAM", c.name.str()},
                {{"source", c.fromLog ? "log databases" : "program file"},
@@ -62,7 +62,7 @@ void PrintContext(const TpContext& c) {
                 {"loads", fmt::format("{}: {}", c.loadCount, Joined(c.loadNames))},
                 {"lamps", std::to_string(c.lampCount)},
                 {"multi-UUT", yesNo(c.multiUUT)},
-                {"released", yesNo(c.released)}});
+                {"released", releasedKnown ? yesNo(c.released) : "?"}});
     std::vector<std::vector<std::string>> rows;
     for (const CTestSeqInfo& s : c.testSeqInfos)
         rows.push_back({std::to_string(s.seqNo), s.seqType == 1 ? "UUT test" : "pre-test",
@@ -95,6 +95,9 @@ void RunProgram(const Options& options, ProgramArgs args) {
     // The selection needs the root only; the catalogues are not loaded.
     const atsreport::station::ProgramFacts facts =
         atsreport::station::ReadProgramFacts(StationOf(options), args.tp, args.log);
+    // What the selection showed of the files in that folder says the same again.
+    if (!facts.logFolderError.empty())
+        throw CliError(facts.logFolderError);
     Shown(facts.messages);
     if (!facts.error.empty())
         throw CliError(facts.error);
@@ -112,20 +115,24 @@ void RunProgram(const Options& options, ProgramArgs args) {
         throw CliError("test program \"" + args.tp + "\" could not be selected" + why);
     }
     const std::optional<std::uint64_t>& endedAt = facts.programFileEndedAt;
-    if (endedAt)
-        WarnEndedEarly(
-            platform::MapToOsPath(atsreport::station::ProgramFilePath(StationOf(options), args.tp)),
-            *endedAt);
     if (options.json) {
         Json out = facts.context;
         out["complete"] = !endedAt;
         out["endedAt"] = endedAt ? Json(*endedAt) : Json(nullptr);
+        if (!facts.userDbError.empty())
+            out["released"] = nullptr;
         PrintJson(out);
     } else {
-        PrintContext(facts.context);
+        PrintContext(facts.context, facts.userDbError.empty());
     }
+    if (!facts.userDbError.empty())
+        throw CliError(facts.userDbError);
     if (!facts.dayProblems.empty())
         FailForLogDays(args.tp, facts.dayProblems);
+    if (endedAt)
+        FailEndedEarly(
+            platform::MapToOsPath(atsreport::station::ProgramFilePath(StationOf(options), args.tp)),
+            *endedAt);
 }
 
 } // namespace

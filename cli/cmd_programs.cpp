@@ -3,6 +3,7 @@
 #include "Output.h"
 
 #include "platform/Charset.h"
+#include "platform/FileSystem.h"
 #include "station/Programs.h"
 
 #include <fmt/format.h>
@@ -32,6 +33,8 @@ void RunPrograms(const Options& options) {
     for (const st::Message& m : list.messages)
         std::fprintf(stderr, "atsreport: %s\n", WithOsPaths(st::OneLine(m), options.root).c_str());
     for (const st::ProgramInfo& p : list.programs) {
+        for (const std::string& path : p.notDates)
+            WarnLeftOut(platform::MapToOsPath(path));
         for (const st::Message& m : p.messages) {
             std::fprintf(stderr, "atsreport: %s: %s\n", p.name.c_str(),
                          WithOsPaths(st::OneLine(m), options.root).c_str());

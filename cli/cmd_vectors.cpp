@@ -5,6 +5,9 @@
 #include "Output.h"
 #include "QueryArgs.h"
 
+#include "platform/FileSystem.h"
+#include "station/Programs.h"
+
 #include <atsreport/DataTypes.h>
 #include <atsreport/Selection.h>
 #include <atsreport/VectorQueries.h>
@@ -73,6 +76,14 @@ std::string ValueText(const CVariant& value) {
     return CellText(Json(value)["value"]);
 }
 
+// The answer came from a program file: one that ended early leaves it short.
+void FailIfEndedEarly(const Options& options, const std::string& tp) {
+    const atsreport::station::Station station = StationOf(options);
+    if (auto endedAt = atsreport::station::ProgramFileEndedAt(station, tp))
+        FailEndedEarly(platform::MapToOsPath(atsreport::station::ProgramFilePath(station, tp)),
+                       *endedAt);
+}
+
 // Positions beyond the shorter of the two lists pair with null (JSON) or blanks (table).
 void RunVector(const Options& options, VectorArgs args) {
     args.tp = ProgramArgument(options, args.tp);
@@ -92,6 +103,7 @@ void RunVector(const Options& options, VectorArgs args) {
     const std::size_t count = std::max(byPosition.size(), vector.values.size());
     if (options.json) {
         PrintJson(VectorJson(args.tp, type, args.index, *items, vector));
+        FailIfEndedEarly(options, args.tp);
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -105,6 +117,7 @@ void RunVector(const Options& options, VectorArgs args) {
     PrintNote(fmt::format("{}, {} vector {}: {}\n", args.tp, DataTypeName(type), args.index,
                           vector.name.str()));
     PrintTable({"ITEM", "SHOW NAME", "TYPE NAME", "VALUE"}, rows);
+    FailIfEndedEarly(options, args.tp);
 }
 
 } // namespace

@@ -205,10 +205,18 @@ std::string ProgramArgument(const Options& options, const std::string& typed, bo
 }
 
 void WarnEndedEarly(const std::string& file, std::uint64_t endedAt) {
-    g_shown.push_back({"", "warning: " + file + ": the data ends at byte " +
-                               std::to_string(endedAt) +
-                               ", before the document's last field; the fields after it have "
-                               "their defaults"});
+    g_shown.push_back({"", "warning: " + atsreport::station::EndedEarlyText(file, endedAt)});
+}
+
+void WarnLeftOut(const std::string& file) {
+    std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
+                 platform::NameAsUtf8(file).c_str());
+}
+
+void FailEndedEarly(const std::string& file, std::uint64_t endedAt) {
+    throw CliError(file + ": the data ends at byte " + std::to_string(endedAt) +
+                   ", before the document's last field; the answer lacks what the file did not "
+                   "hold");
 }
 
 void FailForLogDays(const std::string& tp,

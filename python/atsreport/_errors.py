@@ -15,3 +15,13 @@ class DamagedFileError(Error):
 
 class LibraryWarning(UserWarning):
     """A message the library showed while a call still succeeded."""
+
+
+def check_no_nul(*values: object) -> None:
+    """Raise ValueError as open() does for text holding a NUL: the library's C strings would end
+    there and silently name something else (another unit, another table)."""
+    for value in values:
+        if isinstance(value, str) and "\0" in value or isinstance(value, bytes) and b"\0" in value:
+            raise ValueError("embedded null character")
+        if isinstance(value, (list, tuple)):
+            check_no_nul(*value)

@@ -8,6 +8,7 @@ from typing import Optional, Sequence, Union
 import pandas as pd
 
 from . import _native
+from ._errors import check_no_nul
 from ._frames import frame
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -19,7 +20,9 @@ def list_tables(path: PathLike, *, password: Optional[str] = None) -> list[str]:
     ``password`` is the database password; a password given (even "") is checked against the
     file's. Raises FileNotFoundError, atsreport.PasswordError or atsreport.DamagedFileError.
     """
-    return _native.list_tables(os.fsencode(path), password)
+    file = os.fsencode(path)
+    check_no_nul(file, password)
+    return _native.list_tables(file, password)
 
 
 def read_mdb(
@@ -46,4 +49,6 @@ def read_mdb(
     if isinstance(columns, str):
         raise TypeError("columns must be a sequence of names, not one name")
     names = None if columns is None else [str(c) for c in columns]
-    return frame(_native.read_mdb(os.fsencode(path), table, password, names))
+    file = os.fsencode(path)
+    check_no_nul(file, table, password, names)
+    return frame(_native.read_mdb(file, table, password, names))

@@ -7,6 +7,7 @@ import os
 from typing import Any, Dict, Optional, Union
 
 from . import _native
+from ._errors import check_no_nul
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -20,4 +21,6 @@ def read_prg(path: PathLike, *, codepage: Optional[str] = None) -> Dict[str, Any
     stations' code page. Raises FileNotFoundError, atsreport.DamagedFileError (a document the
     library refuses or cannot read) or ValueError (an unknown code page).
     """
-    return json.loads(_native.read_prg(os.fsencode(path), codepage))
+    file = os.fsencode(path)
+    check_no_nul(file, codepage)
+    return json.loads(_native.read_prg(file, codepage))

@@ -13,6 +13,7 @@ import numpy as np
 import pandas as pd
 
 from . import _native
+from ._errors import check_no_nul
 from ._frames import frame
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -174,6 +175,7 @@ class Station:
 
     def __init__(self, root: PathLike, *, station: int = 6100, codepage: Optional[str] = None):
         self.root = os.fspath(root)
+        check_no_nul(self.root, codepage)
         self.station = int(station)
         self.codepage = codepage
         self._native = _native.Station(os.fsencode(self.root), self.station, codepage)
@@ -190,6 +192,7 @@ class Station:
 
     def variables(self, item: str) -> pd.DataFrame:
         """The variables of a test item (KeyError when the catalogues have no such item)."""
+        check_no_nul(item)
         return _records(self._native.variables(item), VARIABLE_KEYS)
 
     def types(self) -> pd.DataFrame:
@@ -198,6 +201,7 @@ class Station:
 
     def vector_items(self, type: Union[int, str]) -> pd.DataFrame:
         """The items of a vector type, by its index (20..29) or table name (KeyError if none)."""
+        check_no_nul(str(type))
         return _records(self._native.vector_items(str(type)), VECTOR_ITEM_KEYS)
 
     # ---- programs ----
@@ -220,6 +224,7 @@ class Station:
 
     def program(self, name: ProgramName, *, from_log: bool = False) -> Program:
         """What selecting the program builds (LookupError when it cannot be selected)."""
+        check_no_nul(name)
         c = self._native.program(name, bool(from_log))
         return Program(
             name=c["name"],
@@ -238,6 +243,7 @@ class Station:
 
     def units(self, tp: ProgramName, date: DateLike) -> List[str]:
         """The serial numbers the program logged on a date (LookupError: no log that day)."""
+        check_no_nul(tp)
         return self._native.units(tp, _ymd(date))
 
     def unit(self, tp: ProgramName, serial: str, *, last: bool = False) -> Dict[str, Any]:
@@ -246,6 +252,7 @@ class Station:
         The date and times come from the retest records, the header from that day's log
         database, each value typed as read_mdb types it (None for Null).
         """
+        check_no_nul(tp, serial)
         date, times, columns = self._native.unit(tp, serial, bool(last))
         row = frame(columns)
         header = {name: _scalar(row[name].iloc[0]) for name in row.columns}
@@ -253,6 +260,7 @@ class Station:
 
     def vector(self, tp: ProgramName, type: Union[int, str], index: int) -> Dict[str, Any]:
         """One vector stored in the program's file, as ``atsreport vector`` prints it."""
+        check_no_nul(tp, str(type))
         out = self._native.vector(tp, str(type), int(index))
         return {snake_case(k): v for k, v in out.items()}
 
@@ -277,6 +285,7 @@ class Station:
         Other threads' calls that read log databases run beside this one, the interpreter's
         lock released.
         """
+        check_no_nul(tp)
         log_dates, columns, unreadable = self._native.headers(
             tp, _ymd(since), _ymd(until), _jobs(jobs))
         out = frame(columns)
@@ -324,7 +333,9 @@ class Station:
         KeyError when no log database of the period has a column named by ``result`` or
         ``vars``, ValueError for a malformed date, result or limits.
         """
+        check_no_nul(tp)
         column, pass_text = _result(result)
+        check_no_nul(column, pass_text, [name for name, _, _ in _vars(vars)])
         return self._native.report(
             tp, _ymd(since), _ymd(until), column, pass_text, _vars(vars), _jobs(jobs))
 
@@ -353,7 +364,9 @@ class Station:
         log day), so the fixes of the next days count; it cannot go with ``since``.
         ``failed_first`` keeps cohort units whose attempt 1 failed and needs ``result``.
         """
+        check_no_nul(tp)
         column, pass_text = _result(result)
+        check_no_nul(column, pass_text)
         if failed_first and column is None:
             raise ValueError("failed_first needs result to tell a failure")
         first_until = ""
@@ -378,6 +391,7 @@ class Station:
 
     def retests(self, tp: ProgramName) -> pd.DataFrame:
         """[UUTRetest] of the program's TestInfo.mdb, typed as read_mdb types it."""
+        check_no_nul(tp)
         return frame(self._native.retests(tp))
 
 

@@ -7,6 +7,7 @@
 
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "station/Programs.h"
 #include "tpfile/TpDocument.h"
 
 #include <memory>
@@ -24,7 +25,8 @@ CodePageScope::~CodePageScope() {
         platform::SetStationCodePage(previous_);
 }
 
-std::string DocumentJson(const std::string& path, const std::optional<std::string>& codepage) {
+std::string DocumentJson(const std::string& path, const std::optional<std::string>& codepage,
+                         std::vector<std::string>& shown) {
     if (!platform::PathExists(path))
         throw Refusal(Category::NotFound, "no such file: " + path);
     CodePageScope scope(codepage);
@@ -33,6 +35,8 @@ std::string DocumentJson(const std::string& path, const std::optional<std::strin
         throw Refusal(Category::Damaged,
                       path + ": the test program cannot be read" +
                           (doc->LoadProblem().empty() ? "" : ": " + doc->LoadProblem()));
+    if (!doc->Complete())
+        shown.push_back(atsreport::station::EndedEarlyText(path, doc->EndedAt()));
     std::string text;
     {
         cli::OutBuffer out(&text);

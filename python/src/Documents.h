@@ -5,12 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pyatsreport {
 
 // Throws Refusal: NotFound for a missing file, Value for a code page iconv does not know,
 // Damaged for a document the library refuses; the library's typed-value and cipher errors pass.
-std::string DocumentJson(const std::string& path, const std::optional<std::string>& codepage);
+// A document that ends early is answered with a message in `shown`.
+std::string DocumentJson(const std::string& path, const std::optional<std::string>& codepage,
+                         std::vector<std::string>& shown);
 
 // While alive: the stations' code page is `name` (when given); the previous one comes back.
 class CodePageScope {

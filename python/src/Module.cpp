@@ -51,7 +51,8 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
 // The document as `atsreport prg --json` prints it (JSON text; the package parses it).
 py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
     std::string file = path;
-    std::string text = CallLibrary([&] { return DocumentJson(file, codepage); });
+    std::string text = CallLibrary(
+        [&](std::vector<std::string>& shown) { return DocumentJson(file, codepage, shown); });
     return py::bytes(text);
 }
 

@@ -18,6 +18,7 @@
 #include "frame/Paths.h"
 #include "frame/Selection.h"
 #include "platform/Charset.h"
+#include "platform/FileSystem.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/Report.h"
@@ -248,7 +249,12 @@ public:
         return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             CodePageScope scope(codepage_);
-            return Json(Facts(tp, fromLog, shown).context);
+            const st::ProgramFacts facts = Facts(tp, fromLog, shown);
+            if (facts.programFileEndedAt)
+                shown.push_back(
+                    st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
+                                       *facts.programFileEndedAt));
+            return Json(facts.context);
         }));
     }
 

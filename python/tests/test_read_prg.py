@@ -22,10 +22,15 @@ def test_every_demo_program_reads_as_the_tool_prints_it(demo_root, tool):
 
 def test_errors(demo_root, tmp_path, tool):
     good = next((demo_root / "Program").glob("*.prg")).read_bytes()
-    # Data that ends early is no error: what was read stays and the rest keeps its defaults.
+    # Data that ends early is no error: what was read stays and the rest keeps its defaults,
+    # with a warning where the data ended, as the tool prints it.
     cut = tmp_path / "cut.prg"
     cut.write_bytes(good[:3])
-    read, printed = atsreport.read_prg(cut), run_tool(tool, "prg", str(cut))
+    with pytest.warns(atsreport.LibraryWarning, match="the data ends at byte") as shown:
+        read = atsreport.read_prg(cut)
+    assert len(shown) == 1 and str(cut) in str(shown[0].message)
+    assert read["complete"] is False
+    printed = run_tool(tool, "prg", str(cut))
     # Dates the data did not reach default to the moment of loading, which differs between the two.
     for key in ("created", "modified"):
         if key in read:

@@ -265,8 +265,9 @@ def test_names_a_station_wrote_in_its_code_page(demo_root, tool, tmp_path, codep
                                                  "programs")["programs"]]
     dates = station.program("PSU-200", from_log=True).test_dates
     assert copy in dates and "20240305" in dates
+    # logs leaves the copy out, where the selection takes it.
     shown = run_tool(tool, "--root", str(root), *codepage_args, "logs", "PSU-200")["testDates"]
-    assert list(dates) == [d["date"] for d in shown]
+    assert [d for d in dates if d != copy] == [d["date"] for d in shown]
 
 
 def test_report_errors(station, tool, demo_root):
@@ -398,6 +399,51 @@ def test_unit_whose_day_is_missing(demo_root, tmp_path):
     with pytest.raises(FileNotFoundError) as caught:
         atsreport.Station(root).unit("PSU-200", "PSU2400159")
     assert f"PSU-200@{first}.mdb" in str(caught.value)
+
+
+def test_program_file_that_ends_early_warns(demo_root, tmp_path):
+    # There is no exit status: the answer comes with a warning that it lacks the rest.
+    root = tmp_path / "root"
+    shutil.copytree(demo_root, root)
+    whole = atsreport.Station(root).program("PSU-200")
+    prg = root / "Program" / "PSU-200.prg"
+    prg.write_bytes(prg.read_bytes()[: prg.stat().st_size // 2])
+    with pytest.warns(atsreport.LibraryWarning, match="the data ends at byte") as shown:
+        cut = atsreport.Station(root).program("PSU-200")
+    assert any(str(prg) in str(w.message) for w in shown)
+    assert cut.name == whole.name
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        atsreport.Station(demo_root).program("PSU-200")  # a whole file warns of nothing
+
+
+def test_text_holding_a_nul_is_refused(station, demo_root, write_mdb):
+    # As open() refuses it: cut at the NUL, the text would name another unit, table or file.
+    mdb = write_mdb(
+        {"tables": [{"name": "T", "columns": [{"name": "X", "type": "Long"}], "rows": [[1]]}]}
+    )
+    prg = demo_root / "Program" / "PSU-200.prg"
+    calls = [
+        lambda: station.unit("PSU-200", "PSU2400159\0PSU2400160"),
+        lambda: station.program("PSU-200\0"),
+        lambda: station.program(b"PSU-200\0"),
+        lambda: station.units("PSU-200\0x", "20240305"),
+        lambda: station.headers("PSU-200\0"),
+        lambda: station.retests("PSU-200\0"),
+        lambda: station.vector("PSU-200\0", 20, 0),
+        lambda: station.variables("Voltage\0"),
+        lambda: station.report("PSU-200", result=("Result\0", "PASS")),
+        lambda: station.report("PSU-200", vars=["Vout\0"]),
+        lambda: atsreport.Station(str(demo_root) + "\0"),
+        lambda: atsreport.read_mdb(mdb, "T\0"),
+        lambda: atsreport.read_mdb(mdb, "T", columns=["X\0"]),
+        lambda: atsreport.read_mdb(str(mdb) + "\0x", "T"),
+        lambda: atsreport.list_tables(mdb, password="a\0b"),
+        lambda: atsreport.read_prg(str(prg) + "\0"),
+    ]
+    for call in calls:
+        with pytest.raises(ValueError, match="embedded null character"):
+            call()
 
 
 def test_threads_share_one_library(demo_root):

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace db {
 
@@ -22,6 +23,8 @@ struct JetFile::Impl {
     std::uint64_t fileSize = 0;
     std::vector<TableEntry> tables;
     std::unique_ptr<CodePageDecoder> codePage; // Jet 3 text
+    mutable std::mutex strayLock; // tables of one file may be walked on several threads
+    std::vector<JetFile::StrayPage> strays;
 
     ~Impl() {
         if (mdb)
@@ -112,6 +115,11 @@ std::uint64_t JetFile::FileSize() const {
 }
 const std::vector<TableEntry>& JetFile::Tables() const {
     return impl_->tables;
+}
+
+std::vector<JetFile::StrayPage> JetFile::StrayPages() const {
+    const std::lock_guard lock(impl_->strayLock);
+    return impl_->strays;
 }
 
 const TableEntry* JetFile::FindTable(std::string_view name) const {
@@ -228,6 +236,7 @@ struct JetTable::Impl {
     std::uint32_t page = 0; // page in mdb->pg_buf that the walk is on; 0 before the first
     std::uint16_t pageRows = 0;
     std::uint16_t nextRow = 0;
+    std::uint64_t rowsRead = 0; // by the walk since the last Rewind
     bool ended = false;
     bool haveRow = false;
     RowId current;
@@ -245,6 +254,11 @@ struct JetTable::Impl {
     [[noreturn]] void Damaged(const std::string& what) const {
         throw CDaoException::Damaged(file->Display(), "table '" + name + "': " + what);
     }
+    // Damage found by the walk: the rows after it are not read.
+    [[noreturn]] void RowsLost(const std::string& what) const {
+        Damaged(what + "; " + std::to_string(rowsRead) + " of its " +
+                std::to_string(table->num_rows) + " rows were read before it");
+    }
     ByteView PageView() const { return ByteView(mdb->pg_buf, pageSize); }
     bool PageInFile(std::uint32_t pg) const {
         return db::PageInFile(pg, file->FileSize(), pageSize);
@@ -253,7 +267,7 @@ struct JetTable::Impl {
     void CheckDefinition(std::uint32_t tdefPage);
     std::uint32_t NextMapPage(std::uint32_t after);
     std::uint32_t NextDataPage(std::uint32_t after);
-    bool LoadRow(std::uint16_t row);
+    bool LoadRow(std::uint32_t pg, std::uint16_t row);
     // A column added after the row was written: its null-mask bit is not in the row.
     bool Absent(std::size_t i) const { return columnNumbers[i] >= rowColumns; }
     ByteView FieldBytes(std::size_t i) const;
@@ -337,6 +351,7 @@ void JetTable::Rewind() {
     mdb_rewind_table(impl_->table);
     impl_->page = 0;
     impl_->pageRows = impl_->nextRow = 0;
+    impl_->rowsRead = 0;
     impl_->ended = false;
     impl_->haveRow = false;
 }
@@ -351,20 +366,33 @@ bool JetTable::Next() {
             std::uint32_t pg = t.NextDataPage(t.page);
             if (pg == 0) {
                 t.ended = true;
+                // Access keeps the definition's count exact (measured on Access-made files), so
+                // fewer rows mean rows the damage hid: a page's row count or owner overwritten.
+                if (t.rowsRead < t.table->num_rows)
+                    t.Damaged(std::to_string(t.table->num_rows - t.rowsRead) + " of its " +
+                              std::to_string(t.table->num_rows) +
+                              " rows are missing from its pages (" + std::to_string(t.rowsRead) +
+                              " read)");
                 return false;
             }
             t.page = pg;
-            // At most the row cap, which every page has room for (see JetFormat.h).
-            t.pageRows = static_cast<std::uint16_t>(std::min<std::size_t>(
-                t.PageView().U16(t.format->rowCountOffset), jet::kMaxRowsPerPage));
+            const std::size_t count = t.PageView().U16(t.format->rowCountOffset);
+            if (t.format->rowCountOffset + jet::kRowCountWidth + count * jet::kRowOffsetWidth >
+                    t.pageSize ||
+                count > jet::kMaxRowsPerPage)
+                t.RowsLost("page " + std::to_string(pg) + " claims " + std::to_string(count) +
+                           " rows, more than it can hold");
+            t.pageRows = static_cast<std::uint16_t>(count);
             t.nextRow = 0;
+            continue; // a page may hold no rows
         }
         // A Seek in between may have loaded another page into the buffer.
         if (!mdb_read_pg(t.mdb, t.page))
             t.Damaged("a data page can no longer be read");
         std::uint16_t row = t.nextRow++;
-        if (t.LoadRow(row)) {
+        if (t.LoadRow(t.page, row)) {
             t.current = RowId{t.page, row};
+            ++t.rowsRead;
             return true;
         }
     }
@@ -379,7 +407,7 @@ void JetTable::Seek(RowId id) {
     t.haveRow = false;
     if (!mdb_read_pg(t.mdb, id.page))
         t.Damaged("a row's page can no longer be read");
-    if (!t.LoadRow(id.row))
+    if (!t.LoadRow(id.page, id.row))
         t.Damaged("a row can no longer be found");
     t.current = id;
 }
@@ -414,20 +442,44 @@ std::uint32_t JetTable::Impl::NextDataPage(std::uint32_t after) {
         ByteView p = PageView();
         if (p.U8(0) == jet::kDataPageType && p.U32(4) == tdefPage)
             return pg;
+        if (everyPage)
+            continue;
+        // Real files name the odd data page of another table (libmdb skips it too); any other
+        // page where the map says rows are is a page that lost them.
+        if (p.U8(0) == jet::kDataPageType) {
+            JetFile::Impl& f = *file->impl_;
+            const std::lock_guard lock(f.strayLock);
+            if (std::none_of(f.strays.begin(), f.strays.end(), [&](const JetFile::StrayPage& s) {
+                    return s.page == pg && s.table == name;
+                }))
+                f.strays.push_back({name, pg});
+            continue;
+        }
+        RowsLost("page " + std::to_string(pg) +
+                 ", which its usage map names, is not a data page: the rows it held are lost");
     }
     return 0;
 }
 
-// Locates and cracks one row of the page in mdb->pg_buf; false for a deleted or empty slot.
-bool JetTable::Impl::LoadRow(std::uint16_t row) {
+// Locates and cracks one row of page pg, which is in mdb->pg_buf; false for a deleted slot.
+bool JetTable::Impl::LoadRow(std::uint32_t pg, std::uint16_t row) {
     const RowBounds b = RowBoundsOf(PageView(), *format, row);
-    if (b.deleted || b.start >= b.end || b.end > pageSize)
-        return false; // libmdb skips such slots too
+    if (b.deleted)
+        return false;
+    // libmdb skips a live row whose offsets make no sense; Access never writes one (deleted
+    // rows are the only empty ones in its files), so it is a row lost to damage.
+    const std::size_t rowTableEnd =
+        format->rowCountOffset + jet::kRowCountWidth +
+        jet::kRowOffsetWidth * std::size_t{PageView().U16(format->rowCountOffset)};
+    auto where = [&] { return "row " + std::to_string(row) + " of page " + std::to_string(pg); };
+    if (b.start < rowTableEnd || b.start >= pageSize || b.end > pageSize)
+        RowsLost(where() + " lies outside its page");
+    if (b.start >= b.end)
+        RowsLost(where() + " overlaps the row before it");
     const std::size_t start = b.start, end = b.end;
     rowColumns = mdb_crack_row(table, static_cast<int>(start), end - start, fields.data());
     if (rowColumns < 0)
-        Damaged("row " + std::to_string(row) + " of page " + std::to_string(page) +
-                " cannot be taken apart");
+        RowsLost(where() + " cannot be taken apart");
     rowStart = start;
     rowEnd = end;
     haveRow = true;

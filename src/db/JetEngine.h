@@ -64,6 +64,14 @@ public:
     const std::vector<TableEntry>& Tables() const;
     // The table of that name ignoring letter case, or null.
     const TableEntry* FindTable(std::string_view name) const;
+    // Data pages of other tables that a table's usage map named, which its walks skipped as
+    // libmdb does: Access-made files have such stray entries, so they are no damage, only worth
+    // a warning. In the order found, each once.
+    struct StrayPage {
+        std::string table;
+        std::uint32_t page = 0;
+    };
+    std::vector<StrayPage> StrayPages() const;
 
     struct Impl;
 

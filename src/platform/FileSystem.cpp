@@ -1,6 +1,9 @@
 #include "platform/FileSystem.h"
+#include "platform/Listing.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -223,6 +226,17 @@ std::vector<std::string> ListEntries(std::string_view composedDir, std::string_v
 
 std::vector<std::string> ListDirectories(std::string_view composedDir) {
     return ListMatching(composedDir, "*", Listed::Directories);
+}
+
+std::string ListingFailure(std::string_view composedDir) {
+    const std::string dir = MapToOsPath(composedDir);
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d) {
+        closedir(d);
+        return "";
+    }
+    const int error = errno;
+    return error == ENOENT ? "" : std::strerror(error);
 }
 
 } // namespace platform

@@ -8,12 +8,14 @@
 #include "frame/Selection.h"
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "platform/Listing.h"
 #include "platform/Utf8.h"
 #include "tpfile/TpDocument.h"
 
 #include <atsreport/COleDateTime.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace atsreport::station {
@@ -96,12 +98,33 @@ std::vector<LogDay> LogDaysUnderRoot(std::string_view tp, bool everyEntry = fals
     return days;
 }
 
+// Why the program's log folder cannot be listed, as one line naming it; "" when it can or
+// when there is none.
+std::string LogFolderFailureUnderRoot(std::string_view tp) {
+    const CString name(tp);
+    if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
+        return "";
+    const CString folder = frame::LogFolderPath(name);
+    const std::string why = platform::ListingFailure(folder.view());
+    if (why.empty())
+        return "";
+    std::string osPath = platform::MapToOsPath(folder.view());
+    while (osPath.size() > 1 && osPath.back() == '/')
+        osPath.pop_back();
+    return "the log folder " + osPath + " cannot be listed: " + why;
+}
+
 void ReadProgram(ProgramInfo& info) {
+    if (std::string why = LogFolderFailureUnderRoot(info.name); !why.empty())
+        info.error = std::move(why);
     MessageScope scope(info.messages);
     for (const LogDay& day : LogDaysUnderRoot(info.name)) {
-        ++info.logDays;
-        if (!day.isDate)
+        // A station's copy of a day ("T@20240307 - Copy.mdb") would count the day twice.
+        if (!day.isDate) {
+            info.notDates.push_back(day.path);
             continue;
+        }
+        ++info.logDays;
         if (info.firstLogDate.empty() || day.datePart < info.firstLogDate)
             info.firstLogDate = day.datePart;
         if (day.datePart > info.lastLogDate)
@@ -135,6 +158,12 @@ std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool ev
     Messages ignored; // listing a folder shows nothing
     LibraryCall call(station, ignored, Access::Read);
     return LogDaysUnderRoot(tp, everyEntry);
+}
+
+std::string LogFolderFailure(const Station& station, std::string_view tp) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    return LogFolderFailureUnderRoot(tp);
 }
 
 bool SameProgramName(std::string_view a, std::string_view b) {
@@ -345,6 +374,34 @@ void FindDayProblems(ProgramFacts& facts, const CString& name) {
     }
 }
 
+// The selection takes a program as released when the user database cannot be read: that is no
+// answer. Its message boxes become one line of ours.
+void CheckUserDb(ProgramFacts& facts) {
+    Messages shown;
+    bool read = false;
+    {
+        MessageScope scope(shown);
+        std::vector<UserRow> rows;
+        read = ReadUserRows(rows);
+    }
+    if (read)
+        return;
+    std::string why;
+    for (const Message& m : shown) {
+        why += (why.empty() ? "" : "; ") + m.text;
+        if (auto it = std::find_if(facts.messages.begin(), facts.messages.end(),
+                                   [&](const Message& s) { return s.text == m.text; });
+            it != facts.messages.end())
+            facts.messages.erase(it);
+    }
+    const std::string file =
+        std::filesystem::path(platform::MapToOsPath(frame::UserDbPath().view()))
+            .lexically_normal()
+            .string();
+    facts.userDbError =
+        "the user database " + file + " cannot be read" + (why.empty() ? "" : ": " + why);
+}
+
 // Where the program file ended, when the selection could read it and it ended early. The
 // selection keeps no document, so it is loaded once more, without its test items.
 std::optional<std::uint64_t> ProgramFileEnd(const CString& name) {
@@ -375,11 +432,30 @@ ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool 
                facts.error);
     if (!facts.error.empty())
         facts.selected = false;
-    if (fromLog)
+    if (fromLog) {
+        facts.logFolderError = LogFolderFailureUnderRoot(tp);
         FindDayProblems(facts, name);
+    }
     if (facts.selected && platform::IsRegularFile(frame::ProgramFilePath(name).view()))
         facts.programFileEndedAt = ProgramFileEnd(name);
+    if (facts.selected)
+        CheckUserDb(facts);
     return facts;
+}
+
+std::string EndedEarlyText(const std::string& file, std::uint64_t endedAt) {
+    return file + ": the data ends at byte " + std::to_string(endedAt) +
+           ", before the document's last field; the fields after it have their defaults";
+}
+
+std::optional<std::uint64_t> ProgramFileEndedAt(const Station& station, std::string_view tp) {
+    Messages ignored;
+    LibraryCall call(station, ignored);
+    const CString name(tp);
+    if (!IsTPNameGiven(name) || !IsTPNameSafe(name) ||
+        !platform::IsRegularFile(frame::ProgramFilePath(name).view()))
+        return std::nullopt;
+    return ProgramFileEnd(name);
 }
 
 } // namespace atsreport::station

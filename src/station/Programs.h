@@ -34,6 +34,9 @@ struct LogDay {
 // log folder that follow the rule but are no regular file are listed too, where they stand in
 // that order, so that a caller can say what stands where a log database should.
 std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool everyEntry = false);
+// Why tp's log folder cannot be listed (a loop of links, no permission), as one line naming it
+// with the system's reason; "" when it can be, or is not there. LogDays lists nothing then.
+std::string LogFolderFailure(const Station& station, std::string_view tp);
 
 // Whether two names name the same test program: ASCII letter case ignored, as the stations' file
 // system compares names.
@@ -96,12 +99,13 @@ struct ProgramInfo {
     bool programFile = false;     // Program/<name>.prg exists
     std::optional<bool> released; // [Test Program].[Released]; none without a row or when the
                                   // user database cannot be read
-    int logDays = 0;              // LogDays(name).size()
+    int logDays = 0;              // LogDays(name) whose date part is a date
     std::string firstLogDate;     // lowest date part that is a date (YYYYMMDD); "" when none
     std::string lastLogDate;      // highest such date part; "" when none
     std::string modelName;        // the program file's, else [TPInfo]'s, else ""
-    Messages messages;            // what reading this program's files showed
-    std::string error;            // a failure the library let through (damaged program file)
+    std::vector<std::string> notDates; // log databases left out: date part no date (composed)
+    Messages messages;                 // what reading this program's files showed
+    std::string error;                 // a failure the library let through (damaged program file)
 };
 
 struct ProgramList {
@@ -132,6 +136,10 @@ struct ProgramFacts {
     Messages messages;     // what the selection showed (why it failed, when it did), except what
                            // dayProblems say
     std::vector<LogDayProblem> dayProblems; // from the logs: in LogDays order
+    std::string logFolderError; // from the logs: LogFolderFailure (no day could be listed)
+    // The user database could not be read, as one line naming it: context.released is then the
+    // selection's default, no answer.
+    std::string userDbError;
     // Where the program file the selection read ended, when it ended before its last field (the
     // fields after it kept their defaults).
     std::optional<std::uint64_t> programFileEndedAt;
@@ -144,5 +152,12 @@ struct ProgramFacts {
 // that could not be read whole, and every entry where one should be that is no file, is in
 // dayProblems.
 ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog);
+
+// The one wording of a program file whose data ends before the document's last field.
+std::string EndedEarlyText(const std::string& file, std::uint64_t endedAt);
+
+// Where tp's program file ends when it ends before the document's last field; nothing when it
+// holds every field or cannot be read (the selection says why).
+std::optional<std::uint64_t> ProgramFileEndedAt(const Station& station, std::string_view tp);
 
 } // namespace atsreport::station

@@ -1,4 +1,7 @@
 // atsreport db: listings, rows as tables and JSON, statements, passwords and errors.
+#include "db/ByteView.h"
+#include "db/JetEngine.h"
+#include "db/JetFormat.h"
 #include "testkit/JetFixtures.h"
 #include "testkit/RunTool.h"
 #include "testkit/TempDir.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,9 +121,14 @@ TEST_F(ToolDb, Passwords) {
     r = Run({"db", locked_, "--password", "1726"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "atsreport: Not a valid password for database '" + locked_ + "'.\n");
-    r = Run({"db", locked_});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("A password is required"), std::string::npos) << r.err;
+    // Without one, the answer says how to give it.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"db", locked_}, {"db", locked_, "Other"}}) {
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "atsreport: A password is required for database '" + locked_ +
+                             "'. Give it with --password P\n");
+    }
 }
 
 TEST_F(ToolDb, DatabaseErrorsExitWithOne) {
@@ -258,7 +267,61 @@ TEST_F(ToolDb, DamageMidwayEndsTheStreamWithAnError) {
                          "atsreport: The database '" +
                              path +
                              "' is damaged: table 'Items': row 27 of page 4 cannot be taken "
-                             "apart.\n");
+                             "apart; 27 of its 40 rows were read before it.\n");
+    }
+}
+
+// Rows lost inside a table that opens (a zeroed data page, a page's row count cleared): the
+// rows read are printed, then the table, the page and what was lost, with status 1.
+TEST_F(ToolDb, LostRowsAreNamedNotDropped) {
+    auto many = MakeTable("Many", {{"ID", ColType::Long}, {"Name", ColType::Text, 40}});
+    many.rowCount = 300;
+    many.generate = [](std::size_t i, jet::Row& row) {
+        row = {static_cast<std::int64_t>(i), "name " + std::to_string(i)};
+    };
+    const std::string whole = jet::BuildDatabase({many});
+    // The table's data pages are the ones whose owner is its definition page.
+    const std::uint32_t tdef = db::JetFile::OpenBytes(whole, "m", "")->FindTable("Many")->tdefPage;
+    const db::ByteView view(whole);
+    std::vector<std::size_t> pages;
+    for (std::size_t pg = 1; pg < whole.size() / 4096; ++pg)
+        if (view.U8(pg * 4096) == db::jet::kDataPageType && view.U32(pg * 4096 + 4) == tdef)
+            pages.push_back(pg);
+    ASSERT_GE(pages.size(), 2u);
+    const std::size_t second = pages[1];
+    const std::size_t countAt = second * 4096 + db::jet::kJet4.rowCountOffset;
+    const std::size_t onFirst = view.U16(pages[0] * 4096 + db::jet::kJet4.rowCountOffset);
+    const std::size_t onSecond = view.U16(countAt);
+
+    std::string zeroed = whole;
+    zeroed.replace(second * 4096, 4096, std::string(4096, '\0'));
+    std::string uncounted = whole;
+    uncounted[countAt] = uncounted[countAt + 1] = '\0';
+    struct Case {
+        std::string bytes;
+        std::size_t printed; // rows before the error
+        std::string says;
+    };
+    const Case cases[] = {
+        {zeroed, onFirst,
+         "table 'Many': page " + std::to_string(second) +
+             ", which its usage map names, is not a data page: the rows it held are lost; " +
+             std::to_string(onFirst) + " of its 300 rows were read before it."},
+        {uncounted, 300 - onSecond,
+         "table 'Many': " + std::to_string(onSecond) +
+             " of its 300 rows are missing from its pages (" + std::to_string(300 - onSecond) +
+             " read)."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir_.Write("lost.mdb", c.bytes).string();
+        SCOPED_TRACE(c.says);
+        auto r = Run({"--csv", "db", path, "Many"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + static_cast<long>(c.printed));
+        EXPECT_EQ(r.err, "atsreport: The database '" + path + "' is damaged: " + c.says + "\n");
+        r = Run({"--json", "db", path, "--sql", "SELECT * FROM [Many] WHERE [ID] <> 7"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
 

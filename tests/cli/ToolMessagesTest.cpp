@@ -2,6 +2,9 @@
 // root that is no station, missing catalogues, damaged log databases and program files that end
 // early. Each failure is one line on standard error that starts with "atsreport:", names the file
 // as it is found on disk, and comes with the exit status the README promises.
+#include "db/ByteView.h"
+#include "db/JetEngine.h"
+#include "db/JetFormat.h"
 #include "testkit/DemoRoot.h"
 #include "testkit/RunTool.h"
 #include "testkit/StationBuilder.h"
@@ -222,10 +225,12 @@ TEST_F(ToolMessages, MissingCataloguesAreOneLine) {
               std::string::npos)
         << r.err;
     // Commands that do not use the catalogues do not load them; the released flag's database is
-    // missing with them, which the library says.
+    // missing with them, which leaves the answer without it.
     const ToolResult program = Tool(root, {"program", "PSU-200"});
-    EXPECT_EQ(program.exitCode, 0);
-    EXPECT_EQ(program.err, "ZA Zizive: Could not find file '" +
+    EXPECT_EQ(program.exitCode, 1);
+    EXPECT_EQ(program.err, "atsreport: the user database " +
+                               (root / "Data/Db/UserManage.mdb").string() +
+                               " cannot be read: Could not find file '" +
                                (root / "Data/Db/UserManage.mdb").string() + "'.\n");
 }
 
@@ -292,7 +297,34 @@ TEST(ToolPathsOnDisk, TableAndMessagesShowThePathOnDisk) {
     EXPECT_EQ(types.err.find('\\'), std::string::npos) << types.err;
 }
 
-enum class Damage { Truncated, Garbage, Fifo, Folder, BrokenLink };
+enum class Damage { Truncated, Garbage, Fifo, Folder, BrokenLink, ZeroedPage, RowOutsidePage };
+
+// Damage inside [HeadInfoSet]'s first data page that leaves the file a readable database.
+void DamageHeaderRows(const fs::path& file, Damage damage) {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    constexpr std::size_t kPage = 4096;
+    const std::uint32_t tdef =
+        db::JetFile::OpenBytes(bytes, "day", "")->FindTable("HeadInfoSet")->tdefPage;
+    const db::ByteView view(bytes);
+    std::size_t page = 0;
+    for (std::size_t pg = 1; page == 0 && pg < bytes.size() / kPage; ++pg)
+        if (view.U8(pg * kPage) == db::jet::kDataPageType && view.U32(pg * kPage + 4) == tdef)
+            page = pg;
+    ASSERT_NE(page, 0u);
+    if (damage == Damage::ZeroedPage) {
+        bytes.replace(page * kPage, kPage, std::string(kPage, '\0'));
+    } else {
+        ASSERT_GE(view.U16(page * kPage + db::jet::kJet4.rowCountOffset), 2);
+        const std::size_t row1 = page * kPage + db::jet::kJet4.rowCountOffset + 2 + 2;
+        bytes[row1] = '\x00'; // row 1 now starts at 0x1F00, past the page's end
+        bytes[row1 + 1] = '\x1F';
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // Puts the damage in place of the file.
 void DamageFile(const fs::path& file, Damage damage) {
@@ -318,6 +350,10 @@ void DamageFile(const fs::path& file, Damage damage) {
     case Damage::BrokenLink:
         fs::remove(file);
         fs::create_symlink(file.parent_path() / "nothing.mdb", file);
+        return;
+    case Damage::ZeroedPage:
+    case Damage::RowOutsidePage:
+        DamageHeaderRows(file, damage);
         return;
     }
 }
@@ -380,6 +416,9 @@ TEST_F(ToolMessages, DamagedLogDayIsNamedAndFails) {
         {Damage::Fifo, "it is a FIFO, not a regular file"},
         {Damage::Folder, "it is a directory, not a regular file"},
         {Damage::BrokenLink, "it is a link to nothing"},
+        // Rows lost inside a database that opens: named, never dropped in silence.
+        {Damage::ZeroedPage, "table 'HeadInfoSet': page "},
+        {Damage::RowOutsidePage, "lies outside its page"},
     };
     struct Command {
         std::vector<std::string> args;
@@ -527,14 +566,113 @@ TEST_F(ToolMessages, ProgramFileThatEndsEarly) {
         EXPECT_EQ(table.exitCode, 0);
         EXPECT_EQ(table.err, prg.err);
 
+        // An answer from the file lacks what it did not hold: printed, then status 1.
         const std::string tp = cut.stem().string();
         const ToolResult program = Tool(root, {"--json", "program", tp});
-        if (program.exitCode != 0)
+        EXPECT_EQ(program.exitCode, 1);
+        ExpectOneLine(program);
+        if (program.out.empty())
             continue; // a file cut so short gives no loads: the selection fails, as it should
         EXPECT_EQ(json::parse(program.out)["complete"], false);
         EXPECT_EQ(json::parse(program.out)["endedAt"], endedAt);
-        EXPECT_TRUE(StartsWith(program.err, warning)) << program.err;
+        const std::string lacks = "atsreport: " + cut.string() + ": the data ends at byte " +
+                                  std::to_string(endedAt) +
+                                  ", before the document's last field; the answer lacks what the "
+                                  "file did not hold\n";
+        EXPECT_EQ(program.err, lacks);
+        const ToolResult programTable = Tool(root, {"program", tp});
+        EXPECT_EQ(programTable.exitCode, 1);
+        EXPECT_NE(programTable.out.find("TEST PROGRAM"), std::string::npos) << programTable.out;
+        EXPECT_EQ(programTable.err, lacks);
+        // A vector the half that was read holds comes with the same failure.
+        const ToolResult vector = Tool(root, {"--json", "vector", tp, "TempProfile", "0"});
+        EXPECT_EQ(vector.exitCode, 1);
+        if (!vector.out.empty()) {
+            EXPECT_EQ(vector.err, lacks);
+        }
     }
+    const ToolResult wholeVector = Tool(demo_->path(), {"vector", "PSU-200", "TempProfile", "0"});
+    EXPECT_EQ(wholeVector.exitCode, 0) << wholeVector.err;
+}
+
+} // namespace
+
+namespace {
+
+// A log folder that cannot be listed is named with the system's reason, never read as a program
+// without logs.
+TEST_F(ToolMessages, UnlistableLogFolderIsNamed) {
+    const fs::path root = Copy();
+    const fs::path folder = root / "Log" / "PSU-200";
+    fs::remove_all(folder);
+    fs::create_directory_symlink(folder, folder); // a link to itself
+    const std::string says = "atsreport: the log folder " + folder.string() +
+                             " cannot be listed: Too many levels of symbolic links\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"logs", "PSU-200"},
+                                                 {"--json", "logs", "PSU-200"},
+                                                 {"program", "PSU-200", "--log"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ToolResult r = Tool(root, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, says);
+        EXPECT_EQ(r.out, "");
+    }
+    // programs lists what it can and fails naming the folder.
+    const ToolResult r = Tool(root, {"--json", "programs"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("PSU-200: the log folder " + folder.string() + " cannot be listed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(json::accept(r.out)) << r.out;
+}
+
+// A station's copy of a day ("PSU-200@20240305 - Copy.mdb") is no day of its own: logs and
+// programs leave it out with a warning, where they listed and counted it.
+TEST_F(ToolMessages, CopiesOfADayAreLeftOut) {
+    const fs::path root = Copy();
+    const fs::path logs = root / "Log" / "PSU-200";
+    const fs::path copy = logs / "PSU-200@20240305 - Copy.mdb";
+    const auto before = json::parse(Tool(root, {"--json", "programs"}).out);
+    fs::copy_file(logs / "PSU-200@20240305.mdb", copy);
+    const std::string warning =
+        "atsreport: warning: " + copy.string() + " is left out: its date part is no date\n";
+
+    const ToolResult programs = Tool(root, {"--json", "programs"});
+    EXPECT_EQ(programs.exitCode, 0) << programs.err;
+    EXPECT_EQ(programs.err, warning);
+    EXPECT_EQ(json::parse(programs.out), before);
+
+    const ToolResult logsJson = Tool(root, {"--json", "logs", "PSU-200"});
+    EXPECT_EQ(logsJson.exitCode, 0) << logsJson.err;
+    EXPECT_EQ(logsJson.err, warning);
+    EXPECT_EQ(logsJson.out.find("Copy"), std::string::npos) << logsJson.out;
+    const ToolResult table = Tool(root, {"logs", "PSU-200"});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out.find("Copy"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("20240305"), std::string::npos) << table.out;
+    // The selection itself takes the copy, as the library does.
+    const ToolResult program = Tool(root, {"--json", "program", "PSU-200", "--log"});
+    EXPECT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_NE(program.out.find("20240305 - Copy"), std::string::npos);
+}
+
+// Without the user database the selection's released flag is its default, no answer: "?" and
+// null, one line of the tool's own naming the file, status 1.
+TEST_F(ToolMessages, ReleasedIsUnknownWithoutTheUserDatabase) {
+    const fs::path root = Copy();
+    const fs::path users = root / "Data" / "Db" / "UserManage.mdb";
+    ASSERT_TRUE(fs::remove(users));
+    const ToolResult asJson = Tool(root, {"--json", "program", "PSU-200"});
+    EXPECT_EQ(asJson.exitCode, 1);
+    EXPECT_TRUE(json::parse(asJson.out)["released"].is_null()) << asJson.out;
+    ExpectOneLine(asJson);
+    EXPECT_TRUE(StartsWith(asJson.err,
+                           "atsreport: the user database " + users.string() + " cannot be read: "))
+        << asJson.err;
+    const ToolResult table = Tool(root, {"program", "PSU-200"});
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_NE(table.out.find("\nreleased      ?\n"), std::string::npos) << table.out;
+    EXPECT_EQ(table.err, asJson.err);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // atsreport prg: the summary, the JSON dump of every field, and a refused or unreadable file.
+#include "testkit/JetFixtures.h"
 #include "testkit/PrgTestSupport.h"
 #include "testkit/RunTool.h"
 #include "testkit/TempDir.h"
@@ -279,6 +280,10 @@ TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
     const std::string bytes = writer.Write(*Sample());
     auto corruptPath = dir.Write(
         "C.prg", prgtest::PatchLong(bytes, writer.Field("valueTableCounts[2]").begin, -3));
+    namespace jet = testkit::jet;
+    auto databasePath =
+        jet::WriteDb(dir, {jet::MakeTable("T", {{"X", jet::ColType::Long}}, {{std::int64_t{1}}})},
+                     jet::Options{}, "TestInfo.prg");
     struct Case {
         std::string path;
         const char* message;
@@ -286,6 +291,7 @@ TEST(ToolPrg, RefusedOrUnreadableFileSaysWhy) {
         {refusedPath.string(), "File format illegal - R.prg You cannot open this test program"},
         {(dir.path() / "Missing.prg").string(), "cannot be opened"},
         {corruptPath.string(), "count -3"},
+        {databasePath.string(), "TestInfo.prg: this is an Access database, not a test program"},
     };
     for (const Case& c : cases) {
         for (bool json : {false, true}) {

@@ -55,7 +55,7 @@ TEST_F(ToolPrograms, JsonListsTheUnionSortedIgnoringCase) {
     const json j = json::parse(r.out);
     ASSERT_EQ(j["programs"].size(), 4u) << r.out;
     const json expected = json::parse(R"([
-      {"name":"Alpha","programFile":true,"released":true,"logDays":3,
+      {"name":"Alpha","programFile":true,"released":true,"logDays":2,
        "firstLogDate":"20240102","lastLogDate":"20240105","modelName":"A-1"},
       {"name":"beta","programFile":false,"released":null,"logDays":1,
        "firstLogDate":"20231231","lastLogDate":"20231231","modelName":"B-2"},
@@ -67,6 +67,12 @@ TEST_F(ToolPrograms, JsonListsTheUnionSortedIgnoringCase) {
     // Delta's damage is named on its own line, the others are still listed, and the status says
     // that not everything could be read.
     EXPECT_NE(r.err.find("atsreport: Delta: "), std::string::npos) << r.err;
+    // The station's copy of a day is no log day: left out, with a warning naming it.
+    EXPECT_NE(r.err.find("atsreport: warning: " +
+                         (dir.path() / "Log" / "Alpha" / "Alpha@20240105 - Copy.mdb").string() +
+                         " is left out: its date part is no date\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("File format illegal"), std::string::npos) << r.err;
     EXPECT_EQ(r.exitCode, 1);
 }
@@ -127,7 +133,7 @@ TEST(ToolProgramsNames, NamesNotInUtf8PrintAsValidUtf8) {
         const json programs = json::parse(r.out); // throws on invalid UTF-8
         ASSERT_EQ(programs["programs"].size(), 1u) << r.out;
         EXPECT_EQ(programs["programs"][0]["name"], c.name);
-        EXPECT_EQ(programs["programs"][0]["logDays"], 2);
+        EXPECT_EQ(programs["programs"][0]["logDays"], 1); // the copy is left out
 
         r = tool({"--json", "logs", name});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -135,16 +141,21 @@ TEST(ToolProgramsNames, NamesNotInUtf8PrintAsValidUtf8) {
         std::set<std::string> dates;
         for (const json& d : logs["testDates"])
             dates.insert(d["date"].get<std::string>());
-        EXPECT_EQ(dates, (std::set<std::string>{"20240105", c.copy})) << r.out;
+        EXPECT_EQ(dates, (std::set<std::string>{"20240105"})) << r.out;
 
+        // The copy is named in the warning that leaves it out, as valid text too.
         for (const std::vector<std::string>& table :
              {std::vector<std::string>{"programs"}, std::vector<std::string>{"logs", name}}) {
             r = tool(table);
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            const std::string& shown = table[0] == "programs" ? c.name : c.copy;
-            EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
-            EXPECT_EQ(r.out.find("\xFC"), std::string::npos) << r.out;
-            EXPECT_EQ(r.out.find("Kopie\xE9"), std::string::npos) << r.out;
+            if (table[0] == "programs") {
+                EXPECT_NE(r.out.find(c.name), std::string::npos) << r.out;
+            }
+            EXPECT_NE(r.err.find(c.copy + ".mdb is left out"), std::string::npos) << r.err;
+            for (const std::string* text : {&r.out, &r.err}) {
+                EXPECT_EQ(text->find("\xFC"), std::string::npos) << *text;
+                EXPECT_EQ(text->find("Kopie\xE9"), std::string::npos) << *text;
+            }
         }
     }
 }

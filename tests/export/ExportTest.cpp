@@ -4,6 +4,7 @@
 #include "db/CDaoDatabase.h"
 #include "db/CDaoRecordset.h"
 #include "db/Catalogues.h"
+#include "db/JetEngine.h"
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
 #include "testkit/CatalogueWriter.h"
@@ -415,6 +416,21 @@ TEST(Export, DamagedFilesAreReportedAndSkipped) {
          Tab("Zeta", {{"station", ColType::Integer}, {"station_", ColType::Integer}}, {})});
     st.WriteLog(half);
     st.WriteLog(Day("20240305", {}, st::SequenceRows({"Voltage"})));
+    // A database that opens but lost the rows of one page (zeroed): skipped naming table and page.
+    std::string zeroed = jet::BuildDatabase({st::HeadInfoSetTable(big), st::SpcVarTable(many)});
+    const std::uint32_t spcVar =
+        db::JetFile::OpenBytes(zeroed, "z", "")->FindTable("SPCVar")->tdefPage;
+    std::size_t owned = 0, lost = 0;
+    for (std::size_t pg = 1; lost == 0 && pg < zeroed.size() / 4096; ++pg) {
+        const auto* page = reinterpret_cast<const unsigned char*>(zeroed.data() + pg * 4096);
+        const std::uint32_t owner =
+            page[4] | page[5] << 8 | page[6] << 16 | static_cast<std::uint32_t>(page[7]) << 24;
+        if (page[0] == 1 && owner == spcVar && ++owned == 2)
+            lost = pg;
+    }
+    ASSERT_NE(lost, 0u);
+    zeroed.replace(lost * 4096, 4096, std::string(4096, '\0'));
+    std::ofstream(st.LogPath("20240307"), std::ios::binary) << zeroed;
     st::ProgramFile bad;
     bad.edit = [](TpDocument& d) { d.recordEncoding = 9; }; // an encoding the reader refuses
     st::WriteProgramFile(st.dir.path() / "Program/Bad.prg", bad);
@@ -427,16 +443,22 @@ TEST(Export, DamagedFilesAreReportedAndSkipped) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("skipped Program/Bad.prg"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("4 files could not be read"), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("skipped Log/PSU/PSU@20240307.mdb: The database 'Log/PSU/PSU@20240307.mdb' "
+                   "is damaged: table 'SPCVar': page " +
+                   std::to_string(lost) + ", which its usage map names, is not a data page"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("5 files could not be read"), std::string::npos) << r.err;
     EXPECT_EQ(Count(r, "loaded"), 1) << r.out;
-    EXPECT_EQ(Count(r, "skipped"), 4) << r.out;
+    EXPECT_EQ(Count(r, "skipped"), 5) << r.out;
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"HeadInfoSet\" WHERE \"SerialNo\" = 'SNH'"),
               "0");
     // The good file is in, the damaged ones left nothing behind.
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats_log.\"SPCVar\""),
               std::to_string(std::stoi(before) + 1));
     EXPECT_EQ(One(c, "SELECT count(*) FROM ats.manifest WHERE path LIKE '%20240304.mdb' OR path"
-                     " LIKE '%Bad.prg' OR path LIKE '%20240306.mdb'"),
+                     " LIKE '%Bad.prg' OR path LIKE '%20240306.mdb' OR path LIKE '%20240307.mdb'"),
               "0");
     EXPECT_EQ(One(c, "SELECT row_counts::text FROM ats.manifest WHERE path LIKE '%20240301.mdb'"),
               R"({"SPCVar": 2, "HeadInfoSet": 2})");

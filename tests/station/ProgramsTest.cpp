@@ -150,7 +150,10 @@ TEST_F(Programs, ListIsTheUnionOfFilesFoldersAndRows) {
     EXPECT_EQ(t.name, "TP");
     EXPECT_FALSE(t.programFile);
     EXPECT_EQ(t.released, std::optional<bool>(true));
-    EXPECT_EQ(t.logDays, 5); // the copy counts as a log day, the other program's file does not
+    // Neither the copy nor the other program's file is a log day; the copy is named to warn.
+    EXPECT_EQ(t.logDays, 4);
+    ASSERT_EQ(t.notDates.size(), 1u);
+    EXPECT_NE(t.notDates[0].find("@20240105 - Copy.mdb"), std::string::npos) << t.notDates[0];
     EXPECT_EQ(t.firstLogDate, "20240102");
     EXPECT_EQ(t.lastLogDate, "20240106");
     EXPECT_EQ(t.modelName, "Log model");
