@@ -1358,7 +1358,7 @@ TEST(Export, ToolErrors) {
     const std::string db = FreshDatabase();
     auto r = Export(st.Root(), db, {"--tp", "psu", "--since", "2030-01-01"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("PSU logged nothing since 20300101; its logs run from 20240301 to "),
+    EXPECT_NE(r.err.find("psu logged nothing since 20300101; its logs run from 20240301 to "),
               std::string::npos)
         << r.err;
 }
