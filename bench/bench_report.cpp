@@ -93,10 +93,11 @@ std::size_t BareScan() {
 
 long g_toolRssKb = 0;
 
-bool Report() {
+// The report as a user runs it: log databases read one per core (--jobs default), or `jobs`.
+bool Report(const char* jobs = "0") {
     const benchkit::Run run = benchkit::RunQuiet(
         {ATSREPORT_TOOL_PATH, "--root", g_fixture->dir.root(), "--json", "report", kTp, "--result",
-         "Result=PASS", "--var", "Vout=11.9:12.1", "--var", "Iout"});
+         "Result=PASS", "--var", "Vout=11.9:12.1", "--var", "Iout", "--jobs", jobs});
     g_toolRssKb = run.maxRssKb;
     return run.ok;
 }
@@ -133,18 +134,23 @@ BENCHMARK(BM_BareLibmdbScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void Summary() {
     const std::size_t expectedRows = static_cast<std::size_t>(kDays) * kRowsPerDay;
-    const Timing ours = BestOf(5, Report);
+    const Timing serial = BestOf(5, [] { return Report("1"); });
+    const Timing ours = BestOf(5, [] { return Report(); });
     const Timing floor = BestOf(5, [&] { return BareScan() == expectedRows; });
     std::printf("\nreport --result, two --var, %d log databases x %d [HeadInfoSet] rows, best of "
                 "5:\n",
                 kDays, kRowsPerDay);
-    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms\n", "atsreport report (whole process)",
-                ours.wall * 1e3, ours.cpu * 1e3);
+    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms\n", "atsreport report --jobs 1 (whole process)",
+                serial.wall * 1e3, serial.cpu * 1e3);
+    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms\n",
+                "atsreport report, one job per core (whole process)", ours.wall * 1e3,
+                ours.cpu * 1e3);
     std::printf("%-52s wall %7.1f ms  cpu %7.1f ms\n", "floor: bare libmdb scan, 5 columns bound",
                 floor.wall * 1e3, floor.cpu * 1e3);
     if (ours.wall > 0 && floor.wall > 0)
-        std::printf("ratio report / floor: wall %.2f  cpu %.2f  (target: at most 1.5)\n",
-                    ours.wall / floor.wall, ours.cpu / floor.cpu);
+        std::printf("ratio report / single-threaded floor: wall %.2f (--jobs 1: %.2f)  cpu %.2f "
+                    "(target: wall at most 0.7 on 2 cores)\n",
+                    ours.wall / floor.wall, serial.wall / floor.wall, ours.cpu / floor.cpu);
     std::printf("tool's peak resident memory: %.1f MB\n", static_cast<double>(g_toolRssKb) / 1024);
     std::printf(
         "heap per distinct unit (1,000,000 units fed): %.0f bytes (map entry estimate %zu)\n",
@@ -155,6 +161,11 @@ void Summary() {
 
 int main(int argc, char** argv) {
     Fixture fixture;
+    if (argc == 3 && std::string(argv[1]) == "--keep") {
+        // The station stays for a profiler: copied where asked.
+        std::filesystem::copy(fixture.dir.path(), argv[2], std::filesystem::copy_options::recursive);
+        return 0;
+    }
     g_fixture = &fixture;
     if (!Report()) {
         std::fprintf(stderr, "bench_report: the report failed\n");
