@@ -199,7 +199,8 @@ UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
     };
     std::unordered_map<std::string, Tracked> units;
     ResultTextCollector texts;
-    std::uint64_t seq = 0, tests = 0;
+    std::uint32_t seq = 0;
+    std::uint64_t tests = 0;
     UnitResults out;
     ScanPeriod(station, tp, headers, out, [&](const HeaderDay& day) {
         const std::uint32_t date = DateNumber(day.day.datePart).value_or(0);

@@ -87,8 +87,6 @@ UnitAttempts::Taken UnitAttempts::Observe(const TestKey& key, bool passed) {
         lastPassed = passed;
         taken.last = true;
     }
-    minDate = firstRow ? key.date : std::min(minDate, key.date);
-    maxDate = firstRow ? key.date : std::max(maxDate, key.date);
     if (key.times != kNullTimes && (minTimes == kNullTimes || key.times < minTimes))
         minTimes = key.times;
     return taken;
@@ -143,12 +141,10 @@ void ReportAccumulator::AddTest(std::string_view serialNo, std::optional<int> re
     const bool passed = spec_.resultColumn && result && *result == spec_.passText;
     if (spec_.resultColumn && result)
         resultTexts_.Add(*result, passed);
-    auto it = units_.find(serialNo);
-    if (it == units_.end())
-        it = units_.emplace(std::string(serialNo), Unit{}).first;
-    it->second.Observe(
-        {currentDate_, retestTimes ? static_cast<std::int32_t>(*retestTimes) : kNullTimes, seq_++},
-        passed);
+    Find(serialNo).Observe({currentDate_,
+                            retestTimes ? static_cast<std::int32_t>(*retestTimes) : kNullTimes,
+                            static_cast<std::uint32_t>(seq_++)},
+                           passed);
 
     for (std::size_t i = 0; i < vars_.size(); ++i) {
         Var& var = vars_[i];
@@ -188,6 +184,9 @@ ReportFigures ReportAccumulator::Finish() const {
             out.firstPass = out.secondPass = out.finalPass = out.failedFirstRetested = 0;
     }
     std::uint64_t firstPass = 0, secondPass = 0, finalPass = 0, carriedInPassed = 0;
+    // Units come in the order first seen, so most share the day of the one before.
+    DayFigures* lastDay = nullptr;
+    std::uint32_t lastDate = 0;
     for (const auto& [serialNo, unit] : units_) {
         const bool retested = unit.tests > 1;
         if (retested) {
@@ -197,8 +196,8 @@ ReportFigures ReportAccumulator::Finish() const {
             std::optional<bool> lastPassed;
             if (withResult)
                 lastPassed = unit.lastPassed;
-            figures.retested.push_back({serialNo, unit.tests, DateText(unit.minDate),
-                                        DateText(unit.maxDate), firstAttempt, lastPassed,
+            figures.retested.push_back({serialNo, unit.tests, DateText(unit.lowest.date),
+                                        DateText(unit.last.date), firstAttempt, lastPassed,
                                         unit.cohort});
         }
         if (!unit.cohort) {
@@ -207,7 +206,11 @@ ReportFigures ReportAccumulator::Finish() const {
             continue;
         }
         ++figures.firstTested;
-        DayFigures& day = days[unit.attempt1.date];
+        if (lastDay == nullptr || lastDate != unit.attempt1.date) {
+            lastDate = unit.attempt1.date;
+            lastDay = &days[lastDate];
+        }
+        DayFigures& day = *lastDay;
         ++day.firstTested;
         if (retested) {
             ++day.retestedUnits;
@@ -268,11 +271,39 @@ ReportFigures ReportAccumulator::Finish() const {
     return figures;
 }
 
+ReportAccumulator::Unit& ReportAccumulator::Find(std::string_view serialNo) {
+    if (slots_.empty() || (units_.size() + 1) * 2 > slots_.size())
+        Grow();
+    const std::size_t hash = std::hash<std::string_view>{}(serialNo);
+    const auto high = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.index == 0) {
+            units_.push_back({std::string(serialNo), Unit{}});
+            slot = {static_cast<std::uint32_t>(units_.size()), high};
+            return units_.back().unit;
+        }
+        if (slot.hash == high && units_[slot.index - 1].serialNo == serialNo)
+            return units_[slot.index - 1].unit;
+    }
+}
+
+void ReportAccumulator::Grow() {
+    std::vector<Slot> slots(std::max<std::size_t>(64, slots_.size() * 2));
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t e = 0; e < units_.size(); ++e) {
+        const std::size_t hash = std::hash<std::string_view>{}(units_[e].serialNo);
+        std::size_t i = hash & mask;
+        while (slots[i].index != 0)
+            i = (i + 1) & mask;
+        slots[i] = {static_cast<std::uint32_t>(e + 1), static_cast<std::uint32_t>(hash >> 32)};
+    }
+    slots_ = std::move(slots);
+}
+
 std::size_t ReportAccumulator::BytesPerUnit() {
-    // One hash node (next pointer, key, value, cached hash) and one bucket pointer; serial numbers
-    // longer than the string's inline room add their own length on top.
-    return sizeof(void*) + sizeof(std::pair<const std::string, Unit>) + sizeof(std::size_t) +
-           sizeof(void*);
+    return sizeof(Entry) + 2 * sizeof(Slot);
 }
 
 } // namespace atsreport::station

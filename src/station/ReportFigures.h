@@ -130,7 +130,7 @@ std::string PassTextWarning(const std::optional<std::string>& resultColumn,
 struct TestKey {
     std::uint32_t date = 0; // YYYYMMDD
     std::int32_t times = 0; // [RetestTimes]; kNullTimes for Null
-    std::uint64_t seq = 0;  // row order
+    std::uint32_t seq = 0;  // row order (a period holds fewer than 2^32 rows)
 };
 inline constexpr std::int32_t kNullTimes = INT32_MIN;
 
@@ -138,8 +138,7 @@ struct UnitAttempts {
     std::uint32_t tests = 0;
     bool cohort = false; // has an attempt 1
     bool attempt1Passed = false, attempt2Passed = false, lowestPassed = false, lastPassed = false;
-    TestKey attempt1, lowest, last; // lowest: by (date, times, seq)
-    std::uint32_t minDate = 0, maxDate = 0;
+    TestKey attempt1, lowest, last;     // lowest: by (date, times, seq); its date is the earliest
     std::int32_t minTimes = kNullTimes; // kNullTimes while every [RetestTimes] seen is Null
 
     // Which of the unit's rows the observed one became.
@@ -172,8 +171,8 @@ public:
 
     ReportFigures Finish() const;
 
-    // Bytes held per distinct unit (a map node and bucket, before allocator overhead); serial
-    // numbers longer than a string's inline room add their length.
+    // Bytes held per distinct unit (its entry and, at most, two slots of the table, before the
+    // vector's spare room); serial numbers longer than a string's inline room add their length.
     static std::size_t BytesPerUnit();
 
 private:
@@ -187,16 +186,23 @@ private:
         std::uint64_t tests = 0;
     };
 
-    // Serial numbers are looked up as views, so a row of a known unit allocates nothing.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
+    // The units by serial number: entries in a vector, found through an open-addressing table
+    // of their indexes, so that a row of a known unit allocates nothing and a lookup touches two
+    // cache lines, not a chain of nodes.
+    struct Entry {
+        std::string serialNo;
+        Unit unit;
     };
+    struct Slot {
+        std::uint32_t index = 0; // entry + 1; 0: empty
+        std::uint32_t hash = 0;  // the hash's high bits, compared before the text
+    };
+    Unit& Find(std::string_view serialNo);
+    void Grow();
 
     ReportSpec spec_;
-    std::unordered_map<std::string, Unit, TextHash, std::equal_to<>> units_;
+    std::vector<Entry> units_;
+    std::vector<Slot> slots_; // a power of two, at most half full
     std::map<std::uint32_t, Day> days_;
     std::vector<Var> vars_;
     Day* day_ = nullptr;            // the day begun last
