@@ -36,8 +36,10 @@ ask "One vector stored in a program file (PSU-200's second temperature profile)"
 ask "Which programs are released (the password-protected user database)" \
   db demo-root/Data/Db/UserManage.mdb "Test Program" --password 1725
 ask "The same answers as JSON, for programs" "${r[@]}" --json unit PSU-200 PSU2400159 Operator Result
-ask "What did PSU-200 do in March: units, first-pass yield, retests, and is Vout centred?" \
+ask "What did PSU-200 do in March: first-pass yield by attempt, retests, and is Vout centred?" \
   "${r[@]}" report PSU-200 --result Result=PASS --var Vout=11.9:12.1 --var Iout --html report.html
+ask "Which units failed first time on March 7, and were they fixed?" \
+  "${r[@]}" units PSU-200 --first-tested 2024-03-07 --result Result=PASS --failed-first
 echo
 echo "The demo station is in $root; try: $tool --root $root --help"
 echo "The report page to open, print or mail: $(cd "$build" && pwd)/report.html"
