@@ -1,5 +1,7 @@
 #include "QueryArgs.h"
 
+#include "present/ReportJson.h"
+
 #include "Command.h"
 #include "Json.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace cli {
 
@@ -91,6 +94,45 @@ std::string EmptyPeriodNote(const Options& options, const std::string& tp, const
     if (first.empty())
         return name + " logged nothing" + period + "; it has no log database";
     return name + " logged nothing" + period + "; its logs run from " + first + " to " + last;
+}
+
+void SayPeriodProblems(const Options& options, const std::string& tp, const std::string& since,
+                       const std::string& until, const atsreport::station::PeriodRead& read,
+                       const std::string& passTextWarning, bool answered) {
+    namespace st = atsreport::station;
+    // A typo in the name would otherwise read as a program that tested nothing.
+    if (const std::string unknown = st::UnknownProgramError(read, tp); !unknown.empty())
+        throw CliError(unknown);
+    if (!read.missingColumns.empty())
+        throw CliError("no log database of " + tp + " in the period has a column \"" +
+                       read.missingColumns.front() + "\"");
+    for (const st::LogDay& d : read.notDates)
+        std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
+                     atsreport::present::ShownLogPath(d).c_str());
+    if (!passTextWarning.empty())
+        std::fprintf(stderr, "atsreport: warning: %s\n", passTextWarning.c_str());
+    if (!answered && read.unreadable.empty())
+        if (const std::string note = EmptyPeriodNote(options, tp, since, until); !note.empty())
+            std::fprintf(stderr, "atsreport: %s\n", note.c_str());
+    for (const st::UnreadableLog& u : read.unreadable)
+        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n",
+                     atsreport::present::ShownLogPath(u.day).c_str(),
+                     st::WithOsPaths(u.error, options.root).c_str());
+}
+
+void FailForUnreadable(const atsreport::station::PeriodRead& read, const std::string& what) {
+    if (!read.unreadable.empty())
+        throw CliError(std::to_string(read.unreadable.size()) +
+                       " log database(s) could not be read; the " + what + " leaves them out");
+}
+
+void AddPeriodOptions(CLI::App& sub, std::string& since, std::string& until) {
+    sub.add_option("--since", since, "First log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
+        ->type_name("DATE")
+        ->transform(DateOption());
+    sub.add_option("--until", until, "Last log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
+        ->type_name("DATE")
+        ->transform(DateOption());
 }
 
 int ParseDataType(const std::string& text) {

@@ -6,6 +6,7 @@
 #include "Output.h"
 
 #include "db/Catalogues.h"
+#include "station/Report.h"
 
 #include <atsreport/Records.h>
 
@@ -32,6 +33,19 @@ void CheckPeriod(const CLI::App& command);
 // holds one. An empty period is an answer, not a failure: the caller prints it and exits 0.
 std::string EmptyPeriodNote(const Options& options, const std::string& tp, const std::string& since,
                             const std::string& until);
+
+// What reading a period's log databases met, said before the answer: an unknown program or a
+// column in none of the databases is a CliError; copies left out, a passing text no test holds
+// (`passTextWarning`, "" for none), a period without a log database and the databases that could
+// not be read are lines on standard error. Empty `read` days: `answered` is false.
+void SayPeriodProblems(const Options& options, const std::string& tp, const std::string& since,
+                       const std::string& until, const atsreport::station::PeriodRead& read,
+                       const std::string& passTextWarning, bool answered);
+// After the answer: a CliError when a log database could not be read (`what` is "report" ...).
+void FailForUnreadable(const atsreport::station::PeriodRead& read, const std::string& what);
+
+// Adds --since and --until (inclusive log dates) to a command.
+void AddPeriodOptions(CLI::App& sub, std::string& since, std::string& until);
 
 // A data type index from its decimal index or its name (fixed names, then vector table names,
 // exactly). Throws CliError for a name no type has.

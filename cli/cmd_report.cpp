@@ -250,27 +250,10 @@ void RunReport(const Options& options, ReportArgs args) {
     const st::Station station{options.root, options.station};
     st::ReportQuery query{args.since, args.until, Spec(args), args.jobs};
     const st::Report report = st::ComputeReport(station, args.tp, query);
-    // A typo in the name would otherwise read as a program that tested nothing.
-    if (const std::string unknown = st::UnknownProgramError(report, args.tp); !unknown.empty())
-        throw CliError(unknown);
-    if (!report.missingColumns.empty())
-        throw CliError("no log database of " + args.tp + " in the period has a column \"" +
-                       report.missingColumns.front() + "\"");
-    for (const auto& d : report.notDates)
-        std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     ShownLogPath(d).c_str());
-    if (const std::string warning =
-            st::PassTextWarning(query.spec.resultColumn, query.spec.passText, report.figures.tests,
-                                report.figures.resultTexts);
-        !warning.empty())
-        std::fprintf(stderr, "atsreport: warning: %s\n", warning.c_str());
-    if (report.figures.days.empty() && report.unreadable.empty())
-        if (const std::string note = EmptyPeriodNote(options, args.tp, args.since, args.until);
-            !note.empty())
-            std::fprintf(stderr, "atsreport: %s\n", note.c_str());
-    for (const auto& u : report.unreadable)
-        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
-                     WithOsPaths(u.error, options.root).c_str());
+    SayPeriodProblems(options, args.tp, args.since, args.until, report,
+                      st::PassTextWarning(query.spec.resultColumn, query.spec.passText,
+                                          report.figures.tests, report.figures.resultTexts),
+                      !report.figures.days.empty());
     // With --html - the page is the answer on standard output.
     if (args.html != "-") {
         if (options.json)
@@ -280,10 +263,7 @@ void RunReport(const Options& options, ReportArgs args) {
     }
     if (!args.html.empty())
         WritePage(options, args, report, station);
-    if (!report.unreadable.empty())
-        throw CliError(fmt::format("{} log database(s) could not be read; the report leaves them "
-                                   "out",
-                                   report.unreadable.size()));
+    FailForUnreadable(report, "report");
 }
 
 } // namespace
@@ -294,12 +274,7 @@ Command ReportCommand(CLI::App& app, const Options& options) {
         "report", "What a test program did over a period: units, retests, yield, header "
                   "statistics; as a table, JSON or an HTML page");
     sub->add_option("TP", args->tp, "Test program name")->required();
-    sub->add_option("--since", args->since, "First log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
-        ->type_name("DATE")
-        ->transform(DateOption());
-    sub->add_option("--until", args->until, "Last log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
-        ->type_name("DATE")
-        ->transform(DateOption());
+    AddPeriodOptions(*sub, args->since, args->until);
     sub->add_option("--result", args->result,
                     "The header column that says whether a test passed, and its passing text")
         ->type_name("COLUMN=VALUE")

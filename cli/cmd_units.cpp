@@ -15,7 +15,6 @@ namespace cli {
 namespace {
 
 namespace st = atsreport::station;
-using atsreport::present::ShownLogPath;
 using atsreport::present::UnitResultJson;
 
 struct UnitsArgs {
@@ -114,29 +113,12 @@ void RunUnits(const Options& options, UnitsArgs args) {
     args.tp = ProgramArgument(options, args.tp);
     const st::Station station = StationOf(options);
     const st::UnitResults results = st::ComputeUnitResults(station, args.tp, query);
-    if (const std::string unknown = st::UnknownProgramError(results, args.tp); !unknown.empty())
-        throw CliError(unknown);
-    if (!results.missingColumns.empty())
-        throw CliError("no log database of " + args.tp + " in the period has a column \"" +
-                       results.missingColumns.front() + "\"");
-    for (const auto& d : results.notDates)
-        std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     ShownLogPath(d).c_str());
-    if (const std::string warning = st::PassTextWarning(query.resultColumn, query.passText,
-                                                        results.tests, results.resultTexts);
-        !warning.empty())
-        std::fprintf(stderr, "atsreport: warning: %s\n", warning.c_str());
-    for (const auto& u : results.unreadable)
-        std::fprintf(stderr, "atsreport: %s cannot be read: %s\n", ShownLogPath(u.day).c_str(),
-                     WithOsPaths(u.error, options.root).c_str());
-    if (results.units.empty() && results.unreadable.empty())
-        if (const std::string note = EmptyPeriodNote(options, args.tp, query.since, query.until);
-            !note.empty())
-            std::fprintf(stderr, "atsreport: %s\n", note.c_str());
+    SayPeriodProblems(
+        options, args.tp, query.since, query.until, results,
+        st::PassTextWarning(query.resultColumn, query.passText, results.tests, results.resultTexts),
+        !results.units.empty());
     PrintUnits(options, results);
-    if (!results.unreadable.empty())
-        throw CliError(std::to_string(results.unreadable.size()) +
-                       " log database(s) could not be read; the list leaves them out");
+    FailForUnreadable(results, "list");
 }
 
 } // namespace
@@ -147,12 +129,7 @@ Command UnitsCommand(CLI::App& app, const Options& options) {
         "units", "The units a test program tested in a period, one row each, with their first "
                  "and last test and result");
     sub->add_option("TP", args->tp, "Test program name")->required();
-    sub->add_option("--since", args->since, "First log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
-        ->type_name("DATE")
-        ->transform(DateOption());
-    sub->add_option("--until", args->until, "Last log date (YYYYMMDD or YYYY-MM-DD, inclusive)")
-        ->type_name("DATE")
-        ->transform(DateOption());
+    AddPeriodOptions(*sub, args->since, args->until);
     sub->add_option("--first-tested", args->firstTested,
                     "Only the units whose attempt 1 lies in these log dates")
         ->type_name("DATE[:DATE]");

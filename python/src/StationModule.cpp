@@ -170,6 +170,26 @@ py::array LogDates(const std::vector<std::string>& parts) {
     return DatetimeArray(std::move(ns));
 }
 
+// What reading a period met, as the tool says it: an unknown program is a LookupError, a column
+// in no log database a KeyError; copies left out, unreadable days and a passing text no test
+// holds become warnings.
+void SayPeriodRead(std::vector<std::string>& shown, const st::PeriodRead& read,
+                   const std::string& tp, const std::string& passTextWarning) {
+    Keep(shown, read.messages);
+    if (const std::string unknown = st::UnknownProgramError(read, tp); !unknown.empty())
+        throw Refusal(Category::Lookup, unknown);
+    if (!read.missingColumns.empty())
+        throw Refusal(Category::Key, "no log database of " + tp + " in the period has a column \"" +
+                                         read.missingColumns.front() + "\"");
+    for (const st::LogDay& d : read.notDates)
+        shown.push_back(atsreport::present::ShownLogPath(d) +
+                        " is left out: its date part is no date");
+    for (const st::UnreadableLog& u : read.unreadable)
+        shown.push_back(atsreport::present::ShownLogPath(u.day) + " cannot be read: " + u.error);
+    if (!passTextWarning.empty())
+        shown.push_back(passTextWarning);
+}
+
 class NativeStation {
     // Every call of the station's, so that its messages show the paths under its root as found
     // on disk. (Defined before the members that use it, which deduce its type.)
@@ -385,23 +405,9 @@ public:
             for (const auto& [name, lo, hi] : vars)
                 query.spec.vars.push_back({name, lo, hi});
             st::Report report = st::ComputeReport(station_, tp, query);
-            Keep(shown, report.messages);
-            if (const std::string unknown = st::UnknownProgramError(report, tp); !unknown.empty())
-                throw Refusal(Category::Lookup, unknown);
-            if (!report.missingColumns.empty())
-                throw Refusal(Category::Key, "no log database of " + tp +
-                                                 " in the period has a column \"" +
-                                                 report.missingColumns.front() + "\"");
-            for (const st::LogDay& d : report.notDates)
-                shown.push_back(atsreport::present::ShownLogPath(d) +
-                                " is left out: its date part is no date");
-            for (const st::UnreadableLog& u : report.unreadable)
-                shown.push_back(atsreport::present::ShownLogPath(u.day) +
-                                " cannot be read: " + u.error);
-            if (const std::string warning = st::PassTextWarning(
-                    resultColumn, passText, report.figures.tests, report.figures.resultTexts);
-                !warning.empty())
-                shown.push_back(warning);
+            SayPeriodRead(shown, report, tp,
+                          st::PassTextWarning(resultColumn, passText, report.figures.tests,
+                                              report.figures.resultTexts));
             return atsreport::present::ReportJson(tp, since, until, report);
         }));
     }
@@ -423,23 +429,9 @@ public:
             query.failedFirst = failedFirst;
             query.jobs = jobs;
             st::UnitResults results = st::ComputeUnitResults(station_, tp, query);
-            Keep(shown, results.messages);
-            if (const std::string unknown = st::UnknownProgramError(results, tp); !unknown.empty())
-                throw Refusal(Category::Lookup, unknown);
-            if (!results.missingColumns.empty())
-                throw Refusal(Category::Key, "no log database of " + tp +
-                                                 " in the period has a column \"" +
-                                                 results.missingColumns.front() + "\"");
-            for (const st::LogDay& d : results.notDates)
-                shown.push_back(atsreport::present::ShownLogPath(d) +
-                                " is left out: its date part is no date");
-            for (const st::UnreadableLog& u : results.unreadable)
-                shown.push_back(atsreport::present::ShownLogPath(u.day) +
-                                " cannot be read: " + u.error);
-            if (const std::string warning =
-                    st::PassTextWarning(resultColumn, passText, results.tests, results.resultTexts);
-                !warning.empty())
-                shown.push_back(warning);
+            SayPeriodRead(
+                shown, results, tp,
+                st::PassTextWarning(resultColumn, passText, results.tests, results.resultTexts));
             cli::Json list = cli::Json::array();
             for (const st::UnitResult& u : results.units)
                 list.push_back(atsreport::present::UnitResultJson(u));
