@@ -106,7 +106,12 @@ bool Report(const char* jobs = "0") {
 // one test each.
 double HeapBytesPerUnit() {
     constexpr int kUnits = 1000000;
-    const std::size_t before = mallinfo2().uordblks;
+    // Large vectors come from mmap, which uordblks leaves out: count both.
+    auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = held();
     auto acc = std::make_unique<atsreport::station::ReportAccumulator>(
         atsreport::station::ReportSpec{"Result", "PASS", {}});
     acc->BeginDay(20240101);
@@ -115,7 +120,7 @@ double HeapBytesPerUnit() {
         std::snprintf(serial, sizeof serial, "SN-%07d", u);
         acc->AddTest(serial, 1, "PASS", {});
     }
-    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t after = held();
     return static_cast<double>(after - before) / kUnits;
 }
 

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -440,40 +443,84 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
         }
         return scan;
     }
-    // A batch of days at a time, one thread each (this one reads the first). The helpers hold no
-    // lock of their own: this thread's shared hold covers them until they are joined. What each
-    // shows is kept with its day and joins the scan's messages in file order.
-    std::vector<HeaderDay> batch(jobs);
-    std::vector<Messages> shown(jobs);
-    std::vector<std::exception_ptr> failed(jobs);
-    for (std::size_t first = 0; first < days.size(); first += jobs) {
-        const std::size_t count = std::min(jobs, days.size() - first);
-        std::vector<std::thread> helpers;
-        for (std::size_t i = 1; i < count; ++i)
-            helpers.emplace_back([&, i] {
-                try {
-                    LibraryCall helper(station, shown[i], Access::None);
-                    ReadDay(days[first + i], query, batch[i]);
-                } catch (...) {
-                    failed[i] = std::current_exception(); // handed on as a serial scan would
-                }
-            });
+    // `jobs` readers, started once, each claiming the next day and reading it into a slot of a
+    // window a few days ahead of this thread, which hands the days to `visit` in file order. The
+    // readers hold no lock of their own: this thread's shared hold covers them until they are
+    // joined. What each shows is kept with its day and joins the scan's messages in file order.
+    struct Slot {
+        HeaderDay day;
+        Messages shown;
+        std::exception_ptr failed;
+        std::size_t index = SIZE_MAX; // the day it holds, once read
+    };
+    const std::size_t window = 2 * jobs;
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;    // the next day to claim
+    std::size_t visited = 0; // days handed over; a slot is free once its day was
+    bool stop = false;
+    auto reader = [&] {
+        for (;;) {
+            std::size_t k;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(
+                    lock, [&] { return stop || next >= days.size() || next < visited + window; });
+                if (stop || next >= days.size())
+                    return;
+                k = next++;
+            }
+            Slot& slot = slots[k % window];
+            try {
+                LibraryCall call(station, slot.shown, Access::None);
+                ReadDay(days[k], query, slot.day);
+            } catch (...) {
+                slot.failed = std::current_exception(); // handed on as a serial scan would
+            }
+            {
+                const std::lock_guard lock(mutex);
+                slot.index = k;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < jobs; ++i)
+        readers.emplace_back(reader);
+    std::exception_ptr failure;
+    for (std::size_t k = 0; k < days.size() && !failure; ++k) {
+        Slot& slot = slots[k % window];
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return slot.index == k; });
+        }
+        if (slot.failed) {
+            failure = slot.failed;
+            break;
+        }
         try {
-            ReadDay(days[first], query, batch[0]);
+            scan.messages.insert(scan.messages.end(), slot.shown.begin(), slot.shown.end());
+            slot.shown.clear();
+            finish(slot.day, days[k]);
         } catch (...) {
-            failed[0] = std::current_exception();
+            failure = std::current_exception();
         }
-        for (std::thread& helper : helpers)
-            helper.join();
-        for (std::exception_ptr& failure : failed)
-            if (failure)
-                std::rethrow_exception(failure);
-        for (std::size_t i = 0; i < count; ++i) {
-            scan.messages.insert(scan.messages.end(), shown[i].begin(), shown[i].end());
-            shown[i].clear();
-            finish(batch[i], days[first + i]);
+        {
+            const std::lock_guard lock(mutex);
+            visited = k + 1;
         }
+        changed.notify_all();
     }
+    {
+        const std::lock_guard lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& r : readers)
+        r.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return scan;
 }
 
