@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     Fixture fixture;
     if (argc == 3 && std::string(argv[1]) == "--keep") {
         // The station stays for a profiler: copied where asked.
-        std::filesystem::copy(fixture.dir.path(), argv[2], std::filesystem::copy_options::recursive);
+        std::filesystem::copy(fixture.dir.path(), argv[2],
+                              std::filesystem::copy_options::recursive);
         return 0;
     }
     g_fixture = &fixture;
