@@ -135,6 +135,28 @@ void AddPeriodOptions(CLI::App& sub, std::string& since, std::string& until) {
         ->transform(DateOption());
 }
 
+void AddResultOption(CLI::App& sub, std::string& result) {
+    // Checked while parsing, so that a malformed value is a usage error found before any file
+    // is read.
+    const auto check = [](const std::string& text) -> std::string {
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return "expects COLUMN=VALUE, not \"" + text + "\"";
+        return "";
+    };
+    sub.add_option("--result", result,
+                   "The header column that says whether a test passed, and its passing text")
+        ->type_name("COLUMN=VALUE")
+        ->check(CLI::Validator(check, ""));
+}
+
+ResultOption SplitResultOption(const std::string& result) {
+    const std::size_t eq = result.find('=');
+    if (result.empty() || eq == std::string::npos)
+        return {};
+    return {result.substr(0, eq), result.substr(eq + 1)};
+}
+
 int ParseDataType(const std::string& text) {
     int index = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);

@@ -47,6 +47,15 @@ void FailForUnreadable(const atsreport::station::PeriodRead& read, const std::st
 // Adds --since and --until (inclusive log dates) to a command.
 void AddPeriodOptions(CLI::App& sub, std::string& since, std::string& until);
 
+// Adds --result COLUMN=VALUE to a command: a value without '=' or a column is a usage error.
+void AddResultOption(CLI::App& sub, std::string& result);
+// The column and passing text of a --result value ("" for none: no column).
+struct ResultOption {
+    std::optional<std::string> column;
+    std::string passText;
+};
+ResultOption SplitResultOption(const std::string& result);
+
 // A data type index from its decimal index or its name (fixed names, then vector table names,
 // exactly). Throws CliError for a name no type has.
 int ParseDataType(const std::string& text);

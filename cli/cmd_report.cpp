@@ -87,12 +87,9 @@ std::optional<std::string> Split(const std::string& text, char at, std::string& 
 
 st::ReportSpec Spec(const ReportArgs& args) {
     st::ReportSpec spec;
-    if (!args.result.empty()) {
-        std::string column, value;
-        Split(args.result, '=', column, value);
-        spec.resultColumn = column;
-        spec.passText = value;
-    }
+    const ResultOption result = SplitResultOption(args.result);
+    spec.resultColumn = result.column;
+    spec.passText = result.passText;
     for (const std::string& text : args.vars) {
         st::ReportVar var;
         std::string limits, lo, hi;
@@ -108,14 +105,7 @@ st::ReportSpec Spec(const ReportArgs& args) {
     return spec;
 }
 
-// Option checks, so that a malformed value is a usage error (exit 2) found before any file is read.
-std::string CheckResult(const std::string& text) {
-    std::string column, value;
-    if (!Split(text, '=', column, value) || column.empty())
-        return "expects COLUMN=VALUE, not \"" + text + "\"";
-    return "";
-}
-
+// Option check, so that a malformed value is a usage error (exit 2) found before any file is read.
 std::string CheckVar(const std::string& text) {
     std::string name, limits, lo, hi;
     if (!Split(text, '=', name, limits))
@@ -275,10 +265,7 @@ Command ReportCommand(CLI::App& app, const Options& options) {
                   "statistics; as a table, JSON or an HTML page");
     sub->add_option("TP", args->tp, "Test program name")->required();
     AddPeriodOptions(*sub, args->since, args->until);
-    sub->add_option("--result", args->result,
-                    "The header column that says whether a test passed, and its passing text")
-        ->type_name("COLUMN=VALUE")
-        ->check(CLI::Validator(CheckResult, ""));
+    AddResultOption(*sub, args->result);
     sub->add_option("--var", args->vars,
                     "A numeric header column to describe, with optional limits (repeatable)")
         ->type_name("NAME[=LO:HI]")

@@ -98,13 +98,9 @@ void RunUnits(const Options& options, UnitsArgs args) {
     query.until = args.until;
     if (!args.since.empty() && !args.until.empty() && args.until < args.since)
         throw UsageError("--until " + args.until + " is before --since " + args.since);
-    if (!args.result.empty()) {
-        const std::size_t eq = args.result.find('=');
-        if (eq == std::string::npos || eq == 0)
-            throw UsageError("--result expects COLUMN=VALUE, not \"" + args.result + "\"");
-        query.resultColumn = args.result.substr(0, eq);
-        query.passText = args.result.substr(eq + 1);
-    }
+    const ResultOption result = SplitResultOption(args.result);
+    query.resultColumn = result.column;
+    query.passText = result.passText;
     if (args.failedFirst && !query.resultColumn)
         throw UsageError("--failed-first needs --result COLUMN=VALUE to tell a failure");
     query.failedFirst = args.failedFirst;
@@ -133,9 +129,7 @@ Command UnitsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--first-tested", args->firstTested,
                     "Only the units whose attempt 1 lies in these log dates")
         ->type_name("DATE[:DATE]");
-    sub->add_option("--result", args->result,
-                    "The header column that says whether a test passed, and its passing text")
-        ->type_name("COLUMN=VALUE");
+    AddResultOption(*sub, args->result);
     sub->add_flag("--failed-first", args->failedFirst,
                   "Only units whose attempt 1 failed (needs --result)");
     sub->add_option("--jobs", args->jobs,

@@ -197,7 +197,14 @@ UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
         UnitAttempts attempts;
         Row attempt1, lowest, last;
     };
-    std::unordered_map<std::string, Tracked> units;
+    // Serial numbers are looked up as views, so a row of a known unit builds no string.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, Tracked, TextHash, std::equal_to<>> units;
     ResultTextCollector texts;
     std::uint32_t seq = 0;
     std::uint64_t tests = 0;
@@ -220,7 +227,10 @@ UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
             }
             row.testTime = TestTimeAt(time, r);
             const std::optional<int> t = TimesAt(times, r);
-            Tracked& unit = units[std::string(serialNo)];
+            auto found = units.find(serialNo);
+            if (found == units.end())
+                found = units.emplace(std::string(serialNo), Tracked{}).first;
+            Tracked& unit = found->second;
             const UnitAttempts::Taken taken =
                 unit.attempts.Observe({date, t ? *t : kNullTimes, seq++}, row.passed);
             if (taken.attempt1)

@@ -148,7 +148,6 @@ struct UnitAttempts {
     Taken Observe(const TestKey& key, bool passed);
 
     const TestKey& First() const { return cohort ? attempt1 : lowest; }
-    bool FirstPassed() const { return cohort ? attempt1Passed : lowestPassed; }
     bool SecondPassed() const { return cohort && (attempt1Passed || attempt2Passed); }
 };
 
