@@ -70,6 +70,9 @@ struct Command {
     std::function<void()> run;
     RootUse root = RootUse::Optional;
     unsigned globals = kQueryOptions; // GlobalOption flags
+    // How the command holds the library while it runs: a command that works on many threads
+    // (serve) holds nothing, so that each of its calls takes the lock as it needs it.
+    atsreport::station::Access access = atsreport::station::Access::Exclusive;
 };
 using CommandSetup = Command (*)(CLI::App& app, const Options& options);
 
@@ -90,6 +93,7 @@ Command ExportCommand(CLI::App& app, const Options& options);
 Command ProgramsCommand(CLI::App& app, const Options& options);
 Command ReportCommand(CLI::App& app, const Options& options);
 Command UnitsCommand(CLI::App& app, const Options& options);
+Command ServeCommand(CLI::App& app, const Options& options);
 
 // Tells the library the station and root; loads the catalogues only when asked to.
 void InitLibrary(const Options& options, bool loadCatalogues);

@@ -39,6 +39,7 @@ constexpr CommandSetup kCommands[] = {
     ReportCommand,    // report
     UnitsCommand,     // units
     ExportCommand,    // export
+    ServeCommand,     // serve
 };
 
 // What the library showed while the running command worked.
@@ -73,7 +74,7 @@ int RunCommand(const Command& command, const Options& options) {
     std::string error;
     int status = 0;
     {
-        atsreport::station::MessageScope scope(g_shown);
+        atsreport::station::MessageScope scope(g_shown, command.access);
         try {
             CheckPeriod(*command.sub);
             if (options.csv && !(command.globals & kCsvOption))

@@ -1,4 +1,5 @@
 #include "present/ReportPage.h"
+#include "present/PageParts.h"
 
 #include "platform/Utf8.h"
 #include "station/ChartGeometry.h"
@@ -218,6 +219,22 @@ std::string Escape(std::string_view text) {
             break;
         default:
             out += c;
+        }
+    }
+    return out;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
     return out;
@@ -475,14 +492,17 @@ std::string DaysTable(const ReportPageInput& in) {
 }
 
 // The units tested more than once in the period, of the cohort or carried in.
-std::string RetestedTable(const st::ReportFigures& f, bool cohort) {
+std::string RetestedTable(const st::ReportFigures& f, bool cohort, std::string_view unitHref = {}) {
     std::string rows;
     for (const auto& u : f.retested) {
         if (u.cohort != cohort)
             continue;
         rows += fmt::format(
             "<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>",
-            Escape(u.serialNo), u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate),
+            unitHref.empty() ? Escape(u.serialNo)
+                             : fmt::format("<a href=\"{}{}\">{}</a>", unitHref,
+                                           PercentEncode(u.serialNo), Escape(u.serialNo)),
+            u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate),
             u.firstAttempt ? std::to_string(*u.firstAttempt) : "–",
             u.lastPassed ? (*u.lastPassed ? "passed" : "failed") : "–");
     }
@@ -525,5 +545,37 @@ std::string ReportPageHtml(const ReportPageInput& in) {
             "</body>\n</html>\n";
     return html;
 }
+
+namespace parts {
+
+std::string_view Style() {
+    return kStyle;
+}
+std::string Number(double v, int significant) {
+    return Num(v, significant);
+}
+std::string Percentage(std::optional<double> ratio) {
+    return Percent(ratio);
+}
+std::string Date(const std::string& ymd) {
+    return IsoDate(ymd);
+}
+std::string Histogram(const station::VarFigures& v) {
+    return HistogramChart(v);
+}
+std::string Stats(const station::VarFigures& v) {
+    return StatsTable(v);
+}
+std::string SummaryCards(const ReportPageInput& in) {
+    return Summary(in);
+}
+std::string DaysFigure(const ReportPageInput& in) {
+    return DaysChart(in) + DaysLegend(in.resultColumn.has_value());
+}
+std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref) {
+    return RetestedTable(f, cohort, unitHref);
+}
+
+} // namespace parts
 
 } // namespace atsreport::present

@@ -30,6 +30,10 @@ struct ReportPageInput {
 // replaced.
 std::string Escape(std::string_view text);
 
+// Every byte but A-Z a-z 0-9 - _ . ~ as %XX: a name from the files as one component or value of
+// a URL, whatever bytes it holds.
+std::string PercentEncode(std::string_view text);
+
 std::string ReportPageHtml(const ReportPageInput& input);
 
 } // namespace atsreport::present

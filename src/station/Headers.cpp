@@ -8,8 +8,10 @@
 #include "frame/Paths.h"
 #include "frame/Selection.h"
 #include "platform/FileSystem.h"
+#include "station/DayCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -435,6 +437,62 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
     };
 
     const std::size_t jobs = std::min<std::size_t>(JobsFor(query.jobs), days.size());
+    if (query.cache != nullptr) {
+        // Every day is looked up first (misses read on `jobs` threads), then handed over in file
+        // order: what the cache holds is shared, so no window bounds it.
+        std::vector<std::shared_ptr<const CachedDay>> got(days.size());
+        std::atomic<std::size_t> next{0};
+        std::mutex failedMutex;
+        std::exception_ptr failed;
+        auto work = [&] {
+            for (std::size_t k; (k = next++) < days.size();) {
+                try {
+                    got[k] = ReadCachedDay(station, days[k], *query.cache, Access::None);
+                } catch (...) {
+                    const std::lock_guard lock(failedMutex);
+                    if (!failed)
+                        failed = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> readers;
+        for (std::size_t i = 1; i < jobs; ++i)
+            readers.emplace_back(work);
+        work();
+        for (std::thread& r : readers)
+            r.join();
+        if (failed)
+            std::rethrow_exception(failed);
+        for (std::size_t k = 0; k < days.size(); ++k) {
+            const CachedDay& cached = *got[k];
+            scan.messages.insert(scan.messages.end(), cached.shown.begin(), cached.shown.end());
+            std::string error = cached.day.error;
+            if (!days[k].regularFile) {
+                const std::string osPath = platform::MapToOsPath(days[k].path);
+                error = osPath + ": " + platform::NotAFileText(platform::KindOfOsPath(osPath));
+            }
+            HeaderScan::Day seen{days[k], error, {}, cached.day.rows};
+            for (const HeaderColumn& column : cached.day.columns) {
+                bool wanted = query.columns.empty();
+                for (const std::string& asked : query.columns)
+                    wanted = wanted || SameField(column.name, asked);
+                if (wanted)
+                    seen.columns.push_back(column.name);
+            }
+            scan.days.push_back(std::move(seen));
+            if (!visit)
+                continue;
+            if (error == cached.day.error) {
+                visit(cached.day);
+            } else {
+                HeaderDay failedDay;
+                failedDay.day = days[k];
+                failedDay.error = error;
+                visit(failedDay);
+            }
+        }
+        return scan;
+    }
     if (jobs <= 1) {
         HeaderDay current; // its columns' storage is reused from day to day
         for (const LogDay& day : days) {
@@ -522,6 +580,15 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
     if (failure)
         std::rethrow_exception(failure);
     return scan;
+}
+
+std::shared_ptr<const CachedDay> ReadCachedDay(const Station& station, const LogDay& day,
+                                               HeaderDayCache& cache, Access access) {
+    return cache.Get(day, [&](CachedDay& out) {
+        LibraryCall call(station, out.shown, access);
+        ReadDay(day, HeaderQuery{}, out.day);
+        out.day.error = WithOsPaths(out.day.error, station.root);
+    });
 }
 
 HeaderTable ReadHeaderRows(const Station& station, std::string_view tp, const HeaderQuery& query) {

@@ -19,6 +19,8 @@
 
 namespace atsreport::station {
 
+class HeaderDayCache;
+
 // ---- one unit ----
 
 // One column of a unit's header row.
@@ -117,6 +119,9 @@ struct HeaderQuery {
     // Log databases read at once, each on a thread of its own; they still reach `visit` one at a
     // time in file order, so the answer is the serial one. 0: one per core.
     unsigned jobs = 1;
+    // Days read before are taken from here while their files are unchanged (station/DayCache.h);
+    // a day from the cache holds every column, not only those asked for.
+    HeaderDayCache* cache = nullptr;
 };
 
 // The number of log databases read at once for `jobs` (0: one per core, at least 1).

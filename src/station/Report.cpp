@@ -160,8 +160,11 @@ std::optional<std::string> TestTimeAt(const HeaderColumn* column, std::size_t ro
 } // namespace
 
 Report ComputeReport(const Station& station, std::string_view tp, const ReportQuery& query) {
-    HeaderQuery headers{
-        query.since, query.until, {std::string(kSerialNo), std::string(kRetestTimes)}, query.jobs};
+    HeaderQuery headers{query.since,
+                        query.until,
+                        {std::string(kSerialNo), std::string(kRetestTimes)},
+                        query.jobs,
+                        query.cache};
     if (query.spec.resultColumn)
         headers.columns.push_back(*query.spec.resultColumn);
     for (const ReportVar& var : query.spec.vars)
@@ -180,10 +183,11 @@ Report ComputeReport(const Station& station, std::string_view tp, const ReportQu
 
 UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
                                const UnitQuery& query) {
-    HeaderQuery headers{
-        query.since,
-        query.until,
-        {std::string(kSerialNo), std::string(kRetestTimes), std::string(kTestTime)}};
+    HeaderQuery headers{query.since,
+                        query.until,
+                        {std::string(kSerialNo), std::string(kRetestTimes), std::string(kTestTime)},
+                        query.jobs,
+                        query.cache};
     if (query.resultColumn)
         headers.columns.push_back(*query.resultColumn);
 

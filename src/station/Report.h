@@ -18,6 +18,7 @@ struct ReportQuery {
     std::string until;
     ReportSpec spec;
     unsigned jobs = 1; // log databases read at once (HeaderQuery::jobs; 0: one per core)
+    HeaderDayCache* cache = nullptr; // as HeaderQuery::cache
 };
 
 struct UnreadableLog {
@@ -60,6 +61,7 @@ struct UnitQuery {
     std::string passText;
     bool failedFirst = false; // only cohort units whose attempt 1 failed (needs resultColumn)
     unsigned jobs = 1;        // as ReportQuery's
+    HeaderDayCache* cache = nullptr;
 };
 
 // One unit tested in the period. Its first test is attempt 1 for a cohort unit, else its lowest

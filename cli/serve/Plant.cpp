@@ -1,0 +1,755 @@
+#include "serve/Plant.h"
+
+#include "serve/SerialIndex.h"
+
+#include "QueryArgs.h"
+#include "platform/FileSystem.h"
+#include "station/Headers.h"
+#include "station/Programs.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+
+namespace cli::serve {
+namespace {
+
+using Json = pr::Json;
+
+// ---- dates ----
+
+std::chrono::sys_days DaysOf(const std::string& ymd) {
+    const int y = std::stoi(ymd.substr(0, 4));
+    const unsigned m = static_cast<unsigned>(std::stoi(ymd.substr(4, 2)));
+    const unsigned d = static_cast<unsigned>(std::stoi(ymd.substr(6, 2)));
+    return std::chrono::sys_days(std::chrono::year(y) / std::chrono::month(m) /
+                                 std::chrono::day(d));
+}
+
+std::string YmdOf(std::chrono::sys_days days) {
+    const std::chrono::year_month_day ymd(days);
+    return fmt::format("{:04}{:02}{:02}", static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+}
+
+std::string AddDays(const std::string& ymd, int days) {
+    return YmdOf(DaysOf(ymd) + std::chrono::days(days));
+}
+
+// "2024-W10": the ISO week (from Monday) that holds the day, with its ISO year.
+std::string IsoWeek(const std::string& ymd) {
+    using namespace std::chrono;
+    const sys_days day = DaysOf(ymd);
+    const weekday wd(day);
+    const int fromMonday = static_cast<int>((wd.c_encoding() + 6) % 7);
+    const sys_days thursday = day - days(fromMonday) + days(3);
+    const year_month_day t(thursday);
+    const sys_days jan1 = sys_days(t.year() / January / 1);
+    const int week = static_cast<int>((thursday - jan1).count() / 7) + 1;
+    return fmt::format("{:04}-W{:02}", static_cast<int>(t.year()), week);
+}
+
+std::string GroupLabel(const std::string& ymd, std::string_view group) {
+    if (group == "week")
+        return IsoWeek(ymd);
+    if (group == "month")
+        return ymd.substr(0, 4) + "-" + ymd.substr(4, 2);
+    return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2);
+}
+
+std::string LocalTime(std::int64_t us) {
+    const std::time_t t = static_cast<std::time_t>(us / 1000000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+std::int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- answers ----
+
+Answer JsonAnswer(const Json& json) {
+    return {200, json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n",
+            "application/json; charset=utf-8"};
+}
+
+Answer Refused(int status, const std::string& line, bool api) {
+    if (api)
+        return {status,
+                Json{{"error", line}}.dump(2, ' ', false, Json::error_handler_t::replace) + "\n",
+                "application/json; charset=utf-8"};
+    return {status, pr::ErrorPageHtml(status, line)};
+}
+
+void AddCell(pr::YieldCell& to, const st::DayFigures& d) {
+    to.firstTested += d.firstTested;
+    to.tests += d.tests;
+    if (d.firstPass) {
+        to.firstPass = to.firstPass.value_or(0) + *d.firstPass;
+        to.finalPass = to.finalPass.value_or(0) + d.finalPass.value_or(0);
+    }
+}
+
+void Apply(const SettingsPatch& patch, Settings& s) {
+    if (patch.result) {
+        const ResultOption r = SplitResultOption(*patch.result);
+        s.resultColumn = r.column;
+        s.passText = r.passText;
+    }
+    if (patch.target)
+        s.targets.target = *patch.target;
+    if (patch.alarm)
+        s.targets.alarm = *patch.alarm;
+    for (const st::ReportVar& v : patch.vars) {
+        const auto same = std::find_if(s.vars.begin(), s.vars.end(), [&](const st::ReportVar& o) {
+            return platform::EqualAsciiNoCase(o.name, v.name);
+        });
+        if (same != s.vars.end())
+            *same = v;
+        else
+            s.vars.push_back(v);
+    }
+}
+
+bool IsNumberKind(st::ValueKind kind) {
+    switch (kind) {
+    case st::ValueKind::Byte:
+    case st::ValueKind::Short:
+    case st::ValueKind::Long:
+    case st::ValueKind::Currency:
+    case st::ValueKind::Single:
+    case st::ValueKind::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The name the station's files give a program asked for, or "" when it has none of that name.
+std::string ListedProgram(const st::Station& station, const std::string& asked) {
+    for (const st::ProgramPlace& place : st::ProgramPlaces(station))
+        if (st::SameProgramName(place.name, asked) && (place.logFolder || place.programEntry))
+            return place.name;
+    return "";
+}
+
+std::optional<std::string> LastLogDate(const std::vector<st::LogDay>& days) {
+    std::optional<std::string> last;
+    for (const st::LogDay& d : days)
+        if (d.isDate && (!last || d.datePart > *last))
+            last = d.datePart;
+    return last;
+}
+
+// Why a station's folder cannot be served, "" when it can.
+std::string FolderProblem(const std::string& root) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(root, ec);
+    if (ec || !std::filesystem::exists(status))
+        return "its folder " + root + " is gone" + (ec ? " (" + ec.message() + ")" : "");
+    if (!std::filesystem::is_directory(status))
+        return root + " is no folder";
+    std::filesystem::directory_iterator it(root, ec);
+    if (ec)
+        return "its folder " + root + " cannot be read: " + ec.message();
+    return "";
+}
+
+} // namespace
+
+// ---- settings ----
+
+Settings Config::For(std::string_view station, std::string_view tp) const {
+    Settings s = base;
+    Apply(all, s);
+    for (const auto& [key, patch] : programs)
+        if (key.find('/') == std::string::npos && st::SameProgramName(key, tp))
+            Apply(patch, s);
+    for (const auto& [key, patch] : programs) {
+        const std::size_t slash = key.find('/');
+        if (slash != std::string::npos && key.substr(0, slash) == station &&
+            st::SameProgramName(key.substr(slash + 1), tp))
+            Apply(patch, s);
+    }
+    return s;
+}
+
+std::optional<st::ReportVar> ParseVar(std::string_view text, std::string& error) {
+    st::ReportVar var;
+    const std::size_t eq = text.find('=');
+    var.name = std::string(text.substr(0, eq));
+    if (var.name.empty()) {
+        error = "a variable needs a name: NAME or NAME=LO:HI";
+        return std::nullopt;
+    }
+    if (eq == std::string_view::npos)
+        return var;
+    const std::string_view limits = text.substr(eq + 1);
+    const std::size_t colon = limits.find(':');
+    if (colon == std::string_view::npos) {
+        error = "limits are LO:HI, not \"" + std::string(limits) + "\"";
+        return std::nullopt;
+    }
+    var.lo = st::ParseHeaderNumber(limits.substr(0, colon));
+    var.hi = st::ParseHeaderNumber(limits.substr(colon + 1));
+    if (!var.lo || !var.hi || !std::isfinite(*var.lo) || !std::isfinite(*var.hi)) {
+        error = "limits are numbers LO:HI, not \"" + std::string(limits) + "\"";
+        return std::nullopt;
+    }
+    if (*var.lo > *var.hi) {
+        error = "LO is above HI in \"" + std::string(limits) + "\"";
+        return std::nullopt;
+    }
+    return var;
+}
+
+namespace {
+
+SettingsPatch PatchOf(const Json& j, const std::string& where) {
+    if (!j.is_object())
+        throw std::runtime_error(where + " is no JSON object");
+    SettingsPatch p;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        if (key == "result") {
+            if (!v.is_string() || SplitResultOption(v.get<std::string>()).column->empty())
+                throw std::runtime_error(where + ".result is \"COLUMN=VALUE\"");
+            p.result = v.get<std::string>();
+        } else if (key == "fpyTarget" || key == "fpyAlarm") {
+            if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 100)
+                throw std::runtime_error(where + "." + key + " is a percentage from 0 to 100");
+            (key == "fpyTarget" ? p.target : p.alarm) = v.get<double>();
+        } else if (key == "vars") {
+            if (!v.is_object())
+                throw std::runtime_error(where + ".vars is an object of NAME: \"LO:HI\"");
+            for (auto var = v.begin(); var != v.end(); ++var) {
+                if (!var.value().is_string() && !var.value().is_null())
+                    throw std::runtime_error(where + ".vars." + var.key() +
+                                             " is \"LO:HI\" or null");
+                std::string error;
+                const std::string text = var.value().is_null()
+                                             ? var.key()
+                                             : var.key() + "=" + var.value().get<std::string>();
+                const auto parsed = ParseVar(text, error);
+                if (!parsed)
+                    throw std::runtime_error(where + ".vars." + var.key() + ": " + error);
+                p.vars.push_back(*parsed);
+            }
+        } else if (key != "programs") {
+            throw std::runtime_error(where + " has an unknown key \"" + key +
+                                     "\" (result, fpyTarget, fpyAlarm, vars, programs)");
+        }
+    }
+    return p;
+}
+
+} // namespace
+
+void LoadConfig(const std::string& file, Config& config) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file + ": " + std::strerror(errno));
+    Json j;
+    try {
+        j = Json::parse(in);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file + " is no JSON: " + e.what());
+    }
+    config.all = PatchOf(j, file);
+    if (j.contains("programs")) {
+        const Json& programs = j["programs"];
+        if (!programs.is_object())
+            throw std::runtime_error(file + ": programs is an object keyed by TP or STATION/TP");
+        for (auto it = programs.begin(); it != programs.end(); ++it) {
+            if (it.value().is_object() && it.value().contains("programs"))
+                throw std::runtime_error(file + ": programs." + it.key() + " holds programs");
+            config.programs.emplace_back(it.key(), PatchOf(it.value(), "programs." + it.key()));
+        }
+    }
+}
+
+// ---- the plant ----
+
+Plant::Plant(std::vector<StationRef> fixed, std::optional<std::string> plantDir, int stationId,
+             Config config, std::size_t cacheBytes)
+    : fixed_(std::move(fixed)), plantDir_(std::move(plantDir)), stationId_(stationId),
+      config_(std::move(config)), cache_(cacheBytes), index_(std::make_unique<SerialIndex>()) {}
+
+Plant::~Plant() = default;
+
+st::Station Plant::StationOf(const StationRef& ref) const {
+    return {ref.root, stationId_};
+}
+
+std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped) const {
+    std::vector<StationRef> out = fixed_;
+    if (!plantDir_)
+        return out;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(*plantDir_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError))
+            names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string root = (std::filesystem::path(*plantDir_) / name).string();
+        if (!st::IsStationRoot({root, stationId_}))
+            continue;
+        const bool taken = std::any_of(out.begin(), out.end(),
+                                       [&](const StationRef& s) { return s.name == name; });
+        if (taken) {
+            if (skipped)
+                skipped->push_back(root + " is left out: a station named " + name +
+                                   " is served already");
+            continue;
+        }
+        out.push_back({name, root});
+    }
+    return out;
+}
+
+pr::Freshness Plant::FreshnessOf(const std::vector<std::string>& paths) const {
+    pr::Freshness fresh;
+    std::int64_t newest = 0;
+    const std::int64_t now = NowUs();
+    for (const std::string& path : paths) {
+        const auto day = cache_.Peek(path);
+        if (!day)
+            continue;
+        newest = std::max(newest, day->readAtUs);
+        if (day->mtimeUs > now - 600'000'000LL)
+            fresh.writing.push_back(platform::MapToOsPath(path));
+    }
+    if (newest > 0)
+        fresh.asOf = LocalTime(newest);
+    return fresh;
+}
+
+Answer Plant::Get(const Target& target) {
+    const auto& s = target.segments;
+    const bool api = target.api;
+    if (s.empty())
+        return PlantAnswer(api);
+    if (s.size() == 1 && s[0] == "unit")
+        return UnitAnswer(target);
+    if (s[0] == "station" && s.size() >= 2) {
+        const std::vector<StationRef> stations = Stations();
+        const auto found = std::find_if(stations.begin(), stations.end(),
+                                        [&](const StationRef& r) { return r.name == s[1]; });
+        if (found == stations.end())
+            return Refused(404, "no station is named \"" + s[1] + "\"", api);
+        if (s.size() == 2 || (s.size() == 3 && s[2] == "problems"))
+            return ProblemsAnswer(*found, api);
+        if (s.size() == 4 && s[2] == "program")
+            return ProgramAnswer(*found, s[3], target);
+    }
+    return Refused(404, "no such page", api);
+}
+
+Answer Plant::PlantAnswer(bool api) {
+    pr::PlantPage page;
+    std::vector<std::string> skipped;
+    const std::vector<StationRef> stations = Stations(&skipped);
+    std::vector<std::string> paths;
+    for (const StationRef& ref : stations) {
+        pr::PlantStation ps{ref.name, ref.root, FolderProblem(ref.root), 0};
+        if (!ps.problem.empty()) {
+            page.stations.push_back(std::move(ps));
+            continue;
+        }
+        const st::Station station = StationOf(ref);
+        for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
+            if (!place.logFolder)
+                continue;
+            const std::vector<st::LogDay> days = st::LogDays(station, place.name);
+            const auto last = LastLogDate(days);
+            pr::PlantRow row;
+            row.station = ref.name;
+            row.program = place.name;
+            const Settings settings = config_.For(ref.name, place.name);
+            row.resultColumn = settings.resultColumn;
+            row.passText = settings.passText;
+            row.targets = settings.targets;
+            if (!last) {
+                const std::string why = st::LogFolderFailure(station, place.name);
+                if (why.empty())
+                    continue; // a log folder without a dated log database
+                row.error = why;
+                page.rows.push_back(std::move(row));
+                ++ps.programs;
+                continue;
+            }
+            ++ps.programs;
+            row.lastLogDate = *last;
+            const std::string since = AddDays(*last, -29);
+            const std::string weekFrom = AddDays(*last, -6);
+            st::ReportQuery query{since, *last, {}, 0, &cache_};
+            query.spec.resultColumn = settings.resultColumn;
+            query.spec.passText = settings.passText;
+            const st::Report report = st::ComputeReport(station, place.name, query);
+            row.unreadable = report.unreadable.size();
+            for (const st::DayFigures& d : report.figures.days) {
+                AddCell(row.month, d);
+                if (d.date >= weekFrom)
+                    AddCell(row.week, d);
+                if (d.date == *last)
+                    AddCell(row.newest, d);
+                pr::YieldCell cell;
+                AddCell(cell, d);
+                row.daily.emplace_back(d.date, cell);
+            }
+            for (const st::LogDay& d : days)
+                if (d.isDate && d.datePart >= since)
+                    paths.push_back(d.path);
+            page.rows.push_back(std::move(row));
+        }
+        page.stations.push_back(std::move(ps));
+    }
+    for (const std::string& line : skipped)
+        page.stations.push_back({"(left out)", "", line, 0});
+    page.fresh = FreshnessOf(paths);
+    if (api)
+        return JsonAnswer(pr::PlantJson(page));
+    return {200, pr::PlantPageHtml(page)};
+}
+
+Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, const Target& target) {
+    const bool api = target.api;
+    const st::Station station = StationOf(ref);
+    if (const std::string problem = FolderProblem(ref.root); !problem.empty())
+        return Refused(404, ref.name + ": " + problem, api);
+    const std::string tp = ListedProgram(station, asked);
+    if (tp.empty())
+        return Refused(404, "station " + ref.name + " has no program \"" + asked + "\"", api);
+
+    // The period: as asked, else the 30 calendar days up to the newest log date.
+    std::string since, until;
+    for (const auto& [name, out] : {std::pair{"since", &since}, std::pair{"until", &until}}) {
+        const auto value = target.One(name);
+        if (!value || value->empty())
+            continue;
+        const auto date = ParseDateOption(*value);
+        if (!date)
+            return Refused(400,
+                           std::string(name) + " is a date YYYY-MM-DD or YYYYMMDD, not \"" +
+                               *value + "\"",
+                           api);
+        *out = *date;
+    }
+    const std::vector<st::LogDay> days = st::LogDays(station, tp);
+    const auto last = LastLogDate(days);
+    if (!target.One("since") && !target.One("until") && last) {
+        until = *last;
+        since = AddDays(*last, -29);
+    }
+    if (!since.empty() && !until.empty() && until < since)
+        return Refused(400, "until lies before since", api);
+    const std::string group = target.One("group").value_or("day");
+    if (group != "day" && group != "week" && group != "month")
+        return Refused(400, "group is day, week or month, not \"" + group + "\"", api);
+    const std::string format = target.One("format").value_or(api ? "json" : "html");
+    if (format != "json" && format != "csv" && !(format == "html" && !api))
+        return Refused(400, "format is json or csv", api);
+
+    Settings settings = config_.For(ref.name, tp);
+    std::string resultText =
+        settings.resultColumn ? *settings.resultColumn + "=" + settings.passText : "";
+    if (const auto result = target.One("result")) {
+        if (result->empty()) {
+            settings.resultColumn.reset();
+            settings.passText.clear();
+            resultText.clear();
+        } else {
+            const ResultOption r = SplitResultOption(*result);
+            if (result->find('=') == std::string::npos || r.column->empty())
+                return Refused(400, "result is COLUMN=VALUE, not \"" + *result + "\"", api);
+            settings.resultColumn = r.column;
+            settings.passText = r.passText;
+            resultText = *result;
+        }
+    }
+    std::vector<std::string> charted, varTexts;
+    SettingsPatch asked_vars;
+    for (const std::string& text : target.All("var")) {
+        if (text.empty())
+            continue;
+        std::string error;
+        const auto var = ParseVar(text, error);
+        if (!var)
+            return Refused(400, "var " + error, api);
+        asked_vars.vars.push_back(*var);
+        varTexts.push_back(text);
+    }
+    Apply(asked_vars, settings);
+    for (const st::ReportVar& v : settings.vars)
+        charted.push_back(v.name);
+
+    // Every numeric header column of the period, with the limits the settings give.
+    std::vector<std::string> numeric;
+    std::set<std::string> seen;
+    const st::HeaderQuery scanQuery{since, until, {}, 0, &cache_};
+    st::ScanHeaderRows(station, tp, scanQuery, [&](const st::HeaderDay& day) {
+        for (const st::HeaderColumn& c : day.columns)
+            if (IsNumberKind(c.kind) && !platform::EqualAsciiNoCase(c.name, "RetestTimes") &&
+                seen.insert(c.name).second)
+                numeric.push_back(c.name);
+    });
+    st::ReportQuery query{since, until, {}, 0, &cache_};
+    query.spec.resultColumn = settings.resultColumn;
+    query.spec.passText = settings.passText;
+    for (const std::string& name : numeric) {
+        st::ReportVar var{name, std::nullopt, std::nullopt};
+        for (const st::ReportVar& v : settings.vars)
+            if (platform::EqualAsciiNoCase(v.name, name))
+                var = {name, v.lo, v.hi};
+        query.spec.vars.push_back(var);
+    }
+    for (const st::ReportVar& v : settings.vars) {
+        const bool listed = std::any_of(numeric.begin(), numeric.end(), [&](const std::string& n) {
+            return platform::EqualAsciiNoCase(n, v.name);
+        });
+        if (!listed)
+            query.spec.vars.push_back(v);
+    }
+    const st::Report report = st::ComputeReport(station, tp, query);
+    if (report.programKnown == false)
+        return Refused(404, "station " + ref.name + " has no program \"" + asked + "\"", api);
+
+    pr::ProgramPage page;
+    page.station = ref.name;
+    page.group = group;
+    page.targets = settings.targets;
+    page.lastLogDate = last.value_or("");
+    page.resultText = resultText;
+    page.varTexts = varTexts;
+    for (const std::string& name : charted)
+        for (const st::VarFigures& v : report.figures.vars)
+            if (platform::EqualAsciiNoCase(v.name, name))
+                page.charted.push_back(v.name);
+    page.columns = report.figures.vars;
+    std::stable_sort(page.columns.begin(), page.columns.end(),
+                     [](const st::VarFigures& a, const st::VarFigures& b) {
+                         if (a.cpk.has_value() != b.cpk.has_value())
+                             return a.cpk.has_value();
+                         return a.cpk && *a.cpk < *b.cpk;
+                     });
+    for (const st::DayFigures& d : report.figures.days) {
+        const std::string label = GroupLabel(d.date, group);
+        if (page.groups.empty() || page.groups.back().label != label)
+            page.groups.push_back({label, d.date, d.date, {}, 0});
+        pr::GroupRow& g = page.groups.back();
+        g.to = d.date;
+        AddCell(g.figures, d);
+        g.retestedUnits += d.retestedUnits;
+    }
+    const std::string warning =
+        st::PassTextWarning(query.spec.resultColumn, query.spec.passText, report.figures.tests,
+                            report.figures.resultTexts);
+    if (!warning.empty())
+        page.warnings.push_back(warning);
+    for (const std::string& column : report.missingColumns)
+        page.warnings.push_back("no log database of the period has a column " + column);
+    if (report.figures.days.empty()) {
+        std::optional<std::string> first;
+        for (const st::LogDay& d : days)
+            if (d.isDate && (!first || d.datePart < *first))
+                first = d.datePart;
+        page.warnings.push_back(first ? "no log database in the period; " + tp +
+                                            " has log databases from " + GroupLabel(*first, "day") +
+                                            " to " + GroupLabel(*last, "day")
+                                      : tp + " has no dated log database");
+    }
+
+    pr::ReportPageInput& in = page.report;
+    in.testProgram = tp;
+    in.station = ref.name;
+    in.since = since;
+    in.until = until;
+    in.resultColumn = settings.resultColumn;
+    in.passText = settings.passText;
+    for (const st::UnreadableLog& u : report.unreadable)
+        in.unreadable.push_back(u.error.find(platform::MapToOsPath(u.day.path)) == 0
+                                    ? u.error
+                                    : pr::ShownLogPath(u.day) + ": " + u.error);
+    for (const st::LogDay& d : report.notDates)
+        in.leftOut.push_back(pr::ShownLogPath(d));
+    in.figures = &report.figures;
+    std::string query_text;
+    for (const auto& [name, value] : target.params) {
+        if (name == "format")
+            continue;
+        query_text += (query_text.empty() ? "" : "&") + name + "=" + pr::PercentEncode(value);
+    }
+    page.query = query_text;
+    std::vector<std::string> paths;
+    for (const st::LogDay& d : days)
+        if (d.isDate && (since.empty() || d.datePart >= since) &&
+            (until.empty() || d.datePart <= until))
+            paths.push_back(d.path);
+    page.fresh = FreshnessOf(paths);
+
+    if (format == "csv") {
+        std::string csv = "GROUP,FROM,TO,TESTS,FIRST TESTED,RETESTED,FIRST PASS,FIRST PASS YIELD,"
+                          "FINAL PASS,FINAL YIELD\r\n";
+        for (const pr::GroupRow& g : page.groups) {
+            const auto opt = [](const auto& v) { return v ? fmt::format("{}", *v) : ""; };
+            csv += fmt::format("{},{},{},{},{},{},{},{},{},{}\r\n", g.label, g.from, g.to,
+                               g.figures.tests, g.figures.firstTested, g.retestedUnits,
+                               opt(g.figures.firstPass), opt(g.figures.FirstPassYield()),
+                               opt(g.figures.finalPass), opt(g.figures.FinalYield()));
+        }
+        return {200, csv, "text/csv; charset=utf-8"};
+    }
+    if (format == "json")
+        return JsonAnswer(pr::ProgramJson(page, report));
+    return {200, pr::ProgramPageHtml(page)};
+}
+
+Answer Plant::UnitAnswer(const Target& target) {
+    const bool api = target.api;
+    pr::UnitPage page;
+    page.asked = target.One("sn").value_or("");
+    if (page.asked.empty()) {
+        if (api)
+            return Refused(400, "sn names a serial number or its beginning", api);
+        return {200, pr::UnitPageHtml(page)};
+    }
+    const std::vector<StationRef> stations = Stations();
+    index_->Refresh(stations, stationId_, cache_, 0);
+    std::vector<SerialIndex::Hit> hits = index_->Find(page.asked);
+    if (hits.empty()) {
+        page.matches = index_->Prefix(page.asked, 50, page.moreMatches);
+        if (page.matches.size() == 1 && !page.moreMatches) {
+            hits = index_->Find(page.matches.front());
+            page.matches.clear();
+        }
+    }
+    if (!hits.empty())
+        page.serialNo = page.asked;
+    std::vector<std::string> paths;
+    struct Keyed {
+        std::tuple<std::string, double, int, std::string, std::uint32_t> key;
+        pr::UnitTest test;
+    };
+    std::vector<Keyed> tests;
+    for (const SerialIndex::Hit& hit : hits) {
+        const auto day = st::ReadCachedDay(StationOf(hit.station), hit.day, cache_);
+        const st::HeaderDay& hd = day->day;
+        if (!hd.error.empty() || hit.row >= hd.rows)
+            continue; // changed since it was indexed: the next look reads it again
+        paths.push_back(hit.day.path);
+        const Settings settings = config_.For(hit.station.name, hit.program);
+        pr::UnitTest t;
+        t.station = hit.station.name;
+        t.program = hit.program;
+        t.date = hit.day.datePart;
+        double when = 0;
+        for (const st::HeaderColumn& c : hd.columns) {
+            const bool isNull = c.null[hit.row] != 0;
+            const std::string text = isNull ? "" : c.Text(hit.row);
+            t.fields.emplace_back(c.name, isNull ? "–" : text);
+            if (platform::EqualAsciiNoCase(c.name, "SerialNo"))
+                page.serialNo = text;
+            if (platform::EqualAsciiNoCase(c.name, "TestTime") && !isNull) {
+                t.time = text;
+                if (c.kind == st::ValueKind::Date)
+                    when = c.f64[hit.row];
+            }
+            if (platform::EqualAsciiNoCase(c.name, "RetestTimes") && !isNull) {
+                const auto n = st::ParseHeaderNumber(text);
+                if (n && *n == std::floor(*n) && std::abs(*n) < 2e9)
+                    t.times = static_cast<int>(*n);
+            }
+            if (settings.resultColumn &&
+                platform::EqualAsciiNoCase(c.name, *settings.resultColumn) && !isNull) {
+                t.result = text;
+                t.passed = text == settings.passText;
+            }
+        }
+        tests.push_back({{t.date, when, t.times.value_or(0), t.station, hit.row}, std::move(t)});
+    }
+    std::sort(tests.begin(), tests.end(),
+              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (Keyed& k : tests)
+        page.tests.push_back(std::move(k.test));
+    page.fresh = FreshnessOf(paths);
+    if (api)
+        return JsonAnswer(pr::UnitJson(page));
+    return {200, pr::UnitPageHtml(page)};
+}
+
+Answer Plant::ProblemsAnswer(const StationRef& ref, bool api) {
+    pr::ProblemsPage page;
+    page.station = ref.name;
+    page.root = ref.root;
+    std::vector<std::string> paths;
+    if (const std::string problem = FolderProblem(ref.root); !problem.empty()) {
+        page.problems.push_back({"", ref.root, problem});
+    } else {
+        const st::Station station = StationOf(ref);
+        for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
+            if (!place.logFolder)
+                continue;
+            if (const std::string why = st::LogFolderFailure(station, place.name); !why.empty())
+                page.problems.push_back({place.name, "", why});
+            std::vector<st::LogDay> readable;
+            for (const st::LogDay& day : st::LogDays(station, place.name, true)) {
+                const std::string os = platform::MapToOsPath(day.path);
+                if (!day.regularFile)
+                    page.problems.push_back(
+                        {place.name, os, platform::NotAFileText(platform::KindOfOsPath(os))});
+                else if (!day.isDate)
+                    page.problems.push_back({place.name, os,
+                                             "its date part is no date: left out of every "
+                                             "figure, so that no test counts twice"});
+                else
+                    readable.push_back(day);
+            }
+            std::vector<std::shared_ptr<const st::CachedDay>> read(readable.size());
+            std::atomic<std::size_t> next{0};
+            auto work = [&] {
+                for (std::size_t k; (k = next++) < readable.size();)
+                    read[k] = st::ReadCachedDay(station, readable[k], cache_);
+            };
+            std::vector<std::thread> threads;
+            for (unsigned i = 1; i < std::min<std::size_t>(st::JobsFor(0), readable.size()); ++i)
+                threads.emplace_back(work);
+            work();
+            for (std::thread& t : threads)
+                t.join();
+            for (std::size_t k = 0; k < readable.size(); ++k) {
+                paths.push_back(readable[k].path);
+                if (!read[k]->day.error.empty())
+                    page.problems.push_back(
+                        {place.name, platform::MapToOsPath(readable[k].path), read[k]->day.error});
+            }
+        }
+    }
+    page.fresh = FreshnessOf(paths);
+    if (api)
+        return JsonAnswer(pr::ProblemsJson(page));
+    return {200, pr::ProblemsPageHtml(page)};
+}
+
+} // namespace cli::serve
