@@ -159,6 +159,7 @@ void RunServe(const Options& options, const ServeArgs& args) {
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(1000);
     server.set_payload_max_length(0);
+    server.set_tcp_nodelay(true); // a page goes out in pieces: no wait for the peer's ack
 
     thread_local std::chrono::steady_clock::time_point t_started;
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,7 @@
 #include "serve/Plant.h"
 
 #include "serve/SerialIndex.h"
+#include "serve/Watch.h"
 
 #include "QueryArgs.h"
 #include "platform/FileSystem.h"
@@ -291,7 +292,8 @@ void LoadConfig(const std::string& file, Config& config) {
 Plant::Plant(std::vector<StationRef> fixed, std::optional<std::string> plantDir, int stationId,
              Config config, std::size_t cacheBytes)
     : fixed_(std::move(fixed)), plantDir_(std::move(plantDir)), stationId_(stationId),
-      config_(std::move(config)), cache_(cacheBytes), index_(std::make_unique<SerialIndex>()) {}
+      config_(std::move(config)), cache_(cacheBytes), index_(std::make_unique<SerialIndex>()),
+      answers_(std::make_unique<AnswerCache>(64u << 20)) {}
 
 Plant::~Plant() = default;
 
@@ -299,10 +301,15 @@ st::Station Plant::StationOf(const StationRef& ref) const {
     return {ref.root, stationId_};
 }
 
-std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped) const {
+std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped, Deps* deps) const {
     std::vector<StationRef> out = fixed_;
+    if (deps)
+        for (const StationRef& ref : fixed_)
+            deps->Add(ref.root);
     if (!plantDir_)
         return out;
+    if (deps)
+        deps->Add(*plantDir_);
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(*plantDir_, ec), end; !ec && it != end;
@@ -314,6 +321,8 @@ std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped) const
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string root = (std::filesystem::path(*plantDir_) / name).string();
+        if (deps)
+            deps->Add(root); // a folder that becomes a station changes
         if (!st::IsStationRoot({root, stationId_}))
             continue;
         const bool taken = std::any_of(out.begin(), out.end(),
@@ -347,30 +356,40 @@ pr::Freshness Plant::FreshnessOf(const std::vector<std::string>& paths) const {
 }
 
 Answer Plant::Get(const Target& target) {
+    std::string key = target.api ? "api" : "page";
+    for (const std::string& segment : target.segments)
+        key += '\0' + segment;
+    key += '\1';
+    for (const auto& [name, value] : target.params)
+        key += name + '\0' + value + '\0';
+    return answers_->Get(key, [&](Deps& deps) { return Make(target, deps); });
+}
+
+Answer Plant::Make(const Target& target, Deps& deps) {
     const auto& s = target.segments;
     const bool api = target.api;
     if (s.empty())
-        return PlantAnswer(api);
+        return PlantAnswer(api, deps);
     if (s.size() == 1 && s[0] == "unit")
-        return UnitAnswer(target);
+        return UnitAnswer(target, deps);
     if (s[0] == "station" && s.size() >= 2) {
-        const std::vector<StationRef> stations = Stations();
+        const std::vector<StationRef> stations = Stations(nullptr, &deps);
         const auto found = std::find_if(stations.begin(), stations.end(),
                                         [&](const StationRef& r) { return r.name == s[1]; });
         if (found == stations.end())
             return Refused(404, "no station is named \"" + s[1] + "\"", api);
         if (s.size() == 2 || (s.size() == 3 && s[2] == "problems"))
-            return ProblemsAnswer(*found, api);
+            return ProblemsAnswer(*found, api, deps);
         if (s.size() == 4 && s[2] == "program")
-            return ProgramAnswer(*found, s[3], target);
+            return ProgramAnswer(*found, s[3], target, deps);
     }
     return Refused(404, "no such page", api);
 }
 
-Answer Plant::PlantAnswer(bool api) {
+Answer Plant::PlantAnswer(bool api, Deps& deps) {
     pr::PlantPage page;
     std::vector<std::string> skipped;
-    const std::vector<StationRef> stations = Stations(&skipped);
+    const std::vector<StationRef> stations = Stations(&skipped, &deps);
     std::vector<std::string> paths;
     for (const StationRef& ref : stations) {
         pr::PlantStation ps{ref.name, ref.root, FolderProblem(ref.root), 0};
@@ -379,9 +398,12 @@ Answer Plant::PlantAnswer(bool api) {
             continue;
         }
         const st::Station station = StationOf(ref);
+        for (const std::string& folder : st::ListedFolders(station))
+            deps.Add(folder);
         for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
             if (!place.logFolder)
                 continue;
+            deps.Add(st::ListedFolders(station, place.name).back());
             const std::vector<st::LogDay> days = st::LogDays(station, place.name);
             const auto last = LastLogDate(days);
             pr::PlantRow row;
@@ -404,6 +426,9 @@ Answer Plant::PlantAnswer(bool api) {
             row.lastLogDate = *last;
             const std::string since = AddDays(*last, -29);
             const std::string weekFrom = AddDays(*last, -6);
+            for (const st::LogDay& d : days)
+                if (d.isDate && d.datePart >= since)
+                    deps.Add(platform::MapToOsPath(d.path));
             st::ReportQuery query{since, *last, {}, 0, &cache_};
             query.spec.resultColumn = settings.resultColumn;
             query.spec.passText = settings.passText;
@@ -429,19 +454,28 @@ Answer Plant::PlantAnswer(bool api) {
     for (const std::string& line : skipped)
         page.stations.push_back({"(left out)", "", line, 0});
     page.fresh = FreshnessOf(paths);
+    if (!page.fresh.writing.empty())
+        deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
     if (api)
         return JsonAnswer(pr::PlantJson(page));
     return {200, pr::PlantPageHtml(page)};
 }
 
-Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, const Target& target) {
+Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, const Target& target,
+                            Deps& deps) {
     const bool api = target.api;
     const st::Station station = StationOf(ref);
     if (const std::string problem = FolderProblem(ref.root); !problem.empty())
         return Refused(404, ref.name + ": " + problem, api);
+    for (const std::string& folder : st::ListedFolders(station))
+        deps.Add(folder);
+    for (const std::string& folder : st::ListedFolders(station))
+        deps.Add(folder);
     const std::string tp = ListedProgram(station, asked);
     if (tp.empty())
         return Refused(404, "station " + ref.name + " has no program \"" + asked + "\"", api);
+    deps.Add(st::ListedFolders(station, tp).back());
+    deps.Add(st::ListedFolders(station, tp).back());
 
     // The period: as asked, else the 30 calendar days up to the newest log date.
     std::string since, until;
@@ -504,6 +538,9 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
     Apply(asked_vars, settings);
     for (const st::ReportVar& v : settings.vars)
         charted.push_back(v.name);
+    for (const st::LogDay& d : days)
+        if ((since.empty() || d.datePart >= since) && (until.empty() || d.datePart <= until))
+            deps.Add(platform::MapToOsPath(d.path));
 
     // Every numeric header column of the period, with the limits the settings give.
     std::vector<std::string> numeric;
@@ -608,6 +645,8 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
             (until.empty() || d.datePart <= until))
             paths.push_back(d.path);
     page.fresh = FreshnessOf(paths);
+    if (!page.fresh.writing.empty())
+        deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
 
     if (format == "csv") {
         std::string csv = "GROUP,FROM,TO,TESTS,FIRST TESTED,RETESTED,FIRST PASS,FIRST PASS YIELD,"
@@ -626,7 +665,7 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
     return {200, pr::ProgramPageHtml(page)};
 }
 
-Answer Plant::UnitAnswer(const Target& target) {
+Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
     const bool api = target.api;
     pr::UnitPage page;
     page.asked = target.One("sn").value_or("");
@@ -635,7 +674,21 @@ Answer Plant::UnitAnswer(const Target& target) {
             return Refused(400, "sn names a serial number or its beginning", api);
         return {200, pr::UnitPageHtml(page)};
     }
-    const std::vector<StationRef> stations = Stations();
+    // Any new log database may hold the unit, and the newest of each program may be growing.
+    const std::vector<StationRef> stations = Stations(nullptr, &deps);
+    for (const StationRef& ref : stations) {
+        const st::Station station = StationOf(ref);
+        for (const std::string& folder : st::ListedFolders(station))
+            deps.Add(folder);
+        for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
+            if (!place.logFolder)
+                continue;
+            deps.Add(st::ListedFolders(station, place.name).back());
+            const std::vector<st::LogDay> days = st::LogDays(station, place.name);
+            if (!days.empty())
+                deps.Add(platform::MapToOsPath(days.back().path));
+        }
+    }
     index_->Refresh(stations, stationId_, cache_, 0);
     std::vector<SerialIndex::Hit> hits = index_->Find(page.asked);
     if (hits.empty()) {
@@ -654,6 +707,7 @@ Answer Plant::UnitAnswer(const Target& target) {
     };
     std::vector<Keyed> tests;
     for (const SerialIndex::Hit& hit : hits) {
+        deps.Add(platform::MapToOsPath(hit.day.path));
         const auto day = st::ReadCachedDay(StationOf(hit.station), hit.day, cache_);
         const st::HeaderDay& hd = day->day;
         if (!hd.error.empty() || hit.row >= hd.rows)
@@ -694,28 +748,35 @@ Answer Plant::UnitAnswer(const Target& target) {
     for (Keyed& k : tests)
         page.tests.push_back(std::move(k.test));
     page.fresh = FreshnessOf(paths);
+    if (!page.fresh.writing.empty())
+        deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
     if (api)
         return JsonAnswer(pr::UnitJson(page));
     return {200, pr::UnitPageHtml(page)};
 }
 
-Answer Plant::ProblemsAnswer(const StationRef& ref, bool api) {
+Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
     pr::ProblemsPage page;
     page.station = ref.name;
     page.root = ref.root;
     std::vector<std::string> paths;
+    deps.Add(ref.root);
     if (const std::string problem = FolderProblem(ref.root); !problem.empty()) {
         page.problems.push_back({"", ref.root, problem});
     } else {
         const st::Station station = StationOf(ref);
+        for (const std::string& folder : st::ListedFolders(station))
+            deps.Add(folder);
         for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
             if (!place.logFolder)
                 continue;
+            deps.Add(st::ListedFolders(station, place.name).back());
             if (const std::string why = st::LogFolderFailure(station, place.name); !why.empty())
                 page.problems.push_back({place.name, "", why});
             std::vector<st::LogDay> readable;
             for (const st::LogDay& day : st::LogDays(station, place.name, true)) {
                 const std::string os = platform::MapToOsPath(day.path);
+                deps.Add(os);
                 if (!day.regularFile)
                     page.problems.push_back(
                         {place.name, os, platform::NotAFileText(platform::KindOfOsPath(os))});
@@ -747,6 +808,8 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api) {
         }
     }
     page.fresh = FreshnessOf(paths);
+    if (!page.fresh.writing.empty())
+        deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
     if (api)
         return JsonAnswer(pr::ProblemsJson(page));
     return {200, pr::ProblemsPageHtml(page)};

@@ -66,6 +66,8 @@ struct Answer {
 };
 
 class SerialIndex;
+struct Deps;
+class AnswerCache;
 
 class Plant {
 public:
@@ -75,7 +77,8 @@ public:
 
     // The stations as of now: the fixed ones, then the plant folder's in name order. A station
     // whose name an earlier one has is left out with a line in `skipped`.
-    std::vector<StationRef> Stations(std::vector<std::string>* skipped = nullptr) const;
+    std::vector<StationRef> Stations(std::vector<std::string>* skipped = nullptr,
+                                     Deps* deps = nullptr) const;
 
     // The answer to a GET of the target (already parsed and checked).
     Answer Get(const Target& target);
@@ -83,10 +86,12 @@ public:
     const st::HeaderDayCache& Cache() const { return cache_; }
 
 private:
-    Answer PlantAnswer(bool api);
-    Answer ProgramAnswer(const StationRef& station, const std::string& tp, const Target& target);
-    Answer UnitAnswer(const Target& target);
-    Answer ProblemsAnswer(const StationRef& station, bool api);
+    Answer Make(const Target& target, Deps& deps);
+    Answer PlantAnswer(bool api, Deps& deps);
+    Answer ProgramAnswer(const StationRef& station, const std::string& tp, const Target& target,
+                         Deps& deps);
+    Answer UnitAnswer(const Target& target, Deps& deps);
+    Answer ProblemsAnswer(const StationRef& station, bool api, Deps& deps);
     st::Station StationOf(const StationRef& ref) const;
     pr::Freshness FreshnessOf(const std::vector<std::string>& paths) const;
 
@@ -96,6 +101,7 @@ private:
     Config config_;
     st::HeaderDayCache cache_;
     std::unique_ptr<SerialIndex> index_;
+    std::unique_ptr<AnswerCache> answers_;
 };
 
 } // namespace cli::serve

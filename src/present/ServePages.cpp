@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace atsreport::present {
@@ -42,6 +43,12 @@ table.columns td.worse { color: var(--fail); font-weight: 600; }
 .yield-bar.good { fill: var(--pass); } .yield-bar.warn { fill: var(--retest); }
 .yield-bar.bad { fill: var(--fail); }
 ul.matches { columns: 14rem; }
+body.wide { max-width: 84rem; }
+table.plant td.name, table.plant th.name { text-align: left; }
+table.plant td.station { white-space: nowrap; }
+table.plant thead th[colspan] { text-align: center; border-bottom: 1px solid var(--rule); }
+table.plant td.span-start, table.plant th.span-start { border-left: 1px solid var(--rule); }
+svg.chart text.bar-label { fill: var(--ink); font-weight: 600; }
 )";
 
 // A station or program name as one path component of a link.
@@ -57,11 +64,11 @@ std::string ProblemsHref(std::string_view station) {
     return "/station/" + Segment(station) + "/problems";
 }
 
-std::string Head(std::string_view title) {
+std::string Head(std::string_view title, bool wide = false) {
     return fmt::format("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>{}</title>\n<style>{}{}</style>\n</head>\n<body>\n",
-                       Escape(title), parts::Style(), kServeStyle);
+                       "<title>{}</title>\n<style>{}{}</style>\n</head>\n<body{}>\n",
+                       Escape(title), parts::Style(), kServeStyle, wide ? " class=\"wide\"" : "");
 }
 
 std::string Crumbs(std::initializer_list<std::pair<std::string, std::string>> links) {
@@ -94,6 +101,19 @@ std::string Footer() {
            "over the first-tested units. Made by atsreport.</footer>\n</body>\n</html>\n";
 }
 
+// Days since 1970 of a "YYYYMMDD" text; nullopt for anything else.
+std::optional<long> DaysOf(const std::string& ymd) {
+    if (ymd.size() != 8 || ymd.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::chrono::year_month_day day{
+        std::chrono::year(std::stoi(ymd.substr(0, 4))),
+        std::chrono::month(static_cast<unsigned>(std::stoi(ymd.substr(4, 2)))),
+        std::chrono::day(static_cast<unsigned>(std::stoi(ymd.substr(6, 2))))};
+    if (!day.ok())
+        return std::nullopt;
+    return std::chrono::sys_days(day).time_since_epoch().count();
+}
+
 // "good", "warn", "bad" or "none" for a first-pass yield against the targets.
 std::string_view Grade(std::optional<double> yield, const YieldTargets& t) {
     if (!yield)
@@ -116,8 +136,9 @@ std::string YieldTitle(const YieldCell& c) {
 // A row's cells for one span of days: units, first-pass yield (graded), final yield.
 std::string YieldCells(const YieldCell& c, const YieldTargets& t) {
     const auto fpy = c.FirstPassYield();
-    return fmt::format("<td>{}</td><td class=\"{}\" title=\"{}\">{}</td><td>{}</td>", c.firstTested,
-                       Grade(fpy, t), Escape(YieldTitle(c)), Percentage(fpy),
+    return fmt::format("<td class=\"span-start\">{}</td><td class=\"{}\" title=\"{}\">{}</td>"
+                       "<td>{}</td>",
+                       c.firstTested, Grade(fpy, t), Escape(YieldTitle(c)), Percentage(fpy),
                        Percentage(c.FinalYield()));
 }
 
@@ -130,12 +151,14 @@ std::string Sparkline(const PlantRow& row) {
                                   kW, kH);
     if (row.daily.empty())
         return svg + "</svg>";
-    // One slot per calendar day would need dates; log days are enough for the shape.
+    // One slot per calendar day of the 30 up to the newest log date, so gaps show as gaps.
     const double slot = kW / 30.0;
-    const std::size_t first = row.daily.size() > 30 ? row.daily.size() - 30 : 0;
-    double x = kW - slot * static_cast<double>(row.daily.size() - first);
-    for (std::size_t i = first; i < row.daily.size(); ++i, x += slot) {
-        const auto& [date, cell] = row.daily[i];
+    const auto newest = DaysOf(row.lastLogDate);
+    for (const auto& [date, cell] : row.daily) {
+        const auto back = newest ? *newest - DaysOf(date).value_or(*newest) : 0;
+        if (back < 0 || back > 29)
+            continue;
+        const double x = kW - slot * static_cast<double>(back + 1);
         const auto fpy = cell.FirstPassYield();
         const double h = fpy ? std::max(1.0, *fpy * (kH - 2)) : 1.0;
         svg += fmt::format("<rect class=\"bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
@@ -314,7 +337,7 @@ std::optional<double> YieldCell::FinalYield() const {
 }
 
 std::string PlantPageHtml(const PlantPage& page) {
-    std::string html = Head("Plant yield");
+    std::string html = Head("Plant yield", true);
     html += "<header>\n" + Crumbs({}) + "<h1>Plant yield</h1>\n" + FreshLine(page.fresh) +
             "</header>\n<main>\n";
     for (const PlantStation& s : page.stations)
@@ -325,12 +348,15 @@ std::string PlantPageHtml(const PlantPage& page) {
         html += "<p>No station holds a program with log databases.</p>\n";
     else {
         html += "<div class=\"scroll\"><table class=\"plant\"><thead><tr><th rowspan=\"2\">"
-                "station</th><th rowspan=\"2\">program</th><th rowspan=\"2\">last log</th>"
-                "<th colspan=\"3\">newest log day</th><th colspan=\"3\">last 7 days</th>"
-                "<th colspan=\"3\">last 30 days</th><th rowspan=\"2\">daily first-pass yield"
-                "</th></tr><tr><th>units</th><th>first pass</th><th>final</th><th>units</th>"
-                "<th>first pass</th><th>final</th><th>units</th><th>first pass</th><th>final"
-                "</th></tr></thead><tbody>\n";
+                "station</th><th rowspan=\"2\" class=\"name\">program</th><th rowspan=\"2\">last "
+                "log</th>"
+                "<th colspan=\"3\" class=\"span-start\">newest log day</th><th colspan=\"3\" "
+                "class=\"span-start\">last 7 days</th><th colspan=\"3\" class=\"span-start\">"
+                "last 30 days</th><th rowspan=\"2\" class=\"span-start\">daily first-pass "
+                "yield</th></tr><tr><th class=\"span-start\">units</th><th>first pass</th>"
+                "<th>final</th><th class=\"span-start\">units</th><th>first pass</th><th>final"
+                "</th><th class=\"span-start\">units</th><th>first pass</th><th>final</th></tr>"
+                "</thead><tbody>\n";
         for (const PlantRow& row : page.rows) {
             std::string name = "<a href=\"" + ProgramHref(row.station, row.program) + "\">" +
                                Escape(row.program) + "</a>";
@@ -342,13 +368,13 @@ std::string PlantPageHtml(const PlantPage& page) {
                                                              "days not read",
                                                              row.unreadable)
                                                : row.error));
-            html += fmt::format("<tr><td class=\"name\"><a href=\"{}\">{}</a></td><td "
+            html += fmt::format("<tr><td class=\"station\"><a href=\"{}\">{}</a></td><td "
                                 "class=\"name\">{}</td><td>{}</td>",
                                 ProblemsHref(row.station), Escape(row.station), name,
                                 row.lastLogDate.empty() ? "–" : Date(row.lastLogDate));
             html += YieldCells(row.newest, row.targets) + YieldCells(row.week, row.targets) +
                     YieldCells(row.month, row.targets);
-            html += "<td>" + Sparkline(row) + "</td></tr>\n";
+            html += "<td class=\"span-start\">" + Sparkline(row) + "</td></tr>\n";
         }
         html += "</tbody></table></div>\n";
         html += "<ul class=\"legend\"><li><span class=\"good\">green</span> at or above the "

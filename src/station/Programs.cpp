@@ -162,8 +162,19 @@ std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool ev
 
 std::string LogFolderFailure(const Station& station, std::string_view tp) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     return LogFolderFailureUnderRoot(tp);
+}
+
+std::vector<std::string> ListedFolders(const Station& station, std::string_view tp) {
+    Messages ignored;
+    LibraryCall call(station, ignored, Access::Read);
+    std::vector<std::string> folders = {platform::MapToOsPath(frame::ProgramFolderPath().view()),
+                                        platform::MapToOsPath(frame::LogRootPath().view())};
+    const CString name(tp);
+    if (!tp.empty() && IsTPNameGiven(name) && IsTPNameSafe(name))
+        folders.push_back(platform::MapToOsPath(frame::LogFolderPath(name).view()));
+    return folders;
 }
 
 bool SameProgramName(std::string_view a, std::string_view b) {
@@ -172,7 +183,7 @@ bool SameProgramName(std::string_view a, std::string_view b) {
 
 std::vector<ProgramPlace> ProgramPlaces(const Station& station) {
     Messages ignored; // listing folders shows nothing
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     std::map<std::string, ProgramPlace> byKey;
     auto entry = [&](const std::string& name) -> ProgramPlace& {
         ProgramPlace& place = byKey[NameKey(name)];

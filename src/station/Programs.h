@@ -38,6 +38,10 @@ std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool ev
 // with the system's reason; "" when it can be, or is not there. LogDays lists nothing then.
 std::string LogFolderFailure(const Station& station, std::string_view tp);
 
+// The folders, as found on disk, whose listing ProgramPlaces reads (Program and Log) and, with a
+// program, the log folder LogDays lists: for a client that keeps answers until they change.
+std::vector<std::string> ListedFolders(const Station& station, std::string_view tp = {});
+
 // Whether two names name the same test program: ASCII letter case ignored, as the stations' file
 // system compares names.
 bool SameProgramName(std::string_view a, std::string_view b);

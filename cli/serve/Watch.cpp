@@ -1,0 +1,85 @@
+#include "serve/Watch.h"
+
+#include <sys/stat.h>
+
+namespace cli::serve {
+
+PathStamp StampPath(const std::string& osPath) {
+    PathStamp s;
+    s.path = osPath;
+    struct stat st {};
+    if (::stat(osPath.c_str(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    return s;
+}
+
+bool Deps::Unchanged() const {
+    for (const PathStamp& s : stamps)
+        if (!(StampPath(s.path) == s))
+            return false;
+    return true;
+}
+
+Answer AnswerCache::Get(const std::string& key, const std::function<Answer(Deps&)>& make) {
+    std::promise<EntryPtr> promise;
+    {
+        std::unique_lock lock(mutex_);
+        if (const auto found = byKey_.find(key); found != byKey_.end()) {
+            const EntryPtr entry = *found->second;
+            lru_.splice(lru_.begin(), lru_, found->second);
+            lock.unlock();
+            // Checked outside the lock: a stat on a slow share holds up no other request.
+            if (std::chrono::steady_clock::now() - entry->made < entry->deps.maxAge &&
+                entry->deps.Unchanged())
+                return entry->answer;
+            lock.lock();
+        }
+        if (const auto making = making_.find(key); making != making_.end()) {
+            std::shared_future<EntryPtr> wait = making->second;
+            lock.unlock();
+            return wait.get()->answer;
+        }
+        making_.emplace(key, promise.get_future().share());
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->key = key;
+    entry->made = std::chrono::steady_clock::now();
+    try {
+        entry->answer = make(entry->deps);
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+        const std::lock_guard lock(mutex_);
+        making_.erase(key);
+        throw;
+    }
+    entry->bytes = entry->answer.body.size() + key.size() * 2 +
+                   entry->deps.stamps.size() * (sizeof(PathStamp) + 64);
+    promise.set_value(entry);
+    const std::lock_guard lock(mutex_);
+    making_.erase(key);
+    // Only answers worth keeping: a failure of the moment is made again next time.
+    if (entry->answer.status != 200 && entry->answer.status != 404)
+        return entry->answer;
+    if (const auto old = byKey_.find(key); old != byKey_.end()) {
+        bytes_ -= (*old->second)->bytes;
+        lru_.erase(old->second);
+        byKey_.erase(old);
+    }
+    if (entry->bytes > maxBytes_)
+        return entry->answer;
+    lru_.push_front(entry);
+    byKey_[key] = lru_.begin();
+    bytes_ += entry->bytes;
+    while (bytes_ > maxBytes_ && !lru_.empty()) {
+        bytes_ -= lru_.back()->bytes;
+        byKey_.erase(lru_.back()->key);
+        lru_.pop_back();
+    }
+    return entry->answer;
+}
+
+} // namespace cli::serve

@@ -1,0 +1,68 @@
+// Answers kept until a file or folder they were made from changes: each answer lists the stamps
+// (size, modification time, inode) of what it read, taken before it was read, and is served
+// again while every stamp is unchanged. Stamps are plain stat() calls, so this works on network
+// shares, where change notifications do not.
+#pragma once
+
+#include "serve/Plant.h"
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace cli::serve {
+
+struct PathStamp {
+    std::string path;
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const PathStamp&) const = default;
+};
+
+PathStamp StampPath(const std::string& osPath);
+
+// What an answer was made from.
+struct Deps {
+    std::vector<PathStamp> stamps;
+    // Answers that show what is still being written say so only for a while.
+    std::chrono::seconds maxAge{3600};
+
+    void Add(const std::string& osPath) { stamps.push_back(StampPath(osPath)); }
+    bool Unchanged() const;
+};
+
+class AnswerCache {
+public:
+    explicit AnswerCache(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+
+    // The answer for `key`: kept while what it was made from is unchanged, else made by `make`
+    // (once for many threads asking at the same time).
+    Answer Get(const std::string& key, const std::function<Answer(Deps&)>& make);
+
+private:
+    struct Entry {
+        std::string key;
+        Answer answer;
+        Deps deps;
+        std::chrono::steady_clock::time_point made;
+        std::size_t bytes = 0;
+    };
+    using EntryPtr = std::shared_ptr<const Entry>;
+
+    const std::size_t maxBytes_;
+    std::mutex mutex_;
+    std::list<EntryPtr> lru_;
+    std::unordered_map<std::string, std::list<EntryPtr>::iterator> byKey_;
+    std::unordered_map<std::string, std::shared_future<EntryPtr>> making_;
+    std::size_t bytes_ = 0;
+};
+
+} // namespace cli::serve
