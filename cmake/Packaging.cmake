@@ -23,6 +23,15 @@ if(TARGET atsreport_python)
           EXCLUDE_FROM_ALL)
 endif()
 
+# The web server's system service: a systemd unit, neither enabled nor started on install, and the
+# options it runs with in /etc/default (a conffile). They are a component of their own, outside
+# `cmake --install` (a prefix of one's own has no business in /etc or /lib), that goes into the
+# atsreport package beside the tool it runs.
+install(FILES packaging/atsreport-serve.service DESTINATION /lib/systemd/system COMPONENT service
+        EXCLUDE_FROM_ALL)
+install(FILES packaging/atsreport.default DESTINATION /etc/default RENAME atsreport
+        COMPONENT service EXCLUDE_FROM_ALL)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME atsreport)
 set(CPACK_PACKAGE_VENDOR "the atsreport developers")
@@ -37,9 +46,11 @@ the catalogues of test items and the daily logs of every test program.
 
 The atsreport tool answers which test items and variables a station knows,
 what a test program runs, which units were tested when and what a unit
-logged, as tables or JSON, and loads a station into PostgreSQL. The package
-also holds the shared library, its headers, a CMake package and a
-pkg-config file for hosts of the library.")
+logged, as tables or JSON, and loads a station into PostgreSQL. Its web
+server shows the yield of a plant's stations as pages; the service
+atsreport-serve runs it, once enabled. The package also holds the shared
+library, its headers, a CMake package and a pkg-config file for hosts of
+the library.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # atsreport_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -47,14 +58,19 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The library's shlibs entry, and ldconfig run by a trigger once per dpkg run.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_ATSREPORT_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+# postinst creates the service's system user with adduser.
+set(CPACK_DEBIAN_ATSREPORT_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_ATSREPORT_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/atsreport/triggers ${PROJECT_SOURCE_DIR}/packaging/atsreport/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/atsreport/postinst ${PROJECT_SOURCE_DIR}/packaging/atsreport/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/atsreport/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL atsreport)
+set(CPACK_COMPONENTS_ALL atsreport service)
 set(CPACK_DEBIAN_ATSREPORT_PACKAGE_NAME atsreport)
 set(CPACK_DEBIAN_ATSREPORT_FILE_NAME DEB-DEFAULT)
 if(TARGET atsreport_python)
@@ -77,3 +93,8 @@ databases (.mdb) typed, its test program documents (.prg), and a station's
 catalogues, programs, logged units, header values and reports.")
 endif()
 include(CPack)
+# One package of the two components: the group takes the component's name, so the
+# CPACK_DEBIAN_ATSREPORT_* settings above name it.
+cpack_add_component_group(atsreport)
+cpack_add_component(atsreport GROUP atsreport)
+cpack_add_component(service GROUP atsreport)

@@ -8,6 +8,7 @@ demo_packages=(
   build-essential cmake ninja-build pkg-config
   libcli11-dev nlohmann-json3-dev libfmt-dev
   mdbtools-dev libglib2.0-dev libpq-dev zlib1g-dev
+  libcpp-httplib-dev
 )
 packages=(
   "${demo_packages[@]}"
@@ -46,4 +47,25 @@ if ((${#missing[@]})); then
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The browser tests drive Debian's Chromium through puppeteer-core, pinned by tests/browser's
+# lock file to the last release line that still runs on Debian 12's Node 18. No browser is
+# downloaded. A stamp of the lock file it was installed from makes the next run a no-op.
+install_puppeteer() {
+  local dir stamp lock_sum
+  dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/browser
+  stamp=$dir/node_modules/.installed-from-lock
+  lock_sum=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)
+  if [[ -f $stamp && $(<"$stamp") == "$lock_sum" ]] &&
+    (cd "$dir" && node -e "require('puppeteer-core')" 2>/dev/null); then
+    return
+  fi
+  echo "install-deps: installing puppeteer-core into tests/browser"
+  (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  (cd "$dir" && node -e "require('puppeteer-core')")
+  echo "$lock_sum" >"$stamp"
+}
+if [[ ${1:-} != demo ]]; then
+  install_puppeteer
 fi
