@@ -188,19 +188,26 @@ void RunServe(const Options& options, const ServeArgs& args) {
     });
     auto handle = [plant](const httplib::Request& req, httplib::Response& res) {
         const serve::Parsed parsed = serve::ParseTarget(req.target, kOnce, kKnown);
-        Answer answer;
+        std::shared_ptr<const Answer> answer;
         if (!parsed.target) {
-            answer = {400, parsed.error + "\n", "text/plain; charset=utf-8"};
+            answer = std::make_shared<Answer>(
+                Answer{400, parsed.error + "\n", "text/plain; charset=utf-8"});
         } else {
             try {
                 answer = plant->Get(*parsed.target);
             } catch (const std::exception& e) {
-                answer = {503, std::string("the answer could not be made: ") + e.what() + "\n",
-                          "text/plain; charset=utf-8"};
+                answer = std::make_shared<Answer>(
+                    Answer{503, std::string("the answer could not be made: ") + e.what() + "\n",
+                           "text/plain; charset=utf-8"});
             }
         }
-        res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
+        res.status = answer->status;
+        // Sent from the kept answer itself.
+        res.set_content_provider(
+            answer->body.size(), answer->contentType.c_str(),
+            [answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(answer->body.data() + offset, length);
+            });
     };
     server.Get(".*", handle);
     server.set_exception_handler(

@@ -355,7 +355,7 @@ pr::Freshness Plant::FreshnessOf(const std::vector<std::string>& paths) const {
     return fresh;
 }
 
-Answer Plant::Get(const Target& target) {
+std::shared_ptr<const Answer> Plant::Get(const Target& target) {
     std::string key = target.api ? "api" : "page";
     for (const std::string& segment : target.segments)
         key += '\0' + segment;

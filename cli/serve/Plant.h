@@ -80,8 +80,9 @@ public:
     std::vector<StationRef> Stations(std::vector<std::string>* skipped = nullptr,
                                      Deps* deps = nullptr) const;
 
-    // The answer to a GET of the target (already parsed and checked).
-    Answer Get(const Target& target);
+    // The answer to a GET of the target (already parsed and checked), shared with the answers
+    // kept for the next request.
+    std::shared_ptr<const Answer> Get(const Target& target);
 
     const st::HeaderDayCache& Cache() const { return cache_; }
 

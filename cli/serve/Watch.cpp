@@ -4,6 +4,15 @@
 
 namespace cli::serve {
 
+namespace {
+
+// The answer an entry holds, shared with it: a page is never copied to be sent.
+template <class EntryPtr> std::shared_ptr<const Answer> AnswerOf(const EntryPtr& entry) {
+    return {entry, &entry->answer};
+}
+
+} // namespace
+
 PathStamp StampPath(const std::string& osPath) {
     PathStamp s;
     s.path = osPath;
@@ -11,20 +20,22 @@ PathStamp StampPath(const std::string& osPath) {
     if (::stat(osPath.c_str(), &st) != 0)
         return s;
     s.exists = true;
+    s.folder = S_ISDIR(st.st_mode);
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     s.inode = static_cast<std::uint64_t>(st.st_ino);
     return s;
 }
 
-bool Deps::Unchanged() const {
+bool Deps::Unchanged(bool foldersOnly) const {
     for (const PathStamp& s : stamps)
-        if (!(StampPath(s.path) == s))
+        if ((!foldersOnly || s.folder || !s.exists) && !(StampPath(s.path) == s))
             return false;
     return true;
 }
 
-Answer AnswerCache::Get(const std::string& key, const std::function<Answer(Deps&)>& make) {
+std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key,
+                                               const std::function<Answer(Deps&)>& make) {
     std::promise<EntryPtr> promise;
     {
         std::unique_lock lock(mutex_);
@@ -33,21 +44,32 @@ Answer AnswerCache::Get(const std::string& key, const std::function<Answer(Deps&
             lru_.splice(lru_.begin(), lru_, found->second);
             lock.unlock();
             // Checked outside the lock: a stat on a slow share holds up no other request.
-            if (std::chrono::steady_clock::now() - entry->made < entry->deps.maxAge &&
-                entry->deps.Unchanged())
-                return entry->answer;
+            const auto now = std::chrono::steady_clock::now();
+            const std::int64_t nowNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch())
+                    .count();
+            const bool recent = nowNs - entry->checkedNs.load(std::memory_order_relaxed) <
+                                std::chrono::nanoseconds(kRecheck).count();
+            if (now - entry->made < entry->deps.maxAge && entry->deps.Unchanged(recent)) {
+                if (!recent)
+                    entry->checkedNs.store(nowNs, std::memory_order_relaxed);
+                return AnswerOf(entry);
+            }
             lock.lock();
         }
         if (const auto making = making_.find(key); making != making_.end()) {
             std::shared_future<EntryPtr> wait = making->second;
             lock.unlock();
-            return wait.get()->answer;
+            return AnswerOf(wait.get());
         }
         making_.emplace(key, promise.get_future().share());
     }
     auto entry = std::make_shared<Entry>();
     entry->key = key;
     entry->made = std::chrono::steady_clock::now();
+    entry->checkedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(entry->made.time_since_epoch())
+            .count();
     try {
         entry->answer = make(entry->deps);
     } catch (...) {
@@ -63,14 +85,14 @@ Answer AnswerCache::Get(const std::string& key, const std::function<Answer(Deps&
     making_.erase(key);
     // Only answers worth keeping: a failure of the moment is made again next time.
     if (entry->answer.status != 200 && entry->answer.status != 404)
-        return entry->answer;
+        return AnswerOf(entry);
     if (const auto old = byKey_.find(key); old != byKey_.end()) {
         bytes_ -= (*old->second)->bytes;
         lru_.erase(old->second);
         byKey_.erase(old);
     }
     if (entry->bytes > maxBytes_)
-        return entry->answer;
+        return AnswerOf(entry);
     lru_.push_front(entry);
     byKey_[key] = lru_.begin();
     bytes_ += entry->bytes;
@@ -79,7 +101,7 @@ Answer AnswerCache::Get(const std::string& key, const std::function<Answer(Deps&
         byKey_.erase(lru_.back()->key);
         lru_.pop_back();
     }
-    return entry->answer;
+    return AnswerOf(entry);
 }
 
 } // namespace cli::serve

@@ -6,6 +6,7 @@
 
 #include "serve/Plant.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -21,6 +22,7 @@ namespace cli::serve {
 struct PathStamp {
     std::string path;
     bool exists = false;
+    bool folder = false;
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;
     std::uint64_t inode = 0;
@@ -36,7 +38,9 @@ struct Deps {
     std::chrono::seconds maxAge{3600};
 
     void Add(const std::string& osPath) { stamps.push_back(StampPath(osPath)); }
-    bool Unchanged() const;
+    // Whether every stamp is as it was; with foldersOnly, only those of folders (where a new or
+    // removed file shows at once) and of what was missing.
+    bool Unchanged(bool foldersOnly = false) const;
 };
 
 class AnswerCache {
@@ -45,7 +49,8 @@ public:
 
     // The answer for `key`: kept while what it was made from is unchanged, else made by `make`
     // (once for many threads asking at the same time).
-    Answer Get(const std::string& key, const std::function<Answer(Deps&)>& make);
+    std::shared_ptr<const Answer> Get(const std::string& key,
+                                      const std::function<Answer(Deps&)>& make);
 
 private:
     struct Entry {
@@ -54,7 +59,12 @@ private:
         Deps deps;
         std::chrono::steady_clock::time_point made;
         std::size_t bytes = 0;
+        // When every stamp was last found unchanged (steady clock, ns): within kRecheck of it
+        // only the folders are looked at again. A file written in place shows kRecheck late at
+        // most; a file added or removed shows at once.
+        mutable std::atomic<std::int64_t> checkedNs{0};
     };
+    static constexpr std::chrono::milliseconds kRecheck{100};
     using EntryPtr = std::shared_ptr<const Entry>;
 
     const std::size_t maxBytes_;
