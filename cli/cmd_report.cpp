@@ -2,6 +2,7 @@
 // final yield, days, header statistics) as a table, JSON or a page. The figures come from
 // station/Report.h; this file only parses the options and presents them.
 #include "Command.h"
+#include "HelpFormatter.h"
 #include "Output.h"
 #include "QueryArgs.h"
 
@@ -64,16 +65,7 @@ constexpr const char* kDefinitions =
     "Exit status 1 when a log database could not be read (the report is made from\n"
     "the others), when no log database of the period has a column named by --result\n"
     "or --var, or when the station does not know TP. A --result value no test holds\n"
-    "is a warning.\n"
-    "--json prints {\"testProgram\", \"since\", \"until\", \"logDays\", \"units\", \"tests\",\n"
-    "\"firstTested\", \"carriedIn\", \"retestedUnits\", \"firstPass\", \"secondPass\",\n"
-    "\"finalPass\", \"carriedInPassed\", \"firstPassYield\", \"secondPassYield\",\n"
-    "\"finalYield\", \"days\": [{\"date\", \"tests\", \"firstTested\", \"retestedUnits\",\n"
-    "\"firstPass\", \"secondPass\", \"finalPass\"}], \"vars\": [{\"name\", \"n\", \"skipped\",\n"
-    "\"mean\", \"stddev\", \"min\", \"max\", \"lo\", \"hi\", \"outOfRange\", \"cp\", \"cpk\",\n"
-    "\"histogram\": [{\"from\", \"to\", \"count\"}]}], \"retested\": [{\"serialNo\", \"tests\",\n"
-    "\"firstDate\", \"lastDate\", \"firstAttempt\", \"lastPassed\", \"cohort\"}],\n"
-    "\"unreadable\": [{\"file\", \"error\"}]}.";
+    "is a warning.";
 
 std::optional<std::string> Split(const std::string& text, char at, std::string& left,
                                  std::string& right) {
@@ -278,7 +270,8 @@ Command ReportCommand(CLI::App& app, const Options& options) {
                     "Log databases read at once (default 0: one per core); the figures are the "
                     "same")
         ->type_name("N");
-    sub->footer(kDefinitions);
+    sub->footer(std::string(kDefinitions) + "\n" +
+                WrapLines("--json prints " + atsreport::present::ReportShape() + ".", 80));
     return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }

@@ -2,6 +2,7 @@
 // tested on some days with its later tests, and how each fared. The rows come from
 // station/Report.h, where the report's own definitions live.
 #include "Command.h"
+#include "HelpFormatter.h"
 #include "Output.h"
 #include "QueryArgs.h"
 
@@ -36,10 +37,7 @@ constexpr const char* kUnitsFooter =
     "--failed-first keeps cohort units whose attempt 1 failed.\n"
     "Log databases whose date part is no date (copies) are left out. Exit status 1\n"
     "when a log database could not be read or a column named by --result is in none\n"
-    "of them.\n"
-    "--json prints {\"units\": [{\"serialNo\", \"firstDate\", \"firstTestTime\", \"tests\",\n"
-    "\"firstAttempt\", \"firstResult\", \"firstPassed\", \"lastDate\", \"lastTestTime\",\n"
-    "\"lastResult\", \"lastPassed\", \"cohort\"}]} (TestTime null without the column).";
+    "of them.";
 
 std::string YesNo(const std::optional<bool>& v) {
     return v ? (*v ? "yes" : "no") : "";
@@ -135,7 +133,10 @@ Command UnitsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--jobs", args->jobs,
                     "Log databases read at once (default 0: one per core); the rows are the same")
         ->type_name("N");
-    sub->footer(kUnitsFooter);
+    sub->footer(std::string(kUnitsFooter) + "\n" +
+                WrapLines("--json prints {\"units\": [" + atsreport::present::UnitResultShape() +
+                              "]} (TestTime null without the column).",
+                          80));
     return Command{sub, [&options, args] { RunUnits(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }

@@ -21,7 +21,34 @@ Json DateOrNull(const std::string& ymd) {
     return ymd.empty() ? Json(nullptr) : Json(ymd);
 }
 
+// {"a", "b", "list": [{...}]}: a key named in `nested` is followed by its list's shape.
+std::string Shape(std::span<const std::string_view> keys,
+                  std::initializer_list<std::pair<std::string_view, std::string>> nested = {}) {
+    std::string text = "{";
+    for (const std::string_view key : keys) {
+        if (text.size() > 1)
+            text += ", ";
+        text += "\"" + std::string(key) + "\"";
+        for (const auto& [name, shape] : nested)
+            if (name == key)
+                text += ": [" + shape + "]";
+    }
+    return text + "}";
+}
+
 } // namespace
+
+std::string ReportShape() {
+    return Shape(fields::kReport, {{"days", Shape(fields::kReportDay)},
+                                   {"vars", Shape(fields::kReportVar,
+                                                  {{"histogram", Shape(fields::kHistogramBin)}})},
+                                   {"retested", Shape(fields::kRetested)},
+                                   {"unreadable", Shape(fields::kUnreadable)}});
+}
+
+std::string UnitResultShape() {
+    return Shape(fields::kUnitResult);
+}
 
 Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
                 const st::Report& report) {

@@ -6,12 +6,40 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace atsreport::present {
 
 // JSON objects keep their keys in insertion order.
 using Json = nlohmann::ordered_json;
+
+// The keys of the JSON forms below, in the order their objects hold them: the tool's help and
+// the Python module's column lists are made from these, and a test holds the forms to them.
+namespace fields {
+inline constexpr std::string_view kReport[] = {
+    "testProgram",     "since",          "until",           "logDays",    "units",      "tests",
+    "firstTested",     "carriedIn",      "retestedUnits",   "firstPass",  "secondPass", "finalPass",
+    "carriedInPassed", "firstPassYield", "secondPassYield", "finalYield", "days",       "vars",
+    "retested",        "unreadable"};
+inline constexpr std::string_view kReportDay[] = {
+    "date", "tests", "firstTested", "retestedUnits", "firstPass", "secondPass", "finalPass"};
+inline constexpr std::string_view kReportVar[] = {"name", "n",   "skipped",  "mean", "stddev",
+                                                  "min",  "max", "lo",       "hi",   "outOfRange",
+                                                  "cp",   "cpk", "histogram"};
+inline constexpr std::string_view kHistogramBin[] = {"from", "to", "count"};
+inline constexpr std::string_view kRetested[] = {
+    "serialNo", "tests", "firstDate", "lastDate", "firstAttempt", "lastPassed", "cohort"};
+inline constexpr std::string_view kUnreadable[] = {"file", "error"};
+inline constexpr std::string_view kUnitResult[] = {
+    "serialNo",    "firstDate", "firstTestTime", "tests",      "firstAttempt", "firstResult",
+    "firstPassed", "lastDate",  "lastTestTime",  "lastResult", "lastPassed",   "cohort"};
+} // namespace fields
+
+// The shapes as the tool's help writes them: {"testProgram", ..., "days": [{"date", ...}], ...}.
+std::string ReportShape();
+std::string UnitResultShape(); // one unit: {"serialNo", ...}
 
 // {"testProgram", "since", "until", "logDays", "units", "tests", "firstTested", "carriedIn",
 //  "retestedUnits", "firstPass", "secondPass", "finalPass", "carriedInPassed", "firstPassYield",
