@@ -39,7 +39,8 @@ struct CatalogueProblem {
 
 // While it lives: the library lock is held exclusively and the library's catalogues are the
 // station's, read first if they never were or a catalogue database changed since. Nested scopes
-// of the same station on one thread share the outer one's catalogues. Lives on one thread.
+// of the same station on one thread share the outer one's catalogues; a station's scope inside
+// another station's that is inside its own is a logic_error. Lives on one thread.
 class CatalogueScope {
 public:
     explicit CatalogueScope(const Station& station);
