@@ -1,8 +1,9 @@
 // Loading the catalogues: DllInitDataBaseInfo over six test-item files holding 2,000 test items
 // with 40,000 variables and a vector database of 50 vector types, compared with mdb-export
-// reading the same tables in the same run.
+// reading the same tables in the same run; and what a station's catalogues cost a call once read.
 #include "db/Catalogues.h"
 #include "frame/Globals.h"
+#include "station/StationCatalogues.h"
 #include "testkit/CatalogueWriter.h"
 #include "testkit/RecordingHost.h"
 #include "testkit/TempDir.h"
@@ -129,6 +130,28 @@ void BM_InitDataBaseInfo(benchmark::State& state) {
         mdbExport / (loadSeconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_InitDataBaseInfo)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// A call that uses a station's catalogues after the first: the databases are looked at, not read,
+// and the catalogues swapped into the library and back.
+void BM_StationCataloguesAgain(benchmark::State& state) {
+    namespace station = atsreport::station;
+    testkit::ScopedHost host;
+    const station::Station here{Data().dir.path().string(), 6100};
+    {
+        const station::CatalogueScope first(here);
+        // The items, and GlobalTestItem for the global parameters.
+        if (!first.Problems().empty() || first.TestItems().GetCount() != kItems + 1)
+            state.SkipWithError("the catalogue did not load cleanly");
+    }
+    const std::uint64_t opens = station::CatalogueDatabaseOpens();
+    for (auto _ : state) {
+        const station::CatalogueScope scope(here);
+        benchmark::DoNotOptimize(scope.TestItems().GetCount());
+    }
+    if (station::CatalogueDatabaseOpens() != opens)
+        state.SkipWithError("the catalogue was read again");
+}
+BENCHMARK(BM_StationCataloguesAgain)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -95,7 +95,8 @@ Command ReportCommand(CLI::App& app, const Options& options);
 Command UnitsCommand(CLI::App& app, const Options& options);
 Command ServeCommand(CLI::App& app, const Options& options);
 
-// Tells the library the station and root; loads the catalogues only when asked to.
+// Tells the library the station number and, when asked to, puts the station's catalogues in the
+// library until the command ends, warning of what they lack.
 void InitLibrary(const Options& options, bool loadCatalogues);
 
 // The station the options name, for the station layer (src/station).

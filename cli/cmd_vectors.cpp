@@ -9,7 +9,6 @@
 #include "station/Programs.h"
 
 #include <atsreport/DataTypes.h>
-#include <atsreport/Selection.h>
 #include <atsreport/VectorQueries.h>
 
 #include <fmt/core.h>
@@ -76,34 +75,33 @@ std::string ValueText(const CVariant& value) {
     return CellText(Json(value)["value"]);
 }
 
-// The answer came from a program file: one that ended early leaves it short.
-void FailIfEndedEarly(const Options& options, const std::string& tp) {
-    const atsreport::station::Station station = StationOf(options);
-    if (auto endedAt = atsreport::station::ProgramFileEndedAt(station, tp))
-        FailEndedEarly(platform::MapToOsPath(atsreport::station::ProgramFilePath(station, tp)),
-                       *endedAt);
-}
-
 // Positions beyond the shorter of the two lists pair with null (JSON) or blanks (table).
 void RunVector(const Options& options, VectorArgs args) {
+    namespace station = atsreport::station;
     args.tp = ProgramArgument(options, args.tp);
     InitLibrary(options, true);
-    auto [type, items] = VectorType(args.type);
-    // The catalogues are loaded; the selection reads the program file, as DllGetVectorData does.
-    if (!DllSetCurrentTP(CString(args.tp), 0))
-        throw CliError("test program \"" + args.tp +
-                       "\" could not be selected from its program file");
-    CVector vector;
-    if (!DllGetVectorData(vector, type, args.index))
-        throw CliError(fmt::format("{} stores no vector of type {} ({}) at index {}", args.tp,
-                                   DataTypeName(type), type, args.index));
+    const int type = VectorType(args.type).first;
+    const station::VectorRead read =
+        station::ReadVector(StationOf(options), args.tp, type, args.index);
+    Shown(read.messages);
+    if (read.status != station::VectorStatus::Found)
+        throw CliError(read.error);
+    const CVectorItemList& items = read.items;
+    const CVector& vector = read.vector;
+    // The answer came from a program file: one that ended early leaves it short.
+    auto failIfEndedEarly = [&] {
+        if (read.programFileEndedAt)
+            FailEndedEarly(
+                platform::MapToOsPath(station::ProgramFilePath(StationOf(options), args.tp)),
+                *read.programFileEndedAt);
+    };
     std::vector<const CVectorItem*> byPosition;
-    for (const CVectorItem& item : *items)
+    for (const CVectorItem& item : items)
         byPosition.push_back(&item);
     const std::size_t count = std::max(byPosition.size(), vector.values.size());
     if (options.json) {
-        PrintJson(VectorJson(args.tp, type, args.index, *items, vector));
-        FailIfEndedEarly(options, args.tp);
+        PrintJson(VectorJson(args.tp, type, args.index, items, vector));
+        failIfEndedEarly();
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -117,7 +115,7 @@ void RunVector(const Options& options, VectorArgs args) {
     PrintNote(fmt::format("{}, {} vector {}: {}\n", args.tp, DataTypeName(type), args.index,
                           vector.name.str()));
     PrintTable({"ITEM", "SHOW NAME", "TYPE NAME", "VALUE"}, rows);
-    FailIfEndedEarly(options, args.tp);
+    failIfEndedEarly();
 }
 
 } // namespace

@@ -9,12 +9,14 @@
 #include "platform/Utf8.h"
 #include "station/Programs.h"
 #include "station/Session.h"
+#include "station/StationCatalogues.h"
 
 #include <atsreport/Library.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,8 @@ constexpr CommandSetup kCommands[] = {
 
 // What the library showed while the running command worked.
 atsreport::station::Messages g_shown;
+// The station's catalogues, in the library from InitLibrary until the command ends.
+std::optional<atsreport::station::CatalogueScope> g_catalogues;
 
 // A message box as one line, as the library's default host prints it.
 std::string ShownLine(const atsreport::station::Message& m) {
@@ -95,6 +99,7 @@ int RunCommand(const Command& command, const Options& options) {
             error = atsreport::station::FailureText();
             status = 1;
         }
+        g_catalogues.reset();
     }
     std::fflush(stdout);
     if (status == 0) {
@@ -186,7 +191,11 @@ std::string ParseFailure(const CLI::App* app, const CLI::Error& e) {
 } // namespace
 
 atsreport::station::Station StationOf(const Options& options) {
-    return {options.root, options.station};
+    // One value for the run, so that its catalogues are read once whoever asks for them.
+    static atsreport::station::Station station;
+    if (station.root != options.root || station.id != options.station)
+        station = {options.root, options.station};
+    return station;
 }
 
 void Shown(const atsreport::station::Messages& messages) {
@@ -230,77 +239,14 @@ void FailForLogDays(const std::string& tp,
                              " could not be read; the answer lacks them");
 }
 
-// What the answer lacks without one catalogue database: the last of them holds the vector types,
-// the others test items.
-std::string CatalogueLacks(const std::vector<std::string>& paths, const std::string& path) {
-    return &path == &paths.back() ? std::string("the station's vector types")
-                                  : "the test items of " + path.substr(path.find_last_of('\\') + 1);
-}
-
-// One line for the catalogue databases that are missing, instead of one per file, saying what
-// the answer then lacks; "" when none is.
-std::string MissingCatalogues(const std::vector<std::string>& paths,
-                              std::vector<std::string>& missing) {
-    std::string testItemFiles, vectorFile;
-    for (const std::string& path : paths) {
-        if (platform::KindOfOsPath(platform::MapToOsPath(path)) != platform::EntryKind::Missing)
-            continue;
-        missing.push_back(path);
-        const std::string name = path.substr(path.find_last_of('\\') + 1);
-        if (&path == &paths.back()) // the vector database comes last
-            vectorFile = name;
-        else
-            testItemFiles += (testItemFiles.empty() ? "" : ", ") + name;
-    }
-    if (missing.empty())
-        return "";
-    const std::string& any = paths.front();
-    const std::string folder = ShownPath(any.substr(0, any.find_last_of('\\') + 1));
-    std::string lacks;
-    if (!testItemFiles.empty())
-        lacks = "the test items of " + testItemFiles;
-    if (!vectorFile.empty())
-        lacks += (lacks.empty() ? "" : " and ") + std::string("the station's vector types");
-    return "warning: missing in " + folder + ": " + testItemFiles +
-           (testItemFiles.empty() || vectorFile.empty() ? "" : ", ") + vectorFile +
-           "; the answer lacks " + lacks;
-}
-
 void InitLibrary(const Options& options, bool loadCatalogues) {
     if (options.stationGiven)
         DllInitATSId(options.station);
     if (!loadCatalogues)
         return;
-    const std::vector<std::string> paths = atsreport::station::CatalogueDbPaths(StationOf(options));
-    std::vector<std::string> missing;
-    const std::string line = MissingCatalogues(paths, missing);
-    atsreport::station::Messages shown;
-    {
-        atsreport::station::MessageScope scope(shown);
-        DllInitDataBaseInfo(CString(atsreport::station::RootWithSeparator(options.root)));
-    }
-    auto names = [&](const atsreport::station::Message& m, const std::string& path) {
-        return m.text.find("'" + path + "'") != std::string::npos;
-    };
-    for (atsreport::station::Message m : shown) {
-        if (std::any_of(missing.begin(), missing.end(),
-                        [&](const std::string& path) { return names(m, path); }))
-            continue; // said once, in the line below
-        // A catalogue database that is there but cannot be read leaves the answer short as a
-        // missing one does, and is said alike.
-        for (const std::string& path : paths) {
-            if (!names(m, path))
-                continue;
-            std::string text = m.text;
-            while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
-                text.pop_back();
-            m = {"", "warning: " + text + "; the answer lacks " + CatalogueLacks(paths, path)};
-            break;
-        }
-        g_shown.push_back(m);
-    }
-    if (!line.empty())
-        g_shown.push_back({"", line});
+    g_catalogues.emplace(StationOf(options));
+    for (const atsreport::station::CatalogueProblem& p : g_catalogues->Problems())
+        g_shown.push_back({"", "warning: " + p.text});
 }
 
 } // namespace cli

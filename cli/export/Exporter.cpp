@@ -10,12 +10,15 @@
 
 #include "db/CDaoException.h"
 #include "db/JetEngine.h"
+#include "platform/FileSystem.h"
 #include "platform/Utf8.h"
+#include "station/StationCatalogues.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -134,7 +137,6 @@ private:
     std::map<std::string, ManifestEntry> manifest_; // by path as found (bytes)
     std::map<std::string, std::string> manifestKind_;
     ExportSummary summary_;
-    LibraryMessages catalogueMessages_; // shown while the library read the catalogues
     std::optional<Progress> progress_;
     int done_ = 0;
 };
@@ -347,9 +349,27 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
             Problem("skipped " + f->pathText + ": " + e.what());
         }
     }
-    if (readable.size() == files.size())
-        for (const std::string& m : catalogueMessages_.texts)
-            Problem("catalogue: " + m);
+    const atsreport::station::CatalogueScope catalogues(atsreport::station::Station{options_.root});
+    for (const atsreport::station::CatalogueProblem& p : catalogues.Problems()) {
+        if (p.kind == atsreport::station::CatalogueFailure::Missing) {
+            Problem("catalogue: " + p.text);
+            continue;
+        }
+        // A file the library could not read is missing from its rows: skipped, and so read again
+        // by the next run. One skipped above, or refused by the scan, was said already.
+        for (const std::string& composed : p.files) {
+            const std::string relPath = std::filesystem::path(platform::MapToOsPath(composed))
+                                            .lexically_relative(options_.root)
+                                            .generic_string();
+            auto it = std::find_if(readable.begin(), readable.end(),
+                                   [&](const auto& r) { return r.first->relPath == relPath; });
+            if (it == readable.end())
+                continue;
+            ++summary_.skipped;
+            Problem("skipped " + it->first->pathText + ": " + p.text);
+            readable.erase(it);
+        }
+    }
 
     conn_.Exec("BEGIN");
     for (const char* table :
@@ -360,7 +380,7 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
     // tries the catalogue again.
     conn_.Query("DELETE FROM ats.manifest WHERE station = $1 AND kind = 'catalogue'",
                 {options_.station});
-    CopyCatalogueRows(conn_, options_.station);
+    CopyCatalogueRows(conn_, options_.station, catalogues);
     for (auto& [f, counts] : readable) {
         UpsertManifest(*f, counts);
         ++summary_.loaded;
@@ -508,9 +528,6 @@ ExportSummary Exporter::Run() {
         progress_.emplace(options_.progress,
                           static_cast<int>(plan.logs.size() + plan.programs.size()));
 
-    // The library's data root and catalogues, which the catalogue rows and the selection of
-    // each test program come from.
-    catalogueMessages_ = LoadLibraryCatalogues(options_.root);
     if (plan.catalogueChanged)
         LoadCatalogue(plan.catalogue);
     for (const StationFile* f : plan.programs) {

@@ -3,7 +3,6 @@
 #include "export/CopyText.h"
 
 #include "db/Catalogues.h"
-#include "frame/Globals.h"
 #include "frame/TpContext.h"
 #include "platform/Utf8.h"
 #include "station/Programs.h"
@@ -27,10 +26,10 @@ LibraryMessages Collected(const atsreport::station::Messages& shown) {
     return messages;
 }
 
-void CopyTestItems(pg::PgConnection& conn, const std::string& st) {
+void CopyTestItems(pg::PgConnection& conn, const std::string& st, const CTICatalogue& items) {
     conn.CopyBegin("COPY ats.test_item (station, item, source_file, defined_by, item_type)"
                    " FROM STDIN");
-    for (const CTICatalogueEntry& e : g_testItemCatalogue)
+    for (const CTICatalogueEntry& e : items)
         pg::CopyRow(conn.Buffer())
             .Text(st)
             .Text(e.name.str())
@@ -41,7 +40,7 @@ void CopyTestItems(pg::PgConnection& conn, const std::string& st) {
 
     conn.CopyBegin("COPY ats.test_item_var (station, item, position, category, call_name,"
                    " show_name, id, data_type, data_type_name, array_size) FROM STDIN");
-    for (const CTICatalogueEntry& e : g_testItemCatalogue) {
+    for (const CTICatalogueEntry& e : items) {
         int position = 0;
         for (const CTIVar& v : e.vars) {
             CString typeName;
@@ -84,10 +83,11 @@ void CopyDataTypes(pg::PgConnection& conn, const std::string& st) {
     conn.CopyFinish();
 }
 
-void CopyVectorTypes(pg::PgConnection& conn, const std::string& st) {
+void CopyVectorTypes(pg::PgConnection& conn, const std::string& st,
+                     const CVectorCatalogue& vectors) {
     conn.CopyBegin("COPY ats.vector_type (station, id, data_type, table_name, show_name)"
                    " FROM STDIN");
-    for (const CVectorCatalogueEntry& e : g_vectorCatalogue)
+    for (const CVectorCatalogueEntry& e : vectors)
         pg::CopyRow(conn.Buffer())
             .Text(st)
             .Int(e.id)
@@ -98,7 +98,7 @@ void CopyVectorTypes(pg::PgConnection& conn, const std::string& st) {
 
     conn.CopyBegin("COPY ats.vector_item (station, vector_table, position, id, data_type,"
                    " call_name, show_name, array_size) FROM STDIN");
-    for (const CVectorCatalogueEntry& e : g_vectorCatalogue) {
+    for (const CVectorCatalogueEntry& e : vectors) {
         int position = 0;
         for (const CVectorItem& item : e.items)
             pg::CopyRow(conn.Buffer())
@@ -116,19 +116,11 @@ void CopyVectorTypes(pg::PgConnection& conn, const std::string& st) {
 
 } // namespace
 
-LibraryMessages LoadLibraryCatalogues(const std::string& root) {
-    atsreport::station::Messages shown;
-    atsreport::station::MessageScope scope(shown);
-    g_testItemCatalogue.RemoveAll();
-    g_vectorCatalogue.RemoveAll();
-    DllInitDataBaseInfo(CString(atsreport::station::RootWithSeparator(root)));
-    return Collected(shown);
-}
-
-void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station) {
-    CopyTestItems(conn, station);
+void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station,
+                       const atsreport::station::CatalogueScope& catalogues) {
+    CopyTestItems(conn, station, catalogues.TestItems());
     CopyDataTypes(conn, station);
-    CopyVectorTypes(conn, station);
+    CopyVectorTypes(conn, station, catalogues.Vectors());
 }
 
 bool SelectProgram(const std::string& root, const std::string& tp, TpContext& context,

@@ -1,4 +1,4 @@
-// Rows taken from the library's own answers: the catalogues it loads and the context a selection
+// Rows taken from the library's own answers: a station's catalogues and the context a selection
 // builds (through the station layer, so nothing stays selected), written into the export's
 // tables in schema ats.
 #pragma once
@@ -6,6 +6,7 @@
 #include "export/PgConnection.h"
 
 #include "frame/TpContext.h"
+#include "station/StationCatalogues.h"
 
 #include <string>
 #include <vector>
@@ -18,12 +19,10 @@ struct LibraryMessages {
     bool captioned = false; // a box with a caption: the user database could not be read
 };
 
-// Sets the library's data root and loads its catalogues afresh.
-LibraryMessages LoadLibraryCatalogues(const std::string& root);
-
-// Copies the loaded catalogues into test_item, test_item_var, data_type, vector_type and
+// Copies the station's catalogues into test_item, test_item_var, data_type, vector_type and
 // vector_item (the caller has emptied the station's rows).
-void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station);
+void CopyCatalogueRows(pg::PgConnection& conn, const std::string& station,
+                       const atsreport::station::CatalogueScope& catalogues);
 
 // The context DllSetCurrentTP(tp, 0) builds under root, into `context`. False with `error` set
 // when the program cannot be selected.

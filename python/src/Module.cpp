@@ -8,6 +8,8 @@
 #include "StationModule.h"
 #include "TableColumns.h"
 
+#include "station/StationCatalogues.h"
+
 #include <pybind11/stl.h>
 
 namespace py = pybind11;
@@ -65,5 +67,7 @@ PYBIND11_MODULE(_native, m) {
           py::arg("columns"));
     m.def("read_prg", &ReadPrg, py::arg("path"), py::arg("codepage"));
     AddStation(m);
+    // For tests: how often the catalogue databases were read, by any station.
+    m.def("catalogue_database_opens", &atsreport::station::CatalogueDatabaseOpens);
     m.attr("version") = ATSREPORT_VERSION; // the library's, as the tool's --version prints it
 }

@@ -22,6 +22,7 @@
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/Report.h"
+#include "station/StationCatalogues.h"
 
 #include <atsreport/COleDateTime.h>
 #include <atsreport/Catalogue.h>
@@ -44,14 +45,6 @@ namespace pyatsreport {
 namespace {
 
 using Json = cli::Json;
-
-// The station whose catalogues the library holds; only touched under the library lock.
-struct LoadedCatalogues {
-    bool loaded = false;
-    std::string root;
-    int id = 0;
-};
-LoadedCatalogues g_catalogues;
 
 // body() with the library pointed at the station; what it showed joins `shown`, also when body
 // throws.
@@ -281,21 +274,12 @@ public:
     py::object Units(const std::string& typed, const std::string& date) {
         std::vector<std::string> serials = CallLibrary([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
-            bool found = false;
-            for (const st::LogDay& d : st::LogDays(station_, tp))
-                found = found || d.datePart == date;
-            if (!found)
+            st::DayUnits day = st::UnitsOnDate(station_, tp, date);
+            if (!day.logged)
                 throw Refusal(Category::Lookup,
                               "no log database of " + tp + " for the date " + date);
-            CStringList list;
-            AtStation(station_, shown, [&] {
-                ListSerialNumbers(CString(tp), CString(date), list);
-                return true;
-            });
-            std::vector<std::string> out;
-            for (const CString& s : list)
-                out.push_back(s.str());
-            return out;
+            Keep(shown, day.messages);
+            return std::move(day.serialNumbers);
         });
         py::list out;
         for (const std::string& s : serials)
@@ -328,29 +312,39 @@ public:
         return py::make_tuple(Utf8Text(unit.date), unit.times, columns);
     }
 
-    // As `atsreport vector` prints it. DllGetVectorData reads the selected program's file, so
-    // the program is selected from its file for the call and the previous selection put back.
+    // As `atsreport vector` prints it.
     py::object Vector(const std::string& typed, const std::string& type, int index) {
         return JsonToPython(Catalogued([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             const int dataType = VectorType(type);
-            const CVectorItemList& items = *DllGetVectorItemList(dataType);
-            st::ProgramFacts facts = Facts(tp, false, shown);
-            CVector vector;
-            bool found = false;
-            {
-                struct Selected {
-                    TpContext previous = std::move(g_currentTP);
-                    ~Selected() { g_currentTP = std::move(previous); }
-                } selected;
-                g_currentTP = std::move(facts.context);
-                found = DllGetVectorData(vector, dataType, index) != 0;
+            const st::VectorRead read = st::ReadVector(station_, tp, dataType, index);
+            Keep(shown, read.messages);
+            switch (read.status) {
+            case st::VectorStatus::Found:
+                break;
+            case st::VectorStatus::NotSelected:
+                throw Refusal(Category::Lookup, read.error);
+            case st::VectorStatus::NoSuchType:
+            case st::VectorStatus::NoVector:
+                throw Refusal(Category::Key, read.error);
+            case st::VectorStatus::Failed:
+                throw Refusal(Category::Damaged, read.error);
             }
-            if (!found)
-                throw Refusal(Category::Key, tp + " stores no vector of type " +
-                                                 std::to_string(dataType) + " at index " +
-                                                 std::to_string(index));
-            return cli::VectorJson(tp, dataType, index, items, vector);
+            if (read.programFileEndedAt)
+                shown.push_back(
+                    st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
+                                       *read.programFileEndedAt));
+            return cli::VectorJson(tp, dataType, index, read.items, read.vector);
+        }));
+    }
+
+    // The document as read_prg gives it, its vector types named by this station's catalogue.
+    py::bytes ReadPrg(const py::bytes& path, const std::optional<std::string>& codepage) {
+        const std::string file = path;
+        return py::bytes(CallLibrary([&](std::vector<std::string>& shown) {
+            const st::CatalogueScope catalogues(station_);
+            KeepProblems(shown, catalogues);
+            return DocumentJson(file, codepage ? codepage : codepage_, shown);
         }));
     }
 
@@ -495,25 +489,22 @@ private:
         return type;
     }
 
-    // body() (JSON) in a call at the station with its catalogues loaded: loaded once, and again
-    // when another station's were loaded last.
+    // What the station's catalogues lack, as warnings beside the answer they leave short.
+    static void KeepProblems(std::vector<std::string>& shown, const st::CatalogueScope& scope) {
+        for (const st::CatalogueProblem& p : scope.Problems())
+            shown.push_back(p.text);
+    }
+
+    // body() (JSON) in a call with the station's catalogues in the library.
     template <class Body> Json Catalogued(Body&& body) {
         return CallLibrary([&](std::vector<std::string>& shown) {
             CodePageScope scope(codepage_);
-            return AtStation(station_, shown, [&] {
-                if (!g_catalogues.loaded || g_catalogues.root != station_.root ||
-                    g_catalogues.id != station_.id) {
-                    // Loading appends: another station's entries must not stay beside these.
-                    g_testItemCatalogue.RemoveAll();
-                    g_vectorCatalogue.RemoveAll();
-                    DllInitDataBaseInfo(CString(st::RootWithSeparator(station_.root)));
-                    g_catalogues = {true, station_.root, station_.id};
-                }
-                if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
-                    return Json(body(shown));
-                else
-                    return Json(body());
-            });
+            const st::CatalogueScope catalogues(station_);
+            KeepProblems(shown, catalogues);
+            if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
+                return Json(body(shown));
+            else
+                return Json(body());
         });
     }
 
@@ -536,6 +527,7 @@ void AddStation(py::module_& m) {
         .def("units", &NativeStation::Units, py::arg("tp"), py::arg("date"))
         .def("unit", &NativeStation::Unit, py::arg("tp"), py::arg("serial"), py::arg("last"))
         .def("vector", &NativeStation::Vector, py::arg("tp"), py::arg("type"), py::arg("index"))
+        .def("read_prg", &NativeStation::ReadPrg, py::arg("path"), py::arg("codepage"))
         .def("headers", &NativeStation::Headers, py::arg("tp"), py::arg("since"), py::arg("until"),
              py::arg("jobs"))
         .def("retests", &NativeStation::Retests, py::arg("tp"))

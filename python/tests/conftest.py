@@ -61,6 +61,15 @@ def write_mdb(tmp_path_factory):
     return write
 
 
+@pytest.fixture(scope="session")
+def ramp_prg(tmp_path_factory):
+    """A program file whose test item "Ramp" has a parameter "Profile" of vector type 21
+    (write_prg.cpp)."""
+    path = tmp_path_factory.mktemp("prg") / "ramp.prg"
+    subprocess.run([_program("ATSREPORT_WRITE_PRG"), str(path)], check=True)
+    return path
+
+
 def run_tool(tool, *args):
     """The tool's JSON output of one command."""
     done = subprocess.run([tool, "--json", *args], capture_output=True, check=True)

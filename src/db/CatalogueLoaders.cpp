@@ -70,7 +70,7 @@ void ReadItemVars(CDaoRecordset& rs, const char* category, int fileNo, EntryInde
     }
 }
 
-void LoadTestItemFile(const CString& path, int fileNo, EntryIndex& index) {
+void ReadTestItemFile(const CString& path, int fileNo, EntryIndex& index) {
     COleVariant value;
     CDaoDatabase database;
     database.Open(path, FALSE, FALSE, "");
@@ -140,12 +140,14 @@ void LoadVectorCatalogue(const CString& vectorDbPath, CVectorCatalogue& catalogu
     });
 }
 
-void LoadTestItemCatalogue(const TestItemDbPaths& paths, CTICatalogue& catalogue) {
-    // Each file is its own unit: an error skips the rest of that file only.
+void LoadTestItemFile(const CString& path, int fileNo, CTICatalogue& catalogue) {
+    // The file is its own unit: an error skips the rest of it only.
     EntryIndex index(catalogue);
-    for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo) {
-        const CString& path = paths[static_cast<std::size_t>(fileNo - 1)];
-        db::RunWithPolicy(db::ErrorPolicy::ReportAndFail,
-                          [&path, fileNo, &index] { LoadTestItemFile(path, fileNo, index); });
-    }
+    db::RunWithPolicy(db::ErrorPolicy::ReportAndFail,
+                      [&path, fileNo, &index] { ReadTestItemFile(path, fileNo, index); });
+}
+
+void LoadTestItemCatalogue(const TestItemDbPaths& paths, CTICatalogue& catalogue) {
+    for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo)
+        LoadTestItemFile(paths[static_cast<std::size_t>(fileNo - 1)], fileNo, catalogue);
 }

@@ -45,5 +45,8 @@ using TestItemDbPaths = std::array<CString, kTestItemFiles>;
 
 // Appends the vector catalogue read from the vector database at that path.
 void LoadVectorCatalogue(const CString& vectorDbPath, CVectorCatalogue& catalogue);
+// Appends what test-item database number fileNo (1..6) at that path holds: variables of a name
+// already in the catalogue join its entry. An error ends this file only.
+void LoadTestItemFile(const CString& path, int fileNo, CTICatalogue& catalogue);
 // Appends the test-item catalogue read from the six databases, file number n at paths[n - 1].
 void LoadTestItemCatalogue(const TestItemDbPaths& paths, CTICatalogue& catalogue);

@@ -10,9 +10,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Listing.h"
 #include "platform/Utf8.h"
+#include "station/StationCatalogues.h"
 #include "tpfile/TpDocument.h"
 
 #include <atsreport/COleDateTime.h>
+#include <atsreport/DataTypes.h>
+#include <atsreport/VectorQueries.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -158,6 +161,20 @@ std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool ev
     Messages ignored; // listing a folder shows nothing
     LibraryCall call(station, ignored, Access::Read);
     return LogDaysUnderRoot(tp, everyEntry);
+}
+
+DayUnits UnitsOnDate(const Station& station, std::string_view tp, std::string_view datePart) {
+    DayUnits out;
+    LibraryCall call(station, out.messages, Access::Read);
+    for (const LogDay& day : LogDaysUnderRoot(tp))
+        out.logged = out.logged || day.datePart == datePart;
+    if (!out.logged)
+        return out;
+    CStringList serials;
+    ListSerialNumbers(CString(tp), CString(datePart), serials);
+    for (const CString& s : serials)
+        out.serialNumbers.push_back(s.str());
+    return out;
 }
 
 std::string LogFolderFailure(const Station& station, std::string_view tp) {
@@ -467,6 +484,56 @@ std::optional<std::uint64_t> ProgramFileEndedAt(const Station& station, std::str
         !platform::IsRegularFile(frame::ProgramFilePath(name).view()))
         return std::nullopt;
     return ProgramFileEnd(name);
+}
+
+VectorRead ReadVector(const Station& station, std::string_view tp, int dataType, int index) {
+    VectorRead out;
+    const CatalogueScope catalogues(station);
+    const CVectorItemList* items =
+        DllIsVectorDataType(dataType) ? DllGetVectorItemList(dataType) : nullptr;
+    if (!items) {
+        out.status = VectorStatus::NoSuchType;
+        out.error = "no vector type " + std::to_string(dataType) + " in the vector catalogue";
+        return out;
+    }
+    out.items = *items;
+    ProgramFacts facts = ReadProgramFacts(station, tp, false);
+    out.messages = std::move(facts.messages);
+    out.programFileEndedAt = facts.programFileEndedAt;
+    if (!facts.selected) {
+        out.error = "test program \"" + std::string(tp) +
+                    "\" cannot be selected from its program file" +
+                    (facts.error.empty() ? "" : ": " + facts.error);
+        return out;
+    }
+    // DllGetVectorData reads the selected program's file: the program is selected for the read
+    // only, and the host's selection put back.
+    LibraryCall call(station, out.messages);
+    bool found = false;
+    const bool copied = RunGuarded(
+        [&] {
+            struct Selected {
+                TpContext previous = std::move(g_currentTP);
+                ~Selected() { g_currentTP = std::move(previous); }
+            } selected;
+            g_currentTP = std::move(facts.context);
+            found = DllGetVectorData(out.vector, dataType, index) != 0;
+        },
+        out.error);
+    if (!copied) {
+        out.status = VectorStatus::Failed;
+        return out;
+    }
+    if (!found) {
+        CString typeName;
+        DllGetVarDataTypeName(dataType, typeName);
+        out.status = VectorStatus::NoVector;
+        out.error = std::string(tp) + " stores no vector of type " + typeName.str() + " (" +
+                    std::to_string(dataType) + ") at index " + std::to_string(index);
+        return out;
+    }
+    out.status = VectorStatus::Found;
+    return out;
 }
 
 } // namespace atsreport::station

@@ -34,6 +34,14 @@ struct LogDay {
 // log folder that follow the rule but are no regular file are listed too, where they stand in
 // that order, so that a caller can say what stands where a log database should.
 std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool everyEntry = false);
+// The serial numbers tp logged on one day, as the selection lists a day's units.
+struct DayUnits {
+    bool logged = false; // tp has a log database of that date part
+    std::vector<std::string> serialNumbers;
+    Messages messages; // what reading the day showed (a damaged day lists what could be read)
+};
+DayUnits UnitsOnDate(const Station& station, std::string_view tp, std::string_view datePart);
+
 // Why tp's log folder cannot be listed (a loop of links, no permission), as one line naming it
 // with the system's reason; "" when it can be, or is not there. LogDays lists nothing then.
 std::string LogFolderFailure(const Station& station, std::string_view tp);
@@ -163,5 +171,28 @@ std::string EndedEarlyText(const std::string& file, std::uint64_t endedAt);
 // Where tp's program file ends when it ends before the document's last field; nothing when it
 // holds every field or cannot be read (the selection says why).
 std::optional<std::uint64_t> ProgramFileEndedAt(const Station& station, std::string_view tp);
+
+enum class VectorStatus {
+    Found,
+    NoSuchType,  // the station's vector catalogue has no vector type of that index
+    NotSelected, // the program cannot be selected from its program file
+    NoVector,    // the program file stores no vector of that type at that index
+    Failed,      // the library let a failure through while copying the vector out
+};
+
+// One vector a test program's file stores, with its type's items in the station's catalogue.
+struct VectorRead {
+    VectorStatus status = VectorStatus::NotSelected;
+    std::string error;     // one line when not Found
+    CVectorItemList items; // the type's items, when the catalogue has the type
+    CVector vector;        // Found: the stored vector
+    Messages messages;     // what selecting the program showed
+    std::optional<std::uint64_t> programFileEndedAt; // as ProgramFacts has it
+};
+
+// The index-th stored vector of type dataType in tp's program file, as DllGetVectorData reads it
+// for the program selected from its file. The library's selected program and catalogues are as
+// they were afterwards.
+VectorRead ReadVector(const Station& station, std::string_view tp, int dataType, int index);
 
 } // namespace atsreport::station

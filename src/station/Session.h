@@ -30,10 +30,16 @@ class StationScope;
 
 namespace atsreport::station {
 
-// A station as the library sees it.
+// A station's catalogues as the station layer keeps them (station/StationCatalogues.h).
+class CatalogueCache;
+std::shared_ptr<CatalogueCache> NewCatalogueCache();
+
+// A station as the library sees it. Copies share its catalogues: they are loaded once for the
+// value and its copies, not once per call.
 struct Station {
     std::string root; // data root as given; RootWithSeparator mends a missing separator
     int id = 6100;    // station number, as DllInitATSId sets it
+    std::shared_ptr<CatalogueCache> catalogues = NewCatalogueCache();
 };
 
 // The root as the library composes paths under it: unchanged when empty or ending in '/' or

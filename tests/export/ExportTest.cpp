@@ -508,6 +508,38 @@ TEST(Export, EntriesThatAreNoFilesAreReportedAsSkipped) {
               "Log/PSU/PSU@20240301.mdb");
 }
 
+// A catalogue database the library cannot read (one that opens but has no [TestResult]) is skipped
+// like a damaged file: the others load, it stays out of the manifest and the next run reads the
+// catalogue again. Missing ones are one problem and no failure.
+TEST(Export, CatalogueDatabasesTheLibraryCannotReadAreSkipped) {
+    Station st;
+    testkit::catalogue::WriteTestItemDb(st.dir.path() / "Data/Db/SysTi_2.mdb",
+                                        {{}, {}, {}, true, true, false});
+    fs::remove(st.dir.path() / "Data/Db/UserTi_3.mdb");
+    const std::string db = FreshDatabase();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto r = Export(st.Root(), db, {"--json"});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(Count(r, "skipped"), 1) << r.out;
+        const std::vector<std::string> problems =
+            nlohmann::json::parse(r.out).at("problems").get<std::vector<std::string>>();
+        ASSERT_EQ(problems.size(), 2u) << r.out;
+        EXPECT_TRUE(problems[0].starts_with("skipped Data/Db/SysTi_2.mdb: "));
+        EXPECT_TRUE(problems[0].ends_with("; the answer lacks the test items of SysTi_2.mdb"));
+        EXPECT_EQ(problems[1], "catalogue: missing in " + st.Root() +
+                                   "/Data/Db/: UserTi_3.mdb; the answer lacks the test items of "
+                                   "UserTi_3.mdb");
+    }
+    PgConnection c(db);
+    EXPECT_EQ(One(c, "SELECT string_agg(path, ',' ORDER BY path) FROM ats.manifest WHERE kind ="
+                     " 'catalogue'"),
+              "Data/Db/SysTi_1.mdb,Data/Db/SysTi_3.mdb,Data/Db/UserTi_1.mdb,Data/Db/UserTi_2.mdb,"
+              "Data/Db/Vector.mdb");
+    EXPECT_EQ(One(c, "SELECT string_agg(item, ',' ORDER BY item) FROM ats.test_item"),
+              "Ripple,Voltage");
+}
+
 // Every log table's indexes as "table: col,col; col" lines, in order.
 std::string Indexes(PgConnection& c) {
     std::string s;
