@@ -1,5 +1,5 @@
 # The extension module's interface, for editors and type checkers; use the atsreport package.
-from typing import Any, Optional, Sequence
+from typing import Any, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -12,6 +12,7 @@ def read_mdb(
 def read_prg(path: bytes, codepage: Optional[str]) -> bytes: ...
 def catalogue_database_opens() -> int: ...
 
+unit_result_fields: Tuple[str, ...]
 version: str
 
 class Station:

@@ -395,10 +395,8 @@ class Station:
         return frame(self._native.retests(tp))
 
 
-_UNIT_COLUMNS = (
-    "serialNo", "firstDate", "firstTestTime", "tests", "firstAttempt", "firstResult",
-    "firstPassed", "lastDate", "lastTestTime", "lastResult", "lastPassed", "cohort",
-)
+# The library's own list of a unit's keys, so the frame's columns follow the tool's JSON.
+_UNIT_COLUMNS = tuple(_native.unit_result_fields)
 
 
 def _unit_frame(rows: List[Dict[str, Any]]) -> pd.DataFrame:

@@ -8,6 +8,7 @@
 #include "StationModule.h"
 #include "TableColumns.h"
 
+#include "present/ReportJson.h"
 #include "station/StationCatalogues.h"
 
 #include <pybind11/stl.h>
@@ -69,5 +70,10 @@ PYBIND11_MODULE(_native, m) {
     AddStation(m);
     // For tests: how often the catalogue databases were read, by any station.
     m.def("catalogue_database_opens", &atsreport::station::CatalogueDatabaseOpens);
+    // The keys of a unit's JSON, which the units frame takes as its columns.
+    py::tuple unitFields(std::size(atsreport::present::fields::kUnitResult));
+    for (std::size_t i = 0; i < unitFields.size(); ++i)
+        unitFields[i] = std::string(atsreport::present::fields::kUnitResult[i]);
+    m.attr("unit_result_fields") = unitFields;
     m.attr("version") = ATSREPORT_VERSION; // the library's, as the tool's --version prints it
 }
