@@ -21,8 +21,9 @@ nav.crumbs a { color: var(--accent); }
 form.query { display: flex; flex-wrap: wrap; gap: .4rem .8rem; align-items: end; margin: .6rem 0;
   padding: .6rem; border: 1px solid var(--rule); border-radius: 6px; }
 form.query label { display: flex; flex-direction: column; font-size: .8rem; color: var(--muted); }
-form.query input, form.query select { font: inherit; padding: .2rem .3rem; min-width: 7rem; }
-form.query button { font: inherit; padding: .25rem .9rem; }
+form.query input, form.query select { font: inherit; padding: .2rem .3rem; width: 9rem;
+  min-width: 100%; height: 2rem; }
+form.query button { font: inherit; padding: .25rem .9rem; height: 2rem; }
 td.good, span.good { background: #e3f3e9; color: #1b5e3a; }
 td.warn, span.warn { background: #fdf0d9; color: #7a4d00; }
 td.bad, span.bad { background: #fbe3e1; color: #8a221b; }
@@ -49,6 +50,8 @@ table.plant td.station { white-space: nowrap; }
 table.plant thead th[colspan] { text-align: center; border-bottom: 1px solid var(--rule); }
 table.plant td.span-start, table.plant th.span-start { border-left: 1px solid var(--rule); }
 svg.chart text.bar-label { fill: var(--ink); font-weight: 600; }
+div.scroll svg.chart.yield { min-width: 34rem; }
+section.test table.stats { width: auto; min-width: 20rem; }
 )";
 
 // A station or program name as one path component of a link.
