@@ -46,7 +46,10 @@ table.columns td.worse { color: var(--fail); font-weight: 600; }
 ul.matches { columns: 14rem; }
 body.wide { max-width: 84rem; }
 table.plant td.name, table.plant th.name { text-align: left; }
-table.plant td.station { white-space: nowrap; }
+table.plant .where { font-size: .8rem; color: var(--muted); }
+table.plant .where a { color: inherit; }
+table.plant td.name, table.plant th.name { position: sticky; left: 0; z-index: 1;
+  background: #fff; max-width: 12rem; box-shadow: 1px 0 0 var(--rule); }
 table.plant thead th[colspan] { text-align: center; border-bottom: 1px solid var(--rule); }
 table.plant td.span-start, table.plant th.span-start { border-left: 1px solid var(--rule); }
 svg.chart text.bar-label { fill: var(--ink); font-weight: 600; }
@@ -350,9 +353,9 @@ std::string PlantPageHtml(const PlantPage& page) {
     if (page.rows.empty())
         html += "<p>No station holds a program with log databases.</p>\n";
     else {
-        html += "<div class=\"scroll\"><table class=\"plant\"><thead><tr><th rowspan=\"2\">"
-                "station</th><th rowspan=\"2\" class=\"name\">program</th><th rowspan=\"2\">last "
-                "log</th>"
+        html += "<div class=\"scroll\"><table class=\"plant\"><thead><tr><th rowspan=\"2\" "
+                "class=\"name\">program<div class=\"where\">station</div></th><th "
+                "rowspan=\"2\">last log</th>"
                 "<th colspan=\"3\" class=\"span-start\">newest log day</th><th colspan=\"3\" "
                 "class=\"span-start\">last 7 days</th><th colspan=\"3\" class=\"span-start\">"
                 "last 30 days</th><th rowspan=\"2\" class=\"span-start\">daily first-pass "
@@ -371,9 +374,11 @@ std::string PlantPageHtml(const PlantPage& page) {
                                                              "days not read",
                                                              row.unreadable)
                                                : row.error));
-            html += fmt::format("<tr><td class=\"station\"><a href=\"{}\">{}</a></td><td "
-                                "class=\"name\">{}</td><td>{}</td>",
-                                ProblemsHref(row.station), Escape(row.station), name,
+            // The program and its station in one cell that stays in view while a narrow screen
+            // scrolls the figures.
+            html += fmt::format("<tr><td class=\"name\">{}<div class=\"where\"><a "
+                                "href=\"{}\">{}</a></div></td><td>{}</td>",
+                                name, ProblemsHref(row.station), Escape(row.station),
                                 row.lastLogDate.empty() ? "–" : Date(row.lastLogDate));
             html += YieldCells(row.newest, row.targets) + YieldCells(row.week, row.targets) +
                     YieldCells(row.month, row.targets);
