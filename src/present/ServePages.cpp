@@ -52,7 +52,7 @@ table.plant td.name, table.plant th.name { position: sticky; left: 0; z-index: 1
   background: #fff; max-width: 12rem; box-shadow: 1px 0 0 var(--rule); }
 table.plant thead th[colspan] { text-align: center; border-bottom: 1px solid var(--rule); }
 table.plant td.span-start, table.plant th.span-start { border-left: 1px solid var(--rule); }
-svg.chart text.bar-label { fill: var(--ink); font-weight: 600; }
+svg.chart text.bar-label { fill: #fff; font-weight: 600; }
 div.scroll svg.chart.yield { min-width: 34rem; }
 section.test table.stats { width: auto; min-width: 20rem; }
 )";
@@ -230,6 +230,11 @@ std::string GroupsChart(const ProgramPage& page) {
                                "tested)</title></rect>",
                                Grade(fpy, page.targets), x + slot * 0.1, top, slot * 0.8,
                                y(0) - top, Escape(g.label), Percentage(fpy), g.figures.firstTested);
+            // Inside the bar's top, where no target line runs above a high yield.
+            if (n <= 16 && y(0) - top > 24)
+                svg += fmt::format("<text class=\"bar-label\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                                   "text-anchor=\"middle\">{}</text>",
+                                   x + slot / 2, top + 16, Percentage(fpy));
         }
         if (i % every == 0)
             svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
