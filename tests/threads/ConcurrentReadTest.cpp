@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <latch>
 #include <thread>
@@ -141,6 +143,58 @@ TEST(ConcurrentReads, ReportsOfSeveralStationsAnswerAsWhenAlone) {
             const std::size_t s = (i / 2 % 2 + static_cast<std::size_t>(t)) % 2;
             EXPECT_EQ(answers[t][i], alone[s * 2 + i % 2]) << "thread " << t << ", answer " << i;
         }
+}
+
+// A server's threads share one cache of log databases, too small to hold them all, while a day's
+// file keeps getting a new modification time: each report is still the one a lone thread reading
+// the files gets.
+TEST(ConcurrentReads, ReportsThroughASharedCacheAnswerAsWhenAlone) {
+    constexpr int kThreads = 6;
+    testkit::TempDir dir;
+    std::vector<station::Station> stations;
+    for (int days : {4, 7}) {
+        const fs::path root = dir.path() / ("station" + std::to_string(days));
+        st::WriteStation(root, LoggedStation(days));
+        stations.push_back({root.string(), 6100});
+    }
+    const std::vector<std::string> alone = {Report(stations[0], 1), Report(stations[1], 1)};
+    station::HeaderDayCache probe(1 << 30);
+    Report(stations[1], 1, &probe);
+    ASSERT_EQ(probe.Stats().entries, 7u);
+    // Room for about three of the eleven days.
+    station::HeaderDayCache cache(probe.Stats().bytes * 3 / 7);
+
+    const fs::path touched = fs::path(stations[1].root) / "Log" / "TP" / "TP@20240103.mdb";
+    std::atomic<bool> done{false};
+    std::thread toucher([&] {
+        for (int i = 1; !done; ++i) {
+            fs::last_write_time(touched,
+                                fs::file_time_type::clock::now() + std::chrono::seconds(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::latch start(kThreads);
+    std::vector<std::vector<std::string>> answers(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 4; ++round)
+                answers[t].push_back(
+                    Report(stations[(round + t) % 2], static_cast<unsigned>(1 + t % 2), &cache));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    done = true;
+    toucher.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (std::size_t i = 0; i < answers[t].size(); ++i)
+            EXPECT_EQ(answers[t][i], alone[(i + static_cast<std::size_t>(t)) % 2])
+                << "thread " << t << ", answer " << i;
+    const station::DayCacheStats stats = cache.Stats();
+    EXPECT_GT(stats.hits, 0u);
+    EXPECT_GT(stats.evictions, 0u);
+    EXPECT_LE(stats.bytes, cache.MaxBytes());
 }
 
 } // namespace

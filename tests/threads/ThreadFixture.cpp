@@ -144,8 +144,9 @@ std::string Unit(const station::Station& where, const std::string& serialNo) {
     return text;
 }
 
-std::string Report(const station::Station& where, unsigned jobs) {
+std::string Report(const station::Station& where, unsigned jobs, station::HeaderDayCache* cache) {
     station::ReportQuery query;
+    query.cache = cache;
     query.spec.resultColumn = "Operator";
     query.spec.passText = "op1";
     query.jobs = jobs;

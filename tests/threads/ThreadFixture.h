@@ -3,6 +3,7 @@
 // lines printed by a host thread while the library works.
 #pragma once
 
+#include "station/DayCache.h"
 #include "station/Session.h"
 #include "testkit/StationBuilder.h"
 #include "testkit/TempDir.h"
@@ -44,7 +45,9 @@ std::string Programs(const atsreport::station::Station& station);
 std::string Unit(const atsreport::station::Station& station, const std::string& serialNo);
 // The report of "TP" (passing when Operator is op1) and every header row, read `jobs` log
 // databases at once.
-std::string Report(const atsreport::station::Station& station, unsigned jobs);
+// With a cache, the days come from it where it holds them.
+std::string Report(const atsreport::station::Station& station, unsigned jobs,
+                   atsreport::station::HeaderDayCache* cache = nullptr);
 std::string Headers(const atsreport::station::Station& station, unsigned jobs);
 
 // The lines of text, each without its '\n'.
