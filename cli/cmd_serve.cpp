@@ -34,7 +34,7 @@ struct ServeArgs {
     double fpyAlarm = 90;
     std::string config;
     std::size_t cacheMb = 192;
-    unsigned threads = 128;
+    unsigned threads = 256;
 };
 
 // Worker threads: every idle keep-alive connection holds one, so with 64 of them open and the
@@ -294,7 +294,7 @@ Command ServeCommand(CLI::App& app, const Options& options) {
         ->type_name("N")
         ->check(CLI::Range(1, 1 << 20));
     sub->add_option("--threads", args->threads,
-                    "Connections served at once (default 128; idle keep-alive connections hold "
+                    "Connections served at once (default 256; idle keep-alive connections hold "
                     "one each)")
         ->type_name("N")
         ->check(CLI::Range(8, 4096));
