@@ -57,6 +57,11 @@ void PrintJson(const Json& value) {
     std::fputc('\n', stdout);
 }
 
+void PrintText(const std::string& json) {
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
 void PrintTable(const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows) {
     OutBuffer out;

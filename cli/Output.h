@@ -28,6 +28,8 @@ using Json = nlohmann::ordered_json;
 
 // Prints JSON on standard output (invalid UTF-8 replaced).
 void PrintJson(const Json& value);
+// JSON already dumped as PrintJson dumps it, printed as PrintJson prints it.
+void PrintText(const std::string& json);
 
 // The name of a data type index as the library gives it: a fixed type's name, a vector type's
 // table name from the loaded catalogue, else "*".

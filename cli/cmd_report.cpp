@@ -24,7 +24,6 @@ namespace cli {
 namespace {
 
 namespace st = atsreport::station;
-using atsreport::present::ReportJson;
 using atsreport::present::ReportPageHtml;
 using atsreport::present::ReportPageInput;
 using atsreport::present::ShownLogPath;
@@ -239,7 +238,7 @@ void RunReport(const Options& options, ReportArgs args) {
     // With --html - the page is the answer on standard output.
     if (args.html != "-") {
         if (options.json)
-            PrintJson(ReportJson(args.tp, args.since, args.until, report));
+            PrintText(atsreport::present::ReportJsonText(args.tp, args.since, args.until, report));
         else
             PrintReportTable(args, report);
     }

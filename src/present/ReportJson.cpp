@@ -50,8 +50,11 @@ std::string UnitResultShape() {
     return Shape(fields::kUnitResult);
 }
 
-Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
-                const st::Report& report) {
+namespace {
+
+// The report's tree; without its retested units when told, for ReportJsonText to write them.
+Json ReportTree(const std::string& tp, const std::string& since, const std::string& until,
+                const st::Report& report, bool withRetested) {
     const st::ReportFigures& f = report.figures;
     Json days = Json::array(), vars = Json::array(), retested = Json::array(),
          unreadable = Json::array();
@@ -81,7 +84,7 @@ Json ReportJson(const std::string& tp, const std::string& since, const std::stri
                         {"cpk", Opt(v.cpk)},
                         {"histogram", bins}});
     }
-    for (const auto& u : f.retested)
+    for (const auto& u : withRetested ? f.retested : std::vector<st::RetestedUnit>{})
         retested.push_back(
             {{"serialNo", u.serialNo},
              {"tests", u.tests},
@@ -112,6 +115,56 @@ Json ReportJson(const std::string& tp, const std::string& since, const std::stri
             {"vars", vars},
             {"retested", retested},
             {"unreadable", unreadable}};
+}
+
+constexpr std::string_view kRetestedMark = "\x01retested\x01";
+
+std::string Dumped(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
+                const st::Report& report) {
+    return ReportTree(tp, since, until, report, true);
+}
+
+std::string ReportJsonText(const std::string& tp, const std::string& since,
+                           const std::string& until, const st::Report& report) {
+    Json tree = ReportTree(tp, since, until, report, false);
+    const auto& retested = report.figures.retested;
+    if (retested.empty())
+        return Dumped(tree);
+    tree["retested"] = std::string(kRetestedMark);
+    const std::string text = Dumped(tree);
+    const std::string mark = Dumped(Json(std::string(kRetestedMark)));
+    const std::size_t at = text.find(mark);
+    // The list as dump(2) sets it at depth 1: items indented 4, their members 6.
+    std::string list = "[";
+    list.reserve(retested.size() * 200);
+    auto member = [&](std::string_view key, std::string_view value, bool last = false) {
+        list += "\n      \"";
+        list += key;
+        list += "\": ";
+        list += value;
+        if (!last)
+            list += ',';
+    };
+    for (std::size_t i = 0; i < retested.size(); ++i) {
+        const st::RetestedUnit& u = retested[i];
+        list += i == 0 ? "\n    {" : ",\n    {";
+        member("serialNo", Dumped(Json(u.serialNo)));
+        member("tests", std::to_string(u.tests));
+        member("firstDate", Dumped(Json(u.firstDate)));
+        member("lastDate", Dumped(Json(u.lastDate)));
+        member("firstAttempt", u.firstAttempt ? std::to_string(*u.firstAttempt) : "null");
+        member("lastPassed", u.lastPassed ? (*u.lastPassed ? "true" : "false") : "null");
+        member("cohort", u.cohort ? "true" : "false", true);
+        list += "\n    }";
+    }
+    list += "\n  ]";
+    return text.substr(0, at) + list + text.substr(at + mark.size());
 }
 
 Json UnitResultJson(const st::UnitResult& u) {

@@ -49,6 +49,11 @@ std::string UnitResultShape(); // one unit: {"serialNo", ...}
 Json ReportJson(const std::string& tp, const std::string& since, const std::string& until,
                 const station::Report& report);
 
+// ReportJson(...).dump(2) with invalid UTF-8 replaced, as the tool prints it, made without
+// building the tree of the retested units, which a long period holds by the ten thousand.
+std::string ReportJsonText(const std::string& tp, const std::string& since,
+                           const std::string& until, const station::Report& report);
+
 // One unit of a period's list: {"serialNo", "firstDate", "firstTestTime", "tests",
 // "firstAttempt", "firstResult", "firstPassed", "lastDate", "lastTestTime", "lastResult",
 // "lastPassed", "cohort"}, dates "YYYYMMDD", test times ISO 8601, absent values null.

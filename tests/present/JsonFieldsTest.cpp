@@ -49,6 +49,32 @@ TEST(JsonFields, EveryFormHoldsTheKeysItsListNames) {
     EXPECT_EQ(Keys(pr::UnitResultJson(unit)), Listed(pr::fields::kUnitResult));
 }
 
+// The tool prints the report without building the retested units' tree: the text must be the
+// tree's, byte for byte, whatever the serial numbers hold.
+TEST(JsonFields, ReportTextIsTheTreeDumped) {
+    auto dumped = [](const pr::Json& j) {
+        return j.dump(2, ' ', false, pr::Json::error_handler_t::replace);
+    };
+    st::Report report;
+    st::ReportFigures& f = report.figures;
+    EXPECT_EQ(pr::ReportJsonText("T", "", "", report), dumped(pr::ReportJson("T", "", "", report)));
+    f.units = 3;
+    f.firstPassYield = 2.0 / 3;
+    f.days.push_back({"20240301", 3, 2, 1, 1, 2, 2, 0});
+    const std::string odd[] = {
+        "SN1", "quote \" back\\slash", std::string("nul\0tab\t", 8), "\xff\xfe not UTF-8", "ünï€😀",
+        ""};
+    int n = 0;
+    for (const std::string& sn : odd)
+        f.retested.push_back({sn, static_cast<std::uint64_t>(n + 2), "20240301", "20240302",
+                              n % 3 ? std::optional<int>(n) : std::nullopt,
+                              n % 2 ? std::optional<bool>(n % 4 == 1) : std::nullopt,
+                              n++ % 2 == 0});
+    report.unreadable.push_back({{"20240303", true, "r/Log\\T\\T@20240303.mdb", true}, "x"});
+    EXPECT_EQ(pr::ReportJsonText("T\"", "20240301", "", report),
+              dumped(pr::ReportJson("T\"", "20240301", "", report)));
+}
+
 TEST(JsonFields, ShapesNestTheListsWhereTheFormsDo) {
     const std::string shape = pr::ReportShape();
     EXPECT_EQ(shape.rfind("{\"testProgram\", \"since\"", 0), 0u) << shape;
