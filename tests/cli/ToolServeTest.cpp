@@ -1,0 +1,645 @@
+// atsreport serve, run as a process and asked over HTTP: what each kind of request is answered
+// with, that a program's JSON has the report command's figures and a unit the units command's
+// tests, and how damaged, removed and new files show while it runs.
+#include "ServeFixture.h"
+#include "testkit/DamagedFile.h"
+#include "testkit/DemoRoot.h"
+#include "testkit/RunTool.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using servetest::Get;
+using servetest::GetJson;
+using servetest::Reply;
+using servetest::Request;
+using servetest::Send;
+using servetest::Server;
+using testkit::RunTool;
+
+json ToolJson(const fs::path& root, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", root.string(), "--json"});
+    const testkit::ToolResult r = RunTool(ATSREPORT_TOOL_PATH, args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::accept(r.out) ? json::parse(r.out) : json();
+}
+
+// The units of PSU-200 tested more than once, as the units command lists them.
+std::vector<json> RetestedUnits(const fs::path& root) {
+    std::vector<json> retested;
+    const json units = ToolJson(root, {"units", "PSU-200", "--result", "Result=PASS"});
+    for (const json& unit : units["units"])
+        if (unit["tests"].get<int>() > 1)
+            retested.push_back(unit);
+    return retested;
+}
+
+std::vector<std::string> Names(const json& list, const char* key) {
+    std::vector<std::string> names;
+    for (const json& item : list)
+        names.push_back(item[key].get<std::string>());
+    return names;
+}
+
+// The plant's row of a program, null when it has none.
+json RowOf(const json& plant, const std::string& station, const std::string& program) {
+    for (const json& row : plant["rows"])
+        if (row["station"] == station && row["testProgram"] == program)
+            return row;
+    return nullptr;
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+void ExpectStoppedCleanly(Server& server, int signal = SIGTERM) {
+    const testkit::ToolResult r = server.Stop(signal);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+}
+
+// The demo station, written once for the suite as a folder named "north"; tests that change
+// files work on copies.
+class ToolServe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        demo_ = new testkit::TempDir;
+        testkit::WriteDemoRoot(demo_->path() / "north");
+    }
+    static void TearDownTestSuite() {
+        delete demo_;
+        demo_ = nullptr;
+    }
+    static fs::path Demo() { return demo_->path() / "north"; }
+    // A copy of the demo station at scratch/RELATIVE.
+    fs::path Copy(const std::string& relative) const {
+        const fs::path root = scratch_.path() / relative;
+        fs::create_directories(root.parent_path());
+        fs::copy(Demo(), root, fs::copy_options::recursive);
+        return root;
+    }
+    static inline testkit::TempDir* demo_ = nullptr;
+    testkit::TempDir scratch_;
+};
+
+TEST_F(ToolServe, AnswersEachKindOfRequestWithItsStatusAndTheSameHeaders) {
+    Server server({Demo().string(), "--result", "Result=PASS"});
+    const std::string tp = "/station/north/program/PSU-200";
+    const std::string api = "/api" + tp;
+    struct Case {
+        Request request;
+        int status;
+        const char* type = ""; // the start of the Content-Type, where it matters
+    };
+    auto get = [](std::string target) { return Request{"GET", std::move(target)}; };
+    auto method = [](std::string m, std::string target) {
+        return Request{std::move(m), std::move(target)};
+    };
+    auto host = [](std::optional<std::string> h) { return Request{"GET", "/", std::move(h)}; };
+    std::string manyVars = "/?var=Vout";
+    for (int i = 0; i < 32; ++i)
+        manyVars += "&var=Vout";
+    const Case cases[] = {
+        {get("/"), 200, "text/html"},
+        {method("HEAD", "/"), 200},
+        {get("/api"), 200, "application/json"},
+        {get("/api/"), 200, "application/json"},
+        {get(tp), 200, "text/html"},
+        {get("/station/north/program/psu-200"), 200}, // program names ignore letter case
+        {get(tp + "?since=2024-03-01&until=20240307&group=week&var=Vout=11.9:12.1&var=Iout"), 200},
+        {get(tp + "?since=&until=&result=&var="), 200}, // empty: the defaults
+        {get(api + "?group=month&result=Result%3DPASS"), 200, "application/json"},
+        {get(api + "?format=csv"), 200, "text/csv"},
+        {get("/api/station/north/program/LP-8"), 200, "application/json"},
+        {get("/station/north/program/CHG-10"), 200}, // known, never run
+        {get("/station/north"), 200},
+        {get("/station/north/problems"), 200, "text/html"},
+        {get("/api/station/north/problems"), 200, "application/json"},
+        {get("/unit"), 200, "text/html"},
+        {get("/unit?sn=PSU24"), 200},
+        {get("/api/unit?sn=PSU2400011"), 200, "application/json"},
+        {get("/api/unit?sn=NOSUCHUNIT"), 200},
+        {get("/unit?sn=a+b%20c"), 200},
+
+        {get("/nope"), 404},
+        {get("/api/nope"), 404, "application/json"},
+        {get("/favicon.ico"), 404},
+        {get("/station/south/problems"), 404},
+        {get("/station/north/program/NOPE"), 404},
+        {get("/api/station/north/program/NOPE"), 404, "application/json"},
+        {get("/station/north/programs"), 404},
+        {get(tp + "/more"), 404},
+        {get("/station/north/program/PSU-200@20240304.mdb"), 404},
+        {get("/station/north/program/..%2e"), 404}, // "..." is a name, one no program has
+
+        {get("/station/../north/problems"), 400},
+        {get("/station/%2e%2e/problems"), 400},
+        {get("/station/north/program/%2E"), 400},
+        {get("/station/..%2Fnorth/problems"), 400},
+        {get("/station/north%2Fprogram/PSU-200"), 400},
+        {get("/station/north/program/PSU-200%5C..%5CLP-8"), 400},
+        {get("/station/north/program/PSU-200%00"), 400},
+        {get("/station/north/program/PSU-200%zz"), 400},
+        {get("/station/north/program/PSU-200%2"), 400},
+        {get("/station//problems"), 400},
+        {get("/station/" + std::string(5000, 'a')), 400},
+        {get("/station/north/program/" + std::string(600, 'P')), 400},
+        {get(api + "?since=2024-02-30"), 400, "application/json"},
+        {get(api + "?until=2024-13-01"), 400},
+        {get(api + "?since=20240305&until=20240301"), 400},
+        {get(api + "?group=year"), 400},
+        {get(api + "?var=Vout=12.1:11.9"), 400},
+        {get(api + "?var=Vout=a:b"), 400},
+        {get(api + "?var=Vout=12"), 400},
+        {get(api + "?var=Vout=nan:inf"), 400},
+        {get(api + "?var==1:2"), 400},
+        {get(api + "?result=Result"), 400},
+        {get(api + "?result==PASS"), 400},
+        {get(api + "?format=xml"), 400},
+        {get(api + "?format=html"), 400}, // /api answers JSON or CSV
+        {get(api + "?since=20240301&since=20240302"), 400},
+        {get(api + "?group=day&group=day"), 400},
+        {get("/unit?sn=a&sn=b"), 400},
+        {get("/unit?sn=%00"), 400},
+        {get("/unit?sn=" + std::string(513, 'S')), 400},
+        {get("/api/unit"), 400},
+        {get("/?bogus=1"), 400},
+        {get("/?SINCE=20240301"), 400},
+        {get("/?%zz=1"), 400},
+        {get(manyVars), 400},
+        {Request{"GET", "/", "127.0.0.1", "a body"}, 400},
+
+        {method("POST", "/"), 405},
+        {Request{"POST", "/unit", "127.0.0.1", "sn=PSU2400011"}, 405},
+        {method("PUT", "/station/north/problems"), 405},
+        {method("DELETE", tp), 405},
+        {method("OPTIONS", "/"), 405},
+        {method("PATCH", "/"), 405},
+
+        {host("example.com"), 403},
+        {host("127.0.0.1.example.com"), 403},
+        {host("localhost.example.com"), 403},
+        {host("10.0.0.1"), 403},
+        {host("127.0.0.1:http"), 403},
+        {host("[::2]"), 403},
+        {host(std::nullopt), 403},
+        {host(""), 403},
+        {host("localhost:8080"), 200},
+        {host("LOCALHOST"), 200},
+        {host("127.0.0.2"), 200},
+        {host("[::1]:8080"), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.method + " " + c.request.target.substr(0, 120) +
+                     " Host: " + c.request.host.value_or("(none)"));
+        const Reply r = Send(server.port(), c.request);
+        EXPECT_EQ(r.status, c.status) << r.body.substr(0, 300);
+        EXPECT_TRUE(Holds(r.Header("Content-Type"), c.type)) << r.Header("Content-Type");
+        EXPECT_TRUE(Holds(r.Header("Content-Security-Policy"), "default-src 'none'"));
+        EXPECT_EQ(r.Headers("X-Content-Type-Options"), std::vector<std::string>{"nosniff"});
+        EXPECT_EQ(r.Headers("Referrer-Policy"), std::vector<std::string>{"no-referrer"});
+        EXPECT_TRUE(r.Headers("Set-Cookie").empty());
+        if (c.status == 405) {
+            EXPECT_EQ(r.Header("Allow"), "GET, HEAD");
+        }
+        if (c.request.method == "HEAD") {
+            EXPECT_TRUE(r.body.empty());
+        }
+        if (c.status != 200) {
+            EXPECT_FALSE(r.body.empty()); // a line that says why
+        }
+    }
+    ExpectStoppedCleanly(server);
+}
+
+// Requests httplib refuses before the server's handlers see them carry the headers too.
+TEST_F(ToolServe, RequestsRefusedBeforeRoutingCarryTheHeaders) {
+    Server server({Demo().string()});
+    const Request cases[] = {
+        {"GET", "/station/" + std::string(9000, 'a')}, // past the longest request line
+        {"BREW", "/"},                                 // no method httplib knows
+        {"GET", "/a b"},                               // not a request line
+    };
+    for (const Request& request : cases) {
+        SCOPED_TRACE(request.method + " " + request.target.substr(0, 40));
+        const Reply r = Send(server.port(), request);
+        EXPECT_GE(r.status, 400);
+        EXPECT_LT(r.status, 500);
+        EXPECT_TRUE(Holds(r.Header("Content-Security-Policy"), "default-src 'none'"));
+        EXPECT_EQ(r.Headers("X-Content-Type-Options"), std::vector<std::string>{"nosniff"});
+        EXPECT_EQ(r.Headers("Referrer-Policy"), std::vector<std::string>{"no-referrer"});
+    }
+    EXPECT_EQ(Get(server.port(), "/").status, 200);
+    ExpectStoppedCleanly(server, SIGINT);
+}
+
+TEST_F(ToolServe, EachRequestIsOneLineOfTheLog) {
+    Server server({Demo().string()});
+    struct Case {
+        Request request;
+        std::string line; // its start, then the time it took
+    };
+    const Case cases[] = {
+        {{"GET", "/"}, "GET / 200 "},
+        {{"GET", "/station/north/program/PSU-200?group=week"},
+         "GET /station/north/program/PSU-200?group=week 200 "},
+        {{"GET", "/nope"}, "GET /nope 404 "},
+        {{"GET", "/station/%2e%2e/x"}, "GET /station/%2e%2e/x 400 "},
+        {{"GET", "/unit?sn=\x1b[31m"},
+         "GET /unit?sn=\\x1b[31m 200 "}, // no escape reaches a terminal
+        {{"POST", "/", "127.0.0.1", "x"}, "POST / 405 "},
+        // Refused by httplib before the server's handlers ran: no time of its own.
+        {{"BREW", "/"}, "BREW / 400 -"},
+    };
+    for (const Case& c : cases)
+        Send(server.port(), c.request);
+    const testkit::ToolResult r = server.Stop();
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, eol; (eol = r.err.find('\n', at)) != std::string::npos; at = eol + 1)
+        lines.push_back(r.err.substr(at, eol - at));
+    ASSERT_EQ(lines.size(), std::size(cases)) << r.err;
+    // Workers log when they have answered, so the lines may come in another order.
+    for (const Case& c : cases) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(c.line, 0) == 0;
+        });
+        ASSERT_NE(line, lines.end()) << c.line << "\n" << r.err;
+        if (c.line.back() == '-') {
+            EXPECT_EQ(*line, c.line);
+            continue;
+        }
+        const std::string took = line->substr(c.line.size());
+        EXPECT_TRUE(took.ends_with(" ms")) << *line;
+        EXPECT_EQ(took.find_first_not_of("0123456789."), took.size() - 3) << *line;
+    }
+}
+
+// The JSON of a program page holds the figures the report command prints for the same question,
+// and its groups add up to them.
+TEST_F(ToolServe, ProgramJsonHasTheReportCommandsFigures) {
+    Server server({Demo().string(), "--result", "Result=PASS"});
+    const json programs = ToolJson(Demo(), {"programs"})["programs"];
+    const auto psu = std::find_if(programs.begin(), programs.end(),
+                                  [](const json& p) { return p["name"] == "PSU-200"; });
+    ASSERT_NE(psu, programs.end());
+    const std::string last = (*psu)["lastLogDate"];
+    using namespace std::chrono;
+    const year_month_day lastDay(year(std::stoi(last.substr(0, 4))) /
+                                 month(std::stoul(last.substr(4, 2))) /
+                                 day(std::stoul(last.substr(6, 2))));
+    const year_month_day monthBefore(sys_days(lastDay) - days(29));
+    const std::string monthFrom =
+        std::to_string(static_cast<int>(monthBefore.year()) * 10000 +
+                       static_cast<int>(static_cast<unsigned>(monthBefore.month())) * 100 +
+                       static_cast<int>(static_cast<unsigned>(monthBefore.day())));
+
+    struct Case {
+        std::string query;             // "" for the page's default period
+        std::string since, until;      // the tool's, YYYYMMDD
+        std::string group;             // "" for the default, day
+        std::vector<std::string> vars; // NAME=LO:HI or NAME, both sides
+    };
+    const Case cases[] = {
+        {"since=2024-03-04&until=2024-03-10", "20240304", "20240310", "week", {"Vout=11.9:12.1"}},
+        {"since=20240324&until=20240324", "20240324", "20240324", "", {"Iout", "Vout"}},
+        {"", monthFrom, last, "month", {}},
+        {"since=2024-03-20&until=2024-04-30", "20240320", "20240430", "day", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.empty() ? "default period" : c.query);
+        std::string target = "/api/station/north/program/PSU-200?result=Result%3DPASS";
+        if (!c.query.empty())
+            target += "&" + c.query;
+        if (!c.group.empty())
+            target += "&group=" + c.group;
+        std::vector<std::string> args = {"report",  "PSU-200", "--since",  c.since,
+                                         "--until", c.until,   "--result", "Result=PASS"};
+        for (const std::string& var : c.vars) {
+            target += "&var=" + var;
+            args.insert(args.end(), {"--var", var});
+        }
+        const json served = GetJson(server.port(), target);
+        const json tool = ToolJson(Demo(), args);
+        ASSERT_TRUE(served.is_object());
+        ASSERT_TRUE(tool.is_object());
+        ASSERT_GT(tool["tests"].get<int>(), 0); // a question with an answer
+        for (auto it = tool.begin(); it != tool.end(); ++it) {
+            if (it.key() != "vars") {
+                EXPECT_EQ(served[it.key()], it.value()) << it.key();
+                continue;
+            }
+            // The page has every numeric column; those the tool was asked for are the same.
+            ASSERT_EQ(it.value().size(), c.vars.size());
+            for (const json& var : it.value()) {
+                const auto same =
+                    std::find_if(served["vars"].begin(), served["vars"].end(),
+                                 [&](const json& v) { return v["name"] == var["name"]; });
+                ASSERT_NE(same, served["vars"].end()) << var["name"];
+                EXPECT_EQ(*same, var);
+            }
+        }
+        EXPECT_EQ(served["station"], "north");
+        EXPECT_EQ(served["group"], c.group.empty() ? "day" : c.group);
+        std::uint64_t tests = 0, firstTested = 0, firstPass = 0;
+        for (const json& g : served["groups"]) {
+            tests += g["tests"].get<std::uint64_t>();
+            firstTested += g["firstTested"].get<std::uint64_t>();
+            firstPass += g["firstPass"].get<std::uint64_t>();
+        }
+        EXPECT_EQ(tests, tool["tests"].get<std::uint64_t>());
+        EXPECT_EQ(firstTested, tool["firstTested"].get<std::uint64_t>());
+        EXPECT_EQ(firstPass, tool["firstPass"].get<std::uint64_t>());
+        if (c.group == "week") {
+            EXPECT_EQ(Names(served["groups"], "label"),
+                      (std::vector<std::string>{"2024-W10"})); // Monday 4 to Sunday 10 March
+        }
+    }
+    ExpectStoppedCleanly(server);
+}
+
+// A unit's page lists the tests the units command counts for its serial number, the first and
+// the last as the unit command shows them.
+TEST_F(ToolServe, UnitListsTheTestsTheToolFindsForItsSerialNumber) {
+    Server server({Demo().string(), "--result", "Result=PASS"});
+    const std::vector<json> retested = RetestedUnits(Demo());
+    ASSERT_GE(retested.size(), 2u);
+    for (const json& unit : {retested.front(), retested.back()}) {
+        const std::string sn = unit["serialNo"];
+        SCOPED_TRACE(sn);
+        const json page = GetJson(server.port(), "/api/unit?sn=" + sn);
+        ASSERT_TRUE(page.is_object());
+        EXPECT_EQ(page["serialNo"], sn);
+        const json& tests = page["tests"];
+        ASSERT_EQ(tests.size(), unit["tests"].get<std::size_t>()) << page.dump(1);
+        for (const json& t : tests) {
+            EXPECT_EQ(t["station"], "north");
+            EXPECT_EQ(t["testProgram"], "PSU-200");
+            EXPECT_EQ(t["fields"]["SerialNo"], sn);
+        }
+        EXPECT_EQ(tests.front()["date"], unit["firstDate"]);
+        EXPECT_EQ(tests.front()["retestTimes"], unit["firstAttempt"]);
+        EXPECT_EQ(tests.front()["result"], unit["firstResult"]);
+        EXPECT_EQ(tests.front()["passed"], unit["firstPassed"]);
+        EXPECT_EQ(tests.back()["date"], unit["lastDate"]);
+        EXPECT_EQ(tests.back()["result"], unit["lastResult"]);
+        EXPECT_EQ(tests.back()["passed"], unit["lastPassed"]);
+        const json first = ToolJson(Demo(), {"unit", "PSU-200", sn});
+        const json lastTest = ToolJson(Demo(), {"unit", "PSU-200", sn, "--last"});
+        EXPECT_EQ(tests.front()["fields"], first["header"]);
+        EXPECT_EQ(tests.back()["fields"], lastTest["header"]);
+
+        const Reply html = Get(server.port(), "/unit?sn=" + sn);
+        EXPECT_EQ(html.status, 200);
+        EXPECT_TRUE(Holds(html.body, "<h2>" + std::to_string(tests.size()) + " tests</h2>"));
+    }
+    // The beginning of serial numbers lists those that have it, and no tests.
+    const std::string sn = retested.front()["serialNo"];
+    const json prefix = GetJson(server.port(), "/api/unit?sn=" + sn.substr(0, sn.size() - 1));
+    ASSERT_TRUE(prefix.is_object());
+    EXPECT_TRUE(prefix["tests"].empty());
+    const std::vector<std::string> matches = prefix["matches"];
+    EXPECT_NE(std::find(matches.begin(), matches.end(), sn), matches.end()) << prefix.dump(1);
+    ExpectStoppedCleanly(server);
+}
+
+// A log database with a zeroed page and one replaced by a folder: every page still answers 200
+// and names them.
+TEST_F(ToolServe, DamagedLogDatabasesAreNamedWhileThePagesAnswer) {
+    const fs::path root = Copy("north");
+    const fs::path logs = root / "Log" / "PSU-200";
+    const fs::path zeroed = logs / "PSU-200@20240304.mdb";
+    const fs::path folder = logs / "PSU-200@20240305.mdb";
+    testkit::DamageFile(zeroed, testkit::Damage::ZeroedPage);
+    testkit::DamageFile(folder, testkit::Damage::Folder);
+    Server server({root.string(), "--result", "Result=PASS"});
+
+    const std::string query = "?since=20240301&until=20240310";
+    const json served =
+        GetJson(server.port(), "/api/station/north/program/PSU-200" + query + "&result=");
+    ASSERT_TRUE(served.is_object());
+    const std::vector<std::string> unreadable = Names(served["unreadable"], "file");
+    ASSERT_EQ(unreadable.size(), 2u) << served["unreadable"].dump(1);
+    EXPECT_TRUE(Holds(unreadable[0], zeroed.filename().string())) << unreadable[0];
+    EXPECT_TRUE(Holds(unreadable[1], folder.filename().string())) << unreadable[1];
+    // As the report command has it.
+    const testkit::ToolResult report =
+        RunTool(ATSREPORT_TOOL_PATH, {"--root", root.string(), "--json", "report", "PSU-200",
+                                      "--since", "20240301", "--until", "20240310"});
+    EXPECT_EQ(report.exitCode, 1);
+    ASSERT_TRUE(json::accept(report.out)) << report.err;
+    const json tool = json::parse(report.out);
+    EXPECT_EQ(served["unreadable"], tool["unreadable"]);
+    EXPECT_EQ(served["tests"], tool["tests"]);
+
+    const Reply page = Get(server.port(), "/station/north/program/PSU-200" + query);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(Holds(page.body, "Not read"));
+    EXPECT_TRUE(Holds(page.body, zeroed.filename().string()));
+    EXPECT_TRUE(Holds(page.body, folder.filename().string()));
+
+    const json problems = GetJson(server.port(), "/api/station/north/problems");
+    ASSERT_TRUE(problems.is_object());
+    std::map<std::string, std::string> why;
+    for (const json& p : problems["problems"])
+        if (p["file"].is_string())
+            why[p["file"]] = p["text"];
+    EXPECT_TRUE(Holds(why[zeroed.string()], "table 'HeadInfoSet': page")) << problems.dump(1);
+    EXPECT_TRUE(Holds(why[folder.string()], "it is a directory, not a regular file"))
+        << problems.dump(1);
+    const Reply problemsPage = Get(server.port(), "/station/north/problems");
+    EXPECT_EQ(problemsPage.status, 200);
+    EXPECT_TRUE(Holds(problemsPage.body, zeroed.string()));
+    EXPECT_TRUE(Holds(problemsPage.body, folder.string()));
+
+    const json plant = GetJson(server.port(), "/api");
+    ASSERT_TRUE(plant.is_object());
+    json row = RowOf(plant, "north", "PSU-200");
+    ASSERT_TRUE(row.is_object());
+    EXPECT_EQ(row["unreadable"], 2); // both lie in the last 30 days
+    const json lamps = RowOf(plant, "north", "LP-8");
+    ASSERT_TRUE(lamps.is_object());
+    EXPECT_EQ(lamps["unreadable"], 0);
+    const Reply plantPage = Get(server.port(), "/");
+    EXPECT_EQ(plantPage.status, 200);
+    std::size_t flags = 0;
+    for (std::size_t at = 0; (at = plantPage.body.find("class=\"flag\"", at)) != std::string::npos;
+         ++at)
+        ++flags;
+    EXPECT_EQ(flags, 1u); // PSU-200's row, not LP-8's
+    ExpectStoppedCleanly(server);
+}
+
+// Stations given as ROOTs stay listed when their folder goes, marked; a plant folder's are looked
+// at anew on each request.
+TEST_F(ToolServe, StationsComeAndGoWhileItRuns) {
+    const std::vector<json> retested = RetestedUnits(Demo());
+    ASSERT_FALSE(retested.empty());
+    const std::string sn = retested.front()["serialNo"];
+    const std::size_t testsOfOne = retested.front()["tests"];
+
+    {
+        const fs::path north = Copy("a/north"), south = Copy("b/south");
+        Server server({north.string(), south.string(), "--result", "Result=PASS"});
+        json plant = GetJson(server.port(), "/api");
+        EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north", "south"}));
+        EXPECT_TRUE(RowOf(plant, "south", "PSU-200").is_object());
+        EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), 2 * testsOfOne);
+
+        fs::remove_all(south);
+        plant = GetJson(server.port(), "/api");
+        ASSERT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north", "south"}));
+        EXPECT_TRUE(plant["stations"][0]["problem"].is_null());
+        EXPECT_TRUE(Holds(plant["stations"][1]["problem"].dump(), "is gone")) << plant.dump(1);
+        EXPECT_TRUE(RowOf(plant, "north", "PSU-200").is_object());
+        EXPECT_TRUE(RowOf(plant, "south", "PSU-200").is_null());
+        const Reply page = Get(server.port(), "/");
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(Holds(page.body, "<strong>south:</strong>")) << page.body;
+        EXPECT_TRUE(Holds(page.body, "/station/north/program/PSU-200"));
+        EXPECT_EQ(Get(server.port(), "/station/north/program/PSU-200").status, 200);
+        EXPECT_EQ(Get(server.port(), "/station/south/program/PSU-200").status, 404);
+        const json problems = GetJson(server.port(), "/api/station/south/problems");
+        ASSERT_TRUE(problems.is_object());
+        ASSERT_EQ(problems["problems"].size(), 1u);
+        EXPECT_TRUE(Holds(problems["problems"][0]["text"], "is gone"));
+        // The unit's tests on the station that went are no longer listed.
+        EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), testsOfOne);
+        ExpectStoppedCleanly(server);
+    }
+    {
+        const fs::path plantDir = scratch_.path() / "plant";
+        Copy("plant/north");
+        Copy("plant/south");
+        fs::create_directories(plantDir / "notes" / "2024"); // no station's folder
+        std::ofstream(plantDir / "README.txt") << "stations of hall 2\n";
+        Server server({"--plant", plantDir.string(), "--result", "Result=PASS"});
+        json plant = GetJson(server.port(), "/api");
+        EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north", "south"}));
+        EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), 2 * testsOfOne);
+
+        fs::remove_all(plantDir / "south");
+        Copy("plant/west");
+        plant = GetJson(server.port(), "/api");
+        EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north", "west"}));
+        EXPECT_TRUE(RowOf(plant, "west", "PSU-200").is_object());
+        EXPECT_EQ(Get(server.port(), "/").status, 200);
+        EXPECT_EQ(Get(server.port(), "/station/south/problems").status, 404);
+        EXPECT_EQ(Get(server.port(), "/station/west/program/PSU-200").status, 200);
+        const json unit = GetJson(server.port(), "/api/unit?sn=" + sn);
+        std::multiset<std::string> stations;
+        for (const json& t : unit["tests"])
+            stations.insert(t["station"].get<std::string>());
+        EXPECT_EQ(stations.count("north"), testsOfOne);
+        EXPECT_EQ(stations.count("west"), testsOfOne);
+        EXPECT_EQ(stations.count("south"), 0u);
+        ExpectStoppedCleanly(server);
+    }
+}
+
+TEST_F(ToolServe, StartUpErrorsAreOneLineAndNoServer) {
+    const fs::path a = Copy("a/north"), b = Copy("b/north"), c = Copy("plant/north");
+    const fs::path empty = scratch_.path() / "empty";
+    fs::create_directories(empty / "notes");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{a.string(), b.string()}, 1, "two stations are named north"},
+        {{a.string(), "--plant", c.parent_path().string()}, 1, "north"},
+        {{"--plant", empty.string()}, 1, "holds no station folder"},
+        {{"--plant", (scratch_.path() / "none").string()}, 1, "is no folder"},
+        {{empty.string()}, 1, "is no station's data root"},
+        {{a.string(), "--listen", "127.0.0.1"}, 2, "HOST:PORT"},
+        {{a.string(), "--listen", "127.0.0.1:65536"}, 2, "HOST:PORT"},
+        {{a.string(), "--fpy-target", "90", "--fpy-alarm", "95"}, 2, "--fpy-alarm"},
+        {{a.string(), "--result", "Result"}, 2, "COLUMN=VALUE"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"serve"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        if (std::find(args.begin(), args.end(), "--listen") == args.end())
+            args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        const testkit::ToolResult r = RunTool(ATSREPORT_TOOL_PATH, args);
+        EXPECT_EQ(r.exitCode, k.exitCode) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("atsreport: ", 0), 0u) << r.err;
+        EXPECT_TRUE(Holds(r.err, k.says)) << r.err;
+    }
+}
+
+// A log database written after the start shows on the next request, and one that changes is
+// read again.
+TEST_F(ToolServe, NewAndChangedLogDatabasesShowOnTheNextRequest) {
+    const fs::path root = Copy("north");
+    const fs::path logs = root / "Log" / "PSU-200";
+    Server server({root.string(), "--result", "Result=PASS"});
+    const std::string program = "/api/station/north/program/PSU-200?since=";
+    auto day = [&](const std::string& date) {
+        return GetJson(server.port(), program + date + "&until=" + date);
+    };
+    const json the30th = day("20240330"), the29th = day("20240329");
+    ASSERT_EQ(the30th["logDays"], 1);
+    ASSERT_NE(the30th["tests"], the29th["tests"]); // days told apart by their figures
+    EXPECT_EQ(day("20240401")["logDays"], 0);
+    json row = RowOf(GetJson(server.port(), "/api"), "north", "PSU-200");
+    ASSERT_TRUE(row.is_object());
+    EXPECT_EQ(row["lastLogDate"], "20240330");
+    // A unit tested on the 30th and on no other day.
+    const json units = ToolJson(root, {"units", "PSU-200"});
+    const auto only30th =
+        std::find_if(units["units"].begin(), units["units"].end(), [](const json& u) {
+            return u["firstDate"] == "20240330" && u["lastDate"] == "20240330";
+        });
+    ASSERT_NE(only30th, units["units"].end());
+    const std::string sn = (*only30th)["serialNo"];
+    const std::size_t before = GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size();
+    ASSERT_GT(before, 0u);
+
+    const fs::path added = logs / "PSU-200@20240401.mdb";
+    fs::copy_file(logs / "PSU-200@20240330.mdb", added);
+    json first = day("20240401");
+    EXPECT_EQ(first["logDays"], 1);
+    EXPECT_EQ(first["tests"], the30th["tests"]);
+    ASSERT_EQ(first["days"].size(), 1u);
+    EXPECT_EQ(first["days"][0]["date"], "20240401");
+    row = RowOf(GetJson(server.port(), "/api"), "north", "PSU-200");
+    ASSERT_TRUE(row.is_object());
+    EXPECT_EQ(row["lastLogDate"], "20240401");
+    const json unit = GetJson(server.port(), "/api/unit?sn=" + sn);
+    // Its tests of the 30th once more, dated by the new file.
+    ASSERT_EQ(unit["tests"].size(), 2 * before);
+    for (std::size_t i = 0; i < before; ++i) {
+        EXPECT_EQ(unit["tests"][i]["date"], "20240330");
+        EXPECT_EQ(unit["tests"][before + i]["date"], "20240401");
+    }
+
+    // The same name with another day's rows, and a time of its own.
+    fs::copy_file(logs / "PSU-200@20240329.mdb", added, fs::copy_options::overwrite_existing);
+    fs::last_write_time(added, fs::last_write_time(added) + std::chrono::seconds(5));
+    EXPECT_EQ(day("20240401")["tests"], the29th["tests"]);
+    EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), before);
+    ExpectStoppedCleanly(server);
+}
+
+} // namespace
