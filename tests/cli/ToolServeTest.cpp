@@ -5,19 +5,23 @@
 #include "testkit/DamagedFile.h"
 #include "testkit/DemoRoot.h"
 #include "testkit/RunTool.h"
+#include "testkit/StationBuilder.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -419,40 +423,57 @@ TEST_F(ToolServe, UnitListsTheTestsTheToolFindsForItsSerialNumber) {
     ExpectStoppedCleanly(server);
 }
 
-// A log database with a zeroed page and one replaced by a folder: every page still answers 200
-// and names them.
+// Log databases damaged in each way a copy meets: every page still answers 200 and names them
+// with what is wrong, as the report command does.
 TEST_F(ToolServe, DamagedLogDatabasesAreNamedWhileThePagesAnswer) {
+    using testkit::Damage;
     const fs::path root = Copy("north");
     const fs::path logs = root / "Log" / "PSU-200";
-    const fs::path zeroed = logs / "PSU-200@20240304.mdb";
-    const fs::path folder = logs / "PSU-200@20240305.mdb";
-    testkit::DamageFile(zeroed, testkit::Damage::ZeroedPage);
-    testkit::DamageFile(folder, testkit::Damage::Folder);
+    struct Case {
+        const char* date;
+        Damage damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"20240303", Damage::ZeroedPage, "table 'HeadInfoSet': page "},
+        {"20240304", Damage::Folder, "it is a directory, not a regular file"},
+        {"20240305", Damage::Fifo, "it is a FIFO, not a regular file"}, // never opened to wait
+        {"20240306", Damage::Truncated, "Unrecognized database format"},
+        {"20240307", Damage::BrokenLink, "it is a link to nothing"},
+        {"20240308", Damage::RowOutsidePage, "lies outside its page"},
+    };
+    std::vector<std::string> files;
+    for (const Case& c : cases) {
+        files.push_back((logs / ("PSU-200@" + std::string(c.date) + ".mdb")).string());
+        testkit::DamageFile(files.back(), c.damage);
+    }
     Server server({root.string(), "--result", "Result=PASS"});
 
     const std::string query = "?since=20240301&until=20240310";
-    const json served =
-        GetJson(server.port(), "/api/station/north/program/PSU-200" + query + "&result=");
+    const json served = GetJson(server.port(), "/api/station/north/program/PSU-200" + query);
     ASSERT_TRUE(served.is_object());
     const std::vector<std::string> unreadable = Names(served["unreadable"], "file");
-    ASSERT_EQ(unreadable.size(), 2u) << served["unreadable"].dump(1);
-    EXPECT_TRUE(Holds(unreadable[0], zeroed.filename().string())) << unreadable[0];
-    EXPECT_TRUE(Holds(unreadable[1], folder.filename().string())) << unreadable[1];
+    ASSERT_EQ(unreadable.size(), std::size(cases)) << served["unreadable"].dump(1);
+    for (std::size_t i = 0; i < unreadable.size(); ++i) {
+        EXPECT_TRUE(Holds(unreadable[i], fs::path(files[i]).filename().string())) << unreadable[i];
+        EXPECT_TRUE(Holds(served["unreadable"][i]["error"], cases[i].says))
+            << served["unreadable"][i];
+    }
     // As the report command has it.
-    const testkit::ToolResult report =
-        RunTool(ATSREPORT_TOOL_PATH, {"--root", root.string(), "--json", "report", "PSU-200",
-                                      "--since", "20240301", "--until", "20240310"});
+    const testkit::ToolResult report = RunTool(
+        ATSREPORT_TOOL_PATH, {"--root", root.string(), "--json", "report", "PSU-200", "--since",
+                              "20240301", "--until", "20240310", "--result", "Result=PASS"});
     EXPECT_EQ(report.exitCode, 1);
     ASSERT_TRUE(json::accept(report.out)) << report.err;
     const json tool = json::parse(report.out);
-    EXPECT_EQ(served["unreadable"], tool["unreadable"]);
-    EXPECT_EQ(served["tests"], tool["tests"]);
+    for (const char* key : {"unreadable", "tests", "firstTested", "firstPass", "logDays"})
+        EXPECT_EQ(served[key], tool[key]) << key;
 
     const Reply page = Get(server.port(), "/station/north/program/PSU-200" + query);
     EXPECT_EQ(page.status, 200);
     EXPECT_TRUE(Holds(page.body, "Not read"));
-    EXPECT_TRUE(Holds(page.body, zeroed.filename().string()));
-    EXPECT_TRUE(Holds(page.body, folder.filename().string()));
+    for (const std::string& file : files)
+        EXPECT_TRUE(Holds(page.body, fs::path(file).filename().string())) << file;
 
     const json problems = GetJson(server.port(), "/api/station/north/problems");
     ASSERT_TRUE(problems.is_object());
@@ -460,19 +481,18 @@ TEST_F(ToolServe, DamagedLogDatabasesAreNamedWhileThePagesAnswer) {
     for (const json& p : problems["problems"])
         if (p["file"].is_string())
             why[p["file"]] = p["text"];
-    EXPECT_TRUE(Holds(why[zeroed.string()], "table 'HeadInfoSet': page")) << problems.dump(1);
-    EXPECT_TRUE(Holds(why[folder.string()], "it is a directory, not a regular file"))
-        << problems.dump(1);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(Holds(why[files[i]], cases[i].says)) << files[i] << "\n" << problems.dump(1);
     const Reply problemsPage = Get(server.port(), "/station/north/problems");
     EXPECT_EQ(problemsPage.status, 200);
-    EXPECT_TRUE(Holds(problemsPage.body, zeroed.string()));
-    EXPECT_TRUE(Holds(problemsPage.body, folder.string()));
+    for (const std::string& file : files)
+        EXPECT_TRUE(Holds(problemsPage.body, file)) << file;
 
     const json plant = GetJson(server.port(), "/api");
     ASSERT_TRUE(plant.is_object());
-    json row = RowOf(plant, "north", "PSU-200");
+    const json row = RowOf(plant, "north", "PSU-200");
     ASSERT_TRUE(row.is_object());
-    EXPECT_EQ(row["unreadable"], 2); // both lie in the last 30 days
+    EXPECT_EQ(row["unreadable"], std::size(cases)); // all lie in the last 30 days
     const json lamps = RowOf(plant, "north", "LP-8");
     ASSERT_TRUE(lamps.is_object());
     EXPECT_EQ(lamps["unreadable"], 0);
@@ -525,30 +545,44 @@ TEST_F(ToolServe, StationsComeAndGoWhileItRuns) {
     }
     {
         const fs::path plantDir = scratch_.path() / "plant";
+        const fs::path east = Copy("e/east");
         Copy("plant/north");
         Copy("plant/south");
         fs::create_directories(plantDir / "notes" / "2024"); // no station's folder
         std::ofstream(plantDir / "README.txt") << "stations of hall 2\n";
-        Server server({"--plant", plantDir.string(), "--result", "Result=PASS"});
+        Server server({east.string(), "--plant", plantDir.string(), "--result", "Result=PASS"});
         json plant = GetJson(server.port(), "/api");
-        EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north", "south"}));
-        EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), 2 * testsOfOne);
+        EXPECT_EQ(Names(plant["stations"], "name"),
+                  (std::vector<std::string>{"east", "north", "south"}));
+        EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), 3 * testsOfOne);
 
         fs::remove_all(plantDir / "south");
         Copy("plant/west");
+        Copy("plant/east"); // named as a ROOT is: left out, said on the plant page
         plant = GetJson(server.port(), "/api");
-        EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north", "west"}));
+        ASSERT_EQ(Names(plant["stations"], "name"),
+                  (std::vector<std::string>{"east", "north", "west", "(left out)"}));
+        EXPECT_TRUE(Holds(plant["stations"][3]["problem"].dump(), "east")) << plant.dump(1);
         EXPECT_TRUE(RowOf(plant, "west", "PSU-200").is_object());
-        EXPECT_EQ(Get(server.port(), "/").status, 200);
+        const Reply page = Get(server.port(), "/");
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(Holds(page.body, "(left out)"));
         EXPECT_EQ(Get(server.port(), "/station/south/problems").status, 404);
         EXPECT_EQ(Get(server.port(), "/station/west/program/PSU-200").status, 200);
         const json unit = GetJson(server.port(), "/api/unit?sn=" + sn);
         std::multiset<std::string> stations;
         for (const json& t : unit["tests"])
             stations.insert(t["station"].get<std::string>());
+        EXPECT_EQ(stations.count("east"), testsOfOne); // once: the ROOT's
         EXPECT_EQ(stations.count("north"), testsOfOne);
         EXPECT_EQ(stations.count("west"), testsOfOne);
         EXPECT_EQ(stations.count("south"), 0u);
+
+        fs::remove_all(plantDir); // the plant folder itself
+        plant = GetJson(server.port(), "/api");
+        EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"east"}));
+        EXPECT_EQ(Get(server.port(), "/").status, 200);
+        EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), testsOfOne);
         ExpectStoppedCleanly(server);
     }
 }
@@ -639,6 +673,163 @@ TEST_F(ToolServe, NewAndChangedLogDatabasesShowOnTheNextRequest) {
     fs::last_write_time(added, fs::last_write_time(added) + std::chrono::seconds(5));
     EXPECT_EQ(day("20240401")["tests"], the29th["tests"]);
     EXPECT_EQ(GetJson(server.port(), "/api/unit?sn=" + sn)["tests"].size(), before);
+    ExpectStoppedCleanly(server);
+}
+
+// Many requests at once on a server that has read nothing yet: each gets the answer it gets
+// alone.
+TEST_F(ToolServe, RequestsAtOnceGetTheAnswersOfRequestsAlone) {
+    const std::vector<json> retested = RetestedUnits(Demo());
+    ASSERT_FALSE(retested.empty());
+    const std::vector<std::string> targets = {
+        "/api/station/north/program/PSU-200",
+        "/api/station/north/program/PSU-200?since=20240304&until=20240317&group=week&var=Vout",
+        "/api/station/north/program/LP-8",
+        "/api",
+        "/api/unit?sn=" + retested.front()["serialNo"].get<std::string>(),
+        "/api/unit?sn=PSU24000",
+        "/api/station/north/problems",
+        "/api/station/north/program/PSU-200?format=csv",
+        "/station/north/program/PSU-200?group=month",
+    };
+    // The time of the read and the files still being written differ from one read to the next.
+    auto settled = [](const Reply& r) {
+        if (!json::accept(r.body))
+            return r.body;
+        json j = json::parse(r.body);
+        j.erase("fresh");
+        return j.dump();
+    };
+    std::vector<std::string> alone;
+    {
+        Server server({Demo().string(), "--result", "Result=PASS"});
+        for (const std::string& target : targets) {
+            const Reply r = Get(server.port(), target);
+            ASSERT_EQ(r.status, 200) << target;
+            alone.push_back(settled(r));
+        }
+        ExpectStoppedCleanly(server);
+    }
+    Server server({Demo().string(), "--result", "Result=PASS"});
+    constexpr std::size_t kClients = 6;
+    std::vector<std::vector<std::string>> answers(kClients,
+                                                  std::vector<std::string>(targets.size()));
+    std::vector<std::thread> clients;
+    for (std::size_t c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            for (std::size_t k = 0; k < targets.size(); ++k) {
+                const std::size_t t = (k + c) % targets.size(); // each in its own order
+                const Reply r = Get(server.port(), targets[t]);
+                answers[c][t] = r.status == 200 ? settled(r) : std::to_string(r.status);
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    for (std::size_t c = 0; c < kClients; ++c)
+        for (std::size_t t = 0; t < targets.size(); ++t)
+            EXPECT_EQ(answers[c][t], alone[t]) << "client " << c << ": " << targets[t];
+    ExpectStoppedCleanly(server);
+}
+
+std::string Encoded(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The links of an HTML page that stay on the server, as a browser would ask for them.
+std::vector<std::string> LocalLinks(const std::string& html) {
+    std::vector<std::string> links;
+    const std::string start = "href=\"";
+    for (std::size_t at = 0; (at = html.find(start, at)) != std::string::npos;) {
+        at += start.size();
+        std::string href = html.substr(at, html.find('"', at) - at);
+        for (const auto& [entity, c] : {std::pair{"&lt;", "<"},
+                                        {"&gt;", ">"},
+                                        {"&quot;", "\""},
+                                        {"&#39;", "'"},
+                                        {"&amp;", "&"}})
+            for (std::size_t e; (e = href.find(entity)) != std::string::npos;)
+                href.replace(e, std::string_view(entity).size(), c);
+        if (href.starts_with("/") && !href.starts_with("//"))
+            links.push_back(href.substr(0, href.find('#')));
+    }
+    return links;
+}
+
+// Names with spaces, '#', '%', '?', '&', markup and UTF-8, as a station's folder, its program and
+// a serial number may have them: every link of the pages leads to a page that answers, and the
+// markup in the names never reaches a page as markup.
+TEST(ToolServeNames, EveryLinkOfThePagesAnswersAndNamesStayText) {
+    namespace st = testkit::station;
+    namespace jet = testkit::jet;
+    const std::string station = "Hall 2 #1 50%? \xC3\xBC&<b>x"; // no '/': a folder's name
+    const std::string tp = "PSU <i>200 #2 50%? \xC3\xBC&since=1";
+    const std::string serial = "SN <s>1</s> #1 50%?&sn=2";
+    const std::vector<jet::Column> columns = {{"Vout", jet::ColType::Double},
+                                              {"Result", jet::ColType::Text, 8}};
+    auto head = [](std::string sn, int times, double vout, std::string result) {
+        return st::HeadRow{std::move(sn), times, {vout, std::move(result)}};
+    };
+    st::Program p;
+    p.name = tp;
+    p.released = true;
+    p.testInfo = st::TestInfo{st::TpInfoRows("Model <m>", {"L1"}, 1, false), {}};
+    p.logs = {
+        st::LogDb{
+            "20240301", "", columns, {head(serial, 1, 11.8, "FAIL"), head("B", 1, 12.0, "PASS")}},
+        st::LogDb{"20240302", "", columns, {head(serial, 2, 12.1, "PASS")}}};
+    testkit::TempDir dir;
+    st::WriteStation(dir.path() / station, st::Station{{}, {}, {}, {p}});
+    Server server({(dir.path() / station).string(), "--result", "Result=PASS"});
+
+    const std::string programPage = "/station/" + Encoded(station) + "/program/" + Encoded(tp);
+    const std::string unitPage = "/unit?sn=" + Encoded(serial);
+    std::deque<std::string> queue = {"/"};
+    std::set<std::string> seen;
+    while (!queue.empty() && seen.size() < 300) {
+        const std::string target = queue.front();
+        queue.pop_front();
+        if (!seen.insert(target).second)
+            continue;
+        SCOPED_TRACE(target);
+        const Reply r = Get(server.port(), target);
+        EXPECT_EQ(r.status, 200) << r.body.substr(0, 300);
+        if (!r.Header("Content-Type").starts_with("text/html"))
+            continue;
+        for (const char* markup : {"<b>x", "<i>200", "<s>1", "<m>"})
+            EXPECT_FALSE(Holds(r.body, markup)) << markup;
+        for (const std::string& link : LocalLinks(r.body))
+            queue.push_back(link);
+    }
+    EXPECT_TRUE(queue.empty()) << "more links than a small station has";
+    for (const std::string& page :
+         {programPage, unitPage, "/station/" + Encoded(station) + "/problems"})
+        EXPECT_EQ(seen.count(page), 1u) << page << " is not linked";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& t) {
+        return t.starts_with("/api" + programPage);
+    }));
+
+    const json program = GetJson(server.port(), "/api" + programPage);
+    ASSERT_TRUE(program.is_object());
+    EXPECT_EQ(program["station"], station);
+    EXPECT_EQ(program["testProgram"], tp);
+    EXPECT_EQ(program["firstTested"], 2);
+    EXPECT_EQ(program["secondPass"], 2);
+    const json unit = GetJson(server.port(), "/api" + unitPage);
+    ASSERT_TRUE(unit.is_object());
+    ASSERT_EQ(unit["tests"].size(), 2u);
+    EXPECT_EQ(unit["tests"][0]["station"], station);
+    EXPECT_EQ(unit["tests"][1]["testProgram"], tp);
     ExpectStoppedCleanly(server);
 }
 
