@@ -74,6 +74,7 @@ TEST(ToolHelp, EachCommandListsItsGlobalOptionsAndItsJson) {
         {"report", withCodePage, "\"firstPassYield\""},
         {"units", withCodePage, "{\"units\": [{\"serialNo\""},
         {"export", {"--root", "--codepage", "--json"}, "{\"station\", \"loaded\""},
+        {"serve", {"--root", "--station", "--codepage"}, "/api/... gives the same as JSON"},
     };
     const std::set<std::string> allGlobals = {"--root", "--station", "--codepage", "--json",
                                               "--csv"};

@@ -587,6 +587,14 @@ TEST_F(ToolServe, StationsComeAndGoWhileItRuns) {
     }
 }
 
+TEST_F(ToolServe, WithoutRootsItServesTheRootOption) {
+    Server server({"--root", Demo().string()});
+    const json plant = GetJson(server.port(), "/api");
+    EXPECT_EQ(Names(plant["stations"], "name"), (std::vector<std::string>{"north"}));
+    EXPECT_TRUE(RowOf(plant, "north", "PSU-200").is_object());
+    ExpectStoppedCleanly(server);
+}
+
 TEST_F(ToolServe, StartUpErrorsAreOneLineAndNoServer) {
     const fs::path a = Copy("a/north"), b = Copy("b/north"), c = Copy("plant/north");
     const fs::path empty = scratch_.path() / "empty";
