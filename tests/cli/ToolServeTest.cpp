@@ -702,11 +702,15 @@ TEST_F(ToolServe, RequestsAtOnceGetTheAnswersOfRequestsAlone) {
     };
     // The time of the read and the files still being written differ from one read to the next.
     auto settled = [](const Reply& r) {
-        if (!json::accept(r.body))
-            return r.body;
-        json j = json::parse(r.body);
-        j.erase("fresh");
-        return j.dump();
+        if (json::accept(r.body)) {
+            json j = json::parse(r.body);
+            j.erase("fresh");
+            return j.dump();
+        }
+        std::string page = r.body;
+        if (const std::size_t at = page.find("<p class=\"fresh\">"); at != std::string::npos)
+            page.erase(at, page.find('\n', at) - at);
+        return page;
     };
     std::vector<std::string> alone;
     {
