@@ -595,10 +595,62 @@ TEST_F(ToolServe, WithoutRootsItServesTheRootOption) {
     ExpectStoppedCleanly(server);
 }
 
+// Settings from a config file: for all programs, a program and a station's program, the more
+// specific winning, and the URL's over them all.
+TEST_F(ToolServe, ConfigSettingsApplyPerProgramAndStation) {
+    const fs::path config = scratch_.path() / "serve.json";
+    std::ofstream(config) << R"({"fpyTarget": 97,
+        "programs": {"psu-200": {"result": "Result=PASS", "fpyAlarm": 85,
+                                 "vars": {"Vout": "11.9:12.1", "Iout": null}},
+                     "north/PSU-200": {"fpyAlarm": 80, "vars": {"Vout": "11.95:12.05"}}}})";
+    Server server({Demo().string(), "--config", config.string()});
+    const std::string tp = "/api/station/north/program/PSU-200?since=20240304&until=20240310";
+    const json psu = GetJson(server.port(), tp);
+    ASSERT_TRUE(psu.is_object());
+    EXPECT_EQ(psu["fpyTarget"], 97);
+    EXPECT_EQ(psu["fpyAlarm"], 80);
+    EXPECT_TRUE(psu["firstPass"].is_number()); // the program's result column
+    const json tool =
+        ToolJson(Demo(), {"report", "PSU-200", "--since", "20240304", "--until", "20240310",
+                          "--result", "Result=PASS", "--var", "Vout=11.95:12.05"});
+    EXPECT_EQ(psu["firstPass"], tool["firstPass"]);
+    const auto vout = std::find_if(psu["vars"].begin(), psu["vars"].end(),
+                                   [](const json& v) { return v["name"] == "Vout"; });
+    ASSERT_NE(vout, psu["vars"].end());
+    EXPECT_EQ(*vout, tool["vars"][0]);
+
+    // The URL's result and limits over the file's.
+    const json asked = GetJson(server.port(), tp + "&result=&var=Vout=11:13");
+    ASSERT_TRUE(asked.is_object());
+    EXPECT_TRUE(asked["firstPass"].is_null());
+    const auto wide = std::find_if(asked["vars"].begin(), asked["vars"].end(),
+                                   [](const json& v) { return v["name"] == "Vout"; });
+    ASSERT_NE(wide, asked["vars"].end());
+    EXPECT_EQ((*wide)["lo"], 11);
+    EXPECT_EQ((*wide)["outOfRange"], 0);
+
+    const json plant = GetJson(server.port(), "/api");
+    const json psuRow = RowOf(plant, "north", "PSU-200"), lpRow = RowOf(plant, "north", "LP-8");
+    ASSERT_TRUE(psuRow.is_object());
+    ASSERT_TRUE(lpRow.is_object());
+    EXPECT_EQ(psuRow["resultColumn"], "Result");
+    EXPECT_EQ(psuRow["fpyAlarm"], 80);
+    EXPECT_TRUE(lpRow["resultColumn"].is_null()); // no setting of its own
+    EXPECT_EQ(lpRow["fpyTarget"], 97);
+    EXPECT_EQ(lpRow["fpyAlarm"], 90);
+    ExpectStoppedCleanly(server);
+}
+
 TEST_F(ToolServe, StartUpErrorsAreOneLineAndNoServer) {
     const fs::path a = Copy("a/north"), b = Copy("b/north"), c = Copy("plant/north");
     const fs::path empty = scratch_.path() / "empty";
     fs::create_directories(empty / "notes");
+    const fs::path badJson = scratch_.path() / "bad.json",
+                   unknownKey = scratch_.path() / "key.json",
+                   badLimits = scratch_.path() / "limits.json";
+    std::ofstream(badJson) << "{\"fpyTarget\": 9";
+    std::ofstream(unknownKey) << R"({"fpy": 90})";
+    std::ofstream(badLimits) << R"({"programs": {"PSU-200": {"vars": {"Vout": "12:11"}}}})";
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -614,6 +666,10 @@ TEST_F(ToolServe, StartUpErrorsAreOneLineAndNoServer) {
         {{a.string(), "--listen", "127.0.0.1:65536"}, 2, "HOST:PORT"},
         {{a.string(), "--fpy-target", "90", "--fpy-alarm", "95"}, 2, "--fpy-alarm"},
         {{a.string(), "--result", "Result"}, 2, "COLUMN=VALUE"},
+        {{a.string(), "--config", (scratch_.path() / "none.json").string()}, 2, "cannot read"},
+        {{a.string(), "--config", badJson.string()}, 2, "is no JSON"},
+        {{a.string(), "--config", unknownKey.string()}, 2, "unknown key \"fpy\""},
+        {{a.string(), "--config", badLimits.string()}, 2, "programs.PSU-200.vars.Vout"},
     };
     for (const Case& k : cases) {
         std::vector<std::string> args = {"serve"};
