@@ -73,6 +73,18 @@ Listen ParseListen(const std::string& text) {
     return l;
 }
 
+// On every answer, also those httplib makes itself for a request it cannot parse.
+void SetSafetyHeaders(httplib::Response& res) {
+    if (res.has_header("Content-Security-Policy"))
+        return;
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
+                   "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+}
+
 bool IsLoopbackAddress(const std::string& host) {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
@@ -164,12 +176,7 @@ void RunServe(const Options& options, const ServeArgs& args) {
     thread_local std::chrono::steady_clock::time_point t_started;
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         t_started = std::chrono::steady_clock::now();
-        res.set_header("Content-Security-Policy",
-                       "default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
-                       "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("Referrer-Policy", "no-referrer");
-        res.set_header("Cache-Control", "no-store");
+        SetSafetyHeaders(res);
         auto refuse = [&](int status, const std::string& line) {
             res.status = status;
             res.set_content(line + "\n", "text/plain; charset=utf-8");
@@ -216,18 +223,23 @@ void RunServe(const Options& options, const ServeArgs& args) {
             res.set_content("the answer could not be made\n", "text/plain; charset=utf-8");
         });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        SetSafetyHeaders(res);
         if (res.body.empty())
             res.set_content(
                 fmt::format("the request could not be served (status {})\n", res.status),
                 "text/plain; charset=utf-8");
     });
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_started)
-                .count();
-        const std::string line =
-            fmt::format("{} {} {} {:.1f} ms\n", serve::EscapedForLog(req.method),
-                        serve::EscapedForLog(req.target), res.status, ms);
+        // A request httplib refuses itself never reached the pre-routing handler: no time.
+        const std::string took =
+            t_started == std::chrono::steady_clock::time_point{}
+                ? "-"
+                : fmt::format("{:.1f} ms", std::chrono::duration<double, std::milli>(
+                                               std::chrono::steady_clock::now() - t_started)
+                                               .count());
+        t_started = {};
+        const std::string line = fmt::format("{} {} {} {}\n", serve::EscapedForLog(req.method),
+                                             serve::EscapedForLog(req.target), res.status, took);
         std::fwrite(line.data(), 1, line.size(), stderr);
     });
 

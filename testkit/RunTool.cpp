@@ -19,6 +19,15 @@ std::string Slurp(int fd) {
     return data;
 }
 
+// The file from its start, without moving the offset the tool writes at.
+std::string SlurpFromStart(int fd) {
+    std::string data;
+    char buf[4096];
+    for (ssize_t n; (n = pread(fd, buf, sizeof buf, static_cast<off_t>(data.size()))) > 0;)
+        data.append(buf, static_cast<size_t>(n));
+    return data;
+}
+
 } // namespace
 
 ToolProcess::ToolProcess(const std::string& toolPath, const std::vector<std::string>& args) {
@@ -62,6 +71,14 @@ ToolProcess::~ToolProcess() {
 void ToolProcess::Signal(int signal) const {
     if (pid_ > 0)
         kill(pid_, signal);
+}
+
+std::string ToolProcess::OutSoFar() const {
+    return SlurpFromStart(fileno(static_cast<FILE*>(out_)));
+}
+
+std::string ToolProcess::ErrSoFar() const {
+    return SlurpFromStart(fileno(static_cast<FILE*>(err_)));
 }
 
 ToolResult ToolProcess::Wait() {

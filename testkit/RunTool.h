@@ -26,6 +26,9 @@ public:
     ToolProcess& operator=(const ToolProcess&) = delete;
 
     void Signal(int signal) const;
+    // What the tool has written to standard output or error so far, while it runs.
+    std::string OutSoFar() const;
+    std::string ErrSoFar() const;
     ToolResult Wait();
 
 private:

@@ -2,9 +2,7 @@
 // root that is no station, missing catalogues, damaged log databases and program files that end
 // early. Each failure is one line on standard error that starts with "atsreport:", names the file
 // as it is found on disk, and comes with the exit status the README promises.
-#include "db/ByteView.h"
-#include "db/JetEngine.h"
-#include "db/JetFormat.h"
+#include "testkit/DamagedFile.h"
 #include "testkit/DemoRoot.h"
 #include "testkit/RunTool.h"
 #include "testkit/StationBuilder.h"
@@ -13,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -297,66 +294,8 @@ TEST(ToolPathsOnDisk, TableAndMessagesShowThePathOnDisk) {
     EXPECT_EQ(types.err.find('\\'), std::string::npos) << types.err;
 }
 
-enum class Damage { Truncated, Garbage, Fifo, Folder, BrokenLink, ZeroedPage, RowOutsidePage };
-
-// Damage inside [HeadInfoSet]'s first data page that leaves the file a readable database.
-void DamageHeaderRows(const fs::path& file, Damage damage) {
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    constexpr std::size_t kPage = 4096;
-    const std::uint32_t tdef =
-        db::JetFile::OpenBytes(bytes, "day", "")->FindTable("HeadInfoSet")->tdefPage;
-    const db::ByteView view(bytes);
-    std::size_t page = 0;
-    for (std::size_t pg = 1; page == 0 && pg < bytes.size() / kPage; ++pg)
-        if (view.U8(pg * kPage) == db::jet::kDataPageType && view.U32(pg * kPage + 4) == tdef)
-            page = pg;
-    ASSERT_NE(page, 0u);
-    if (damage == Damage::ZeroedPage) {
-        bytes.replace(page * kPage, kPage, std::string(kPage, '\0'));
-    } else {
-        ASSERT_GE(view.U16(page * kPage + db::jet::kJet4.rowCountOffset), 2);
-        const std::size_t row1 = page * kPage + db::jet::kJet4.rowCountOffset + 2 + 2;
-        bytes[row1] = '\x00'; // row 1 now starts at 0x1F00, past the page's end
-        bytes[row1 + 1] = '\x1F';
-    }
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Puts the damage in place of the file.
-void DamageFile(const fs::path& file, Damage damage) {
-    switch (damage) {
-    case Damage::Truncated:
-        fs::resize_file(file, 5000);
-        return;
-    case Damage::Garbage: {
-        const auto size = fs::file_size(file);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        for (std::uintmax_t i = 0; i < size; ++i)
-            out.put(static_cast<char>((i * 131 + 7) & 0xFF));
-        return;
-    }
-    case Damage::Fifo:
-        fs::remove(file);
-        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-        return;
-    case Damage::Folder:
-        fs::remove(file);
-        fs::create_directory(file);
-        return;
-    case Damage::BrokenLink:
-        fs::remove(file);
-        fs::create_symlink(file.parent_path() / "nothing.mdb", file);
-        return;
-    case Damage::ZeroedPage:
-    case Damage::RowOutsidePage:
-        DamageHeaderRows(file, damage);
-        return;
-    }
-}
+using testkit::Damage;
+using testkit::DamageFile;
 
 // A catalogue database that is there but cannot be read leaves the answer short as a missing one
 // does: a warning that names it with what is wrong and says what the answer lacks.
