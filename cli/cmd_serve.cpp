@@ -209,6 +209,11 @@ void RunServe(const Options& options, const ServeArgs& args) {
             }
         }
         res.status = answer->status;
+        // httplib hands a failure without a body to the error handler: failures carry theirs.
+        if (answer->status >= 400) {
+            res.set_content(answer->body, answer->contentType.c_str());
+            return;
+        }
         // Sent from the kept answer itself.
         res.set_content_provider(
             answer->body.size(), answer->contentType.c_str(),

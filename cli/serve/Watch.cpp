@@ -27,9 +27,9 @@ PathStamp StampPath(const std::string& osPath) {
     return s;
 }
 
-bool Deps::Unchanged(bool foldersOnly) const {
+bool Deps::Unchanged() const {
     for (const PathStamp& s : stamps)
-        if ((!foldersOnly || s.folder || !s.exists) && !(StampPath(s.path) == s))
+        if (!(StampPath(s.path) == s))
             return false;
     return true;
 }
@@ -44,17 +44,9 @@ std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key,
             lru_.splice(lru_.begin(), lru_, found->second);
             lock.unlock();
             // Checked outside the lock: a stat on a slow share holds up no other request.
-            const auto now = std::chrono::steady_clock::now();
-            const std::int64_t nowNs =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch())
-                    .count();
-            const bool recent = nowNs - entry->checkedNs.load(std::memory_order_relaxed) <
-                                std::chrono::nanoseconds(kRecheck).count();
-            if (now - entry->made < entry->deps.maxAge && entry->deps.Unchanged(recent)) {
-                if (!recent)
-                    entry->checkedNs.store(nowNs, std::memory_order_relaxed);
+            if (std::chrono::steady_clock::now() - entry->made < entry->deps.maxAge &&
+                entry->deps.Unchanged())
                 return AnswerOf(entry);
-            }
             lock.lock();
         }
         if (const auto making = making_.find(key); making != making_.end()) {
@@ -67,9 +59,6 @@ std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key,
     auto entry = std::make_shared<Entry>();
     entry->key = key;
     entry->made = std::chrono::steady_clock::now();
-    entry->checkedNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(entry->made.time_since_epoch())
-            .count();
     try {
         entry->answer = make(entry->deps);
     } catch (...) {

@@ -38,9 +38,9 @@ struct Deps {
     std::chrono::seconds maxAge{3600};
 
     void Add(const std::string& osPath) { stamps.push_back(StampPath(osPath)); }
-    // Whether every stamp is as it was; with foldersOnly, only those of folders (where a new or
-    // removed file shows at once) and of what was missing.
-    bool Unchanged(bool foldersOnly = false) const;
+    // Whether every stamp is as it was: a file written in place changes no folder's stamp, so
+    // every file is looked at, on every request.
+    bool Unchanged() const;
 };
 
 class AnswerCache {
@@ -59,12 +59,7 @@ private:
         Deps deps;
         std::chrono::steady_clock::time_point made;
         std::size_t bytes = 0;
-        // When every stamp was last found unchanged (steady clock, ns): within kRecheck of it
-        // only the folders are looked at again. A file written in place shows kRecheck late at
-        // most; a file added or removed shows at once.
-        mutable std::atomic<std::int64_t> checkedNs{0};
     };
-    static constexpr std::chrono::milliseconds kRecheck{100};
     using EntryPtr = std::shared_ptr<const Entry>;
 
     const std::size_t maxBytes_;
