@@ -34,6 +34,32 @@ bool Deps::Unchanged() const {
     return true;
 }
 
+bool AnswerCache::Entry::Fresh() const {
+    std::unique_lock lock(checkMutex_);
+    const std::uint64_t need = started_ + 1;
+    while (finished_ < need) {
+        if (checking_) {
+            checked_.wait(lock);
+            continue;
+        }
+        checking_ = true;
+        const std::uint64_t mine = ++started_;
+        lock.unlock();
+        bool fresh = false;
+        try {
+            fresh = deps.Unchanged();
+        } catch (...) {
+            fresh = false; // a stat that failed to be made is no proof
+        }
+        lock.lock();
+        checking_ = false;
+        finished_ = mine;
+        fresh_ = fresh;
+        checked_.notify_all();
+    }
+    return fresh_;
+}
+
 std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key,
                                                const std::function<Answer(Deps&)>& make) {
     std::promise<EntryPtr> promise;
@@ -45,7 +71,7 @@ std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key,
             lock.unlock();
             // Checked outside the lock: a stat on a slow share holds up no other request.
             if (std::chrono::steady_clock::now() - entry->made < entry->deps.maxAge &&
-                entry->deps.Unchanged())
+                entry->Fresh())
                 return AnswerOf(entry);
             lock.lock();
         }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <list>
@@ -59,6 +60,20 @@ private:
         Deps deps;
         std::chrono::steady_clock::time_point made;
         std::size_t bytes = 0;
+
+        // Whether the entry still holds, by a check that began after the caller asked: a check
+        // already under way when a request arrives may have missed a change made just before,
+        // so the request waits for the next one, which every request waiting meanwhile shares.
+        // Many clients asking for one page cost one round of stat() calls, not one each.
+        bool Fresh() const;
+
+    private:
+        mutable std::mutex checkMutex_;
+        mutable std::condition_variable checked_;
+        mutable bool checking_ = false;
+        mutable std::uint64_t started_ = 0;  // checks begun
+        mutable std::uint64_t finished_ = 0; // the last check ended
+        mutable bool fresh_ = true;          // what it found
     };
     using EntryPtr = std::shared_ptr<const Entry>;
 
