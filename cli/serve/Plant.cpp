@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
+#include "station/StationCatalogues.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -298,7 +299,8 @@ Plant::Plant(std::vector<StationRef> fixed, std::optional<std::string> plantDir,
 Plant::~Plant() = default;
 
 st::Station Plant::StationOf(const StationRef& ref) const {
-    return {ref.root, stationId_};
+    const std::lock_guard lock(stationsMutex_);
+    return stations_.try_emplace(ref.root, st::Station{ref.root, stationId_}).first->second;
 }
 
 std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped, Deps* deps) const {
@@ -344,10 +346,15 @@ pr::Freshness Plant::FreshnessOf(const std::vector<std::string>& paths) const {
     const std::int64_t now = NowUs();
     for (const std::string& path : paths) {
         const auto day = cache_.Peek(path);
-        if (!day)
+        if (day) {
+            newest = std::max(newest, day->readAtUs);
+            if (day->mtimeUs > now - 600'000'000LL)
+                fresh.writing.push_back(platform::MapToOsPath(path));
             continue;
-        newest = std::max(newest, day->readAtUs);
-        if (day->mtimeUs > now - 600'000'000LL)
+        }
+        // Not kept, as a file that could not be read is not: one being written is said so.
+        platform::FileStamp stamp;
+        if (platform::StampOf(path, stamp) && stamp.mtimeUs > now - 600'000'000LL)
             fresh.writing.push_back(platform::MapToOsPath(path));
     }
     if (newest > 0)
@@ -767,6 +774,16 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
         const st::Station station = StationOf(ref);
         for (const std::string& folder : st::ListedFolders(station))
             deps.Add(folder);
+        // The catalogue databases: what the station's programs and vectors are read against.
+        for (const std::string& file : st::CatalogueDbPaths(station))
+            deps.Add(platform::MapToOsPath(file));
+        {
+            const st::CatalogueScope catalogues(station);
+            for (const st::CatalogueProblem& p : catalogues.Problems())
+                page.problems.push_back(
+                    {"", p.files.size() == 1 ? platform::MapToOsPath(p.files.front()) : "",
+                     p.text});
+        }
         for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
             if (!place.logFolder)
                 continue;

@@ -101,6 +101,9 @@ private:
     int stationId_;
     Config config_;
     st::HeaderDayCache cache_;
+    // One Station per root, so that its catalogues are read once.
+    mutable std::mutex stationsMutex_;
+    mutable std::map<std::string, st::Station> stations_;
     std::unique_ptr<SerialIndex> index_;
     std::unique_ptr<AnswerCache> answers_;
 };
