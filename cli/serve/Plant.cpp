@@ -105,6 +105,7 @@ void AddCell(pr::YieldCell& to, const st::DayFigures& d) {
     to.tests += d.tests;
     if (d.firstPass) {
         to.firstPass = to.firstPass.value_or(0) + *d.firstPass;
+        to.secondPass = to.secondPass.value_or(0) + d.secondPass.value_or(0);
         to.finalPass = to.finalPass.value_or(0) + d.finalPass.value_or(0);
     }
 }
@@ -657,12 +658,13 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
 
     if (format == "csv") {
         std::string csv = "GROUP,FROM,TO,TESTS,FIRST TESTED,RETESTED,FIRST PASS,FIRST PASS YIELD,"
-                          "FINAL PASS,FINAL YIELD\r\n";
+                          "SECOND PASS,SECOND PASS YIELD,FINAL PASS,FINAL YIELD\r\n";
         for (const pr::GroupRow& g : page.groups) {
             const auto opt = [](const auto& v) { return v ? fmt::format("{}", *v) : ""; };
-            csv += fmt::format("{},{},{},{},{},{},{},{},{},{}\r\n", g.label, g.from, g.to,
+            csv += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{}\r\n", g.label, g.from, g.to,
                                g.figures.tests, g.figures.firstTested, g.retestedUnits,
                                opt(g.figures.firstPass), opt(g.figures.FirstPassYield()),
+                               opt(g.figures.secondPass), opt(g.figures.SecondPassYield()),
                                opt(g.figures.finalPass), opt(g.figures.FinalYield()));
         }
         return {200, csv, "text/csv; charset=utf-8"};

@@ -183,9 +183,11 @@ Json CellJson(const YieldCell& c) {
     j["firstTested"] = c.firstTested;
     j["tests"] = c.tests;
     j["firstPass"] = c.firstPass ? Json(*c.firstPass) : Json();
+    j["secondPass"] = c.secondPass ? Json(*c.secondPass) : Json();
     j["finalPass"] = c.finalPass ? Json(*c.finalPass) : Json();
-    const auto fpy = c.FirstPassYield(), fy = c.FinalYield();
+    const auto fpy = c.FirstPassYield(), spy = c.SecondPassYield(), fy = c.FinalYield();
     j["firstPassYield"] = fpy ? Json(*fpy) : Json();
+    j["secondPassYield"] = spy ? Json(*spy) : Json();
     j["finalYield"] = fy ? Json(*fy) : Json();
     return j;
 }
@@ -255,17 +257,19 @@ std::string GroupsTable(const ProgramPage& page) {
                        "</th><th>tests</th><th>first tested</th>"
                        "<th>retested</th>";
     if (withResult)
-        html += "<th>first pass</th><th>first-pass yield</th><th>final pass</th>"
-                "<th>final yield</th>";
+        html += "<th>first pass</th><th>first-pass yield</th><th>second-pass yield</th>"
+                "<th>final pass</th><th>final yield</th>";
     html += "</tr></thead><tbody>";
     for (const GroupRow& g : page.groups) {
         html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", Escape(g.label),
                             g.figures.tests, g.figures.firstTested, g.retestedUnits);
         if (withResult) {
             const auto fpy = g.figures.FirstPassYield();
-            html += fmt::format("<td>{}</td><td class=\"{}\">{}</td><td>{}</td><td>{}</td>",
-                                *g.figures.firstPass, Grade(fpy, page.targets), Percentage(fpy),
-                                *g.figures.finalPass, Percentage(g.figures.FinalYield()));
+            html +=
+                fmt::format("<td>{}</td><td class=\"{}\">{}</td><td>{}</td><td>{}</td><td>{}</td>",
+                            *g.figures.firstPass, Grade(fpy, page.targets), Percentage(fpy),
+                            Percentage(g.figures.SecondPassYield()), *g.figures.finalPass,
+                            Percentage(g.figures.FinalYield()));
         }
         html += "</tr>";
     }
@@ -339,6 +343,12 @@ std::optional<double> YieldCell::FirstPassYield() const {
     if (!firstPass || firstTested == 0)
         return std::nullopt;
     return static_cast<double>(*firstPass) / static_cast<double>(firstTested);
+}
+
+std::optional<double> YieldCell::SecondPassYield() const {
+    if (!secondPass || firstTested == 0)
+        return std::nullopt;
+    return static_cast<double>(*secondPass) / static_cast<double>(firstTested);
 }
 
 std::optional<double> YieldCell::FinalYield() const {

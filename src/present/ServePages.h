@@ -30,8 +30,9 @@ struct YieldTargets {
 struct YieldCell {
     std::uint64_t firstTested = 0;
     std::uint64_t tests = 0;
-    std::optional<std::uint64_t> firstPass, finalPass; // with a result column
+    std::optional<std::uint64_t> firstPass, secondPass, finalPass; // with a result column
     std::optional<double> FirstPassYield() const;
+    std::optional<double> SecondPassYield() const;
     std::optional<double> FinalYield() const;
 };
 
