@@ -95,7 +95,7 @@ struct Load {
 };
 
 // `clients` threads, each with a keep-alive connection, ask for `path` again and again.
-Load Hammer(int port, const std::string& path, int clients, double seconds) {
+Load Hammer(int port, const std::string& path, int clients, double seconds, int expect = 200) {
     std::vector<Load> each(static_cast<std::size_t>(clients));
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     std::vector<std::thread> threads;
@@ -110,7 +110,7 @@ Load Hammer(int port, const std::string& path, int clients, double seconds) {
                 const auto start = Clock::now();
                 const auto res = client.Get(path.c_str());
                 mine.ms.push_back(Ms(start));
-                if (!res || res->status != 200)
+                if (!res || res->status != expect)
                     ++mine.errors;
             }
         });
@@ -227,6 +227,15 @@ int main(int argc, char** argv) {
                         load.ms.size(), median, Percentile(load.ms, 0.99),
                         load.ms.empty() ? 0 : load.ms.back(), load.errors, median / yardMs);
             ok = ok && load.errors == 0 && median <= 0.05 * yardMs;
+        }
+        // What HTTP alone costs here: a request the server refuses from its address alone, with
+        // no file looked at and no page made. No warm page can be answered faster than this.
+        {
+            const Load load = Hammer(server.port, "/unit?sn=..&x=1", clients, seconds, 400);
+            const double median = Percentile(load.ms, 0.5);
+            std::printf("%-14s %9zu %7.2f ms %6.2f ms %6.1f ms %7ld %7.3f  (HTTP alone: a 400)\n",
+                        "refused", load.ms.size(), median, Percentile(load.ms, 0.99),
+                        load.ms.empty() ? 0 : load.ms.back(), load.errors, median / yardMs);
         }
         const long rssKb = PeakRssKb(server.pid);
         std::printf("server peak resident memory: %.1f MB (target <= 300 MB)\n",
