@@ -175,6 +175,20 @@ std::string FolderProblem(const std::string& root) {
     return "";
 }
 
+// The station's programs that have a log folder; the folders their listing read join `deps`.
+std::vector<st::ProgramPlace> LoggedPrograms(const st::Station& station, Deps& deps) {
+    for (const std::string& folder : st::ListedFolders(station))
+        deps.Add(folder);
+    std::vector<st::ProgramPlace> logged;
+    for (st::ProgramPlace& place : st::ProgramPlaces(station)) {
+        if (!place.logFolder)
+            continue;
+        deps.Add(st::ListedFolders(station, place.name).back());
+        logged.push_back(std::move(place));
+    }
+    return logged;
+}
+
 } // namespace
 
 // ---- settings ----
@@ -406,12 +420,7 @@ Answer Plant::PlantAnswer(bool api, Deps& deps) {
             continue;
         }
         const st::Station station = StationOf(ref);
-        for (const std::string& folder : st::ListedFolders(station))
-            deps.Add(folder);
-        for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
-            if (!place.logFolder)
-                continue;
-            deps.Add(st::ListedFolders(station, place.name).back());
+        for (const st::ProgramPlace& place : LoggedPrograms(station, deps)) {
             const std::vector<st::LogDay> days = st::LogDays(station, place.name);
             const auto last = LastLogDate(days);
             pr::PlantRow row;
@@ -477,12 +486,9 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
         return Refused(404, ref.name + ": " + problem, api);
     for (const std::string& folder : st::ListedFolders(station))
         deps.Add(folder);
-    for (const std::string& folder : st::ListedFolders(station))
-        deps.Add(folder);
     const std::string tp = ListedProgram(station, asked);
     if (tp.empty())
         return Refused(404, "station " + ref.name + " has no program \"" + asked + "\"", api);
-    deps.Add(st::ListedFolders(station, tp).back());
     deps.Add(st::ListedFolders(station, tp).back());
 
     // The period: as asked, else the 30 calendar days up to the newest log date.
@@ -687,12 +693,7 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
     const std::vector<StationRef> stations = Stations(nullptr, &deps);
     for (const StationRef& ref : stations) {
         const st::Station station = StationOf(ref);
-        for (const std::string& folder : st::ListedFolders(station))
-            deps.Add(folder);
-        for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
-            if (!place.logFolder)
-                continue;
-            deps.Add(st::ListedFolders(station, place.name).back());
+        for (const st::ProgramPlace& place : LoggedPrograms(station, deps)) {
             const std::vector<st::LogDay> days = st::LogDays(station, place.name);
             if (!days.empty())
                 deps.Add(platform::MapToOsPath(days.back().path));
@@ -774,8 +775,6 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
         page.problems.push_back({"", ref.root, problem});
     } else {
         const st::Station station = StationOf(ref);
-        for (const std::string& folder : st::ListedFolders(station))
-            deps.Add(folder);
         // The catalogue databases: what the station's programs and vectors are read against.
         for (const std::string& file : st::CatalogueDbPaths(station))
             deps.Add(platform::MapToOsPath(file));
@@ -786,10 +785,7 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
                     {"", p.files.size() == 1 ? platform::MapToOsPath(p.files.front()) : "",
                      p.text});
         }
-        for (const st::ProgramPlace& place : st::ProgramPlaces(station)) {
-            if (!place.logFolder)
-                continue;
-            deps.Add(st::ListedFolders(station, place.name).back());
+        for (const st::ProgramPlace& place : LoggedPrograms(station, deps)) {
             if (const std::string why = st::LogFolderFailure(station, place.name); !why.empty())
                 page.problems.push_back({place.name, "", why});
             std::vector<st::LogDay> readable;

@@ -17,6 +17,8 @@ std::string Date(const std::string& ymd);            // "2024-03-05"
 std::string Histogram(const station::VarFigures& v);
 std::string Stats(const station::VarFigures& v);
 std::string SummaryCards(const ReportPageInput& in);
+// The notices of the log databases the figures leave out (none: "").
+std::string LeftOutNotices(const ReportPageInput& in);
 std::string DaysFigure(const ReportPageInput& in); // chart of first-tested units per day, legend
 // The retested units of the cohort (or the carried-in ones); serial numbers link to
 // unitHref + the serial number percent-encoded when unitHref is not empty.

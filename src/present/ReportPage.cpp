@@ -433,6 +433,25 @@ std::string Summary(const ReportPageInput& in) {
     return html + "</div>";
 }
 
+// What the figures leave out: the log databases not read, and those whose date part is no date.
+std::string LeftOut(const ReportPageInput& in) {
+    std::string html;
+    if (!in.unreadable.empty()) {
+        html += "<div class=\"notice\"><strong>Not read, left out of every figure:</strong><ul>";
+        for (const auto& line : in.unreadable)
+            html += "<li>" + Escape(line) + "</li>";
+        html += "</ul></div>\n";
+    }
+    if (!in.leftOut.empty()) {
+        html += "<div class=\"notice mild\"><strong>Not a dated log database, left out so that "
+                "no test counts twice:</strong><ul>";
+        for (const auto& name : in.leftOut)
+            html += "<li>" + Escape(name) + "</li>";
+        html += "</ul></div>\n";
+    }
+    return html;
+}
+
 std::string Head(const ReportPageInput& in) {
     std::string html = fmt::format(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -453,20 +472,7 @@ std::string Head(const ReportPageInput& in) {
     if (in.resultColumn)
         fact("Passed when", *in.resultColumn + " = " + in.passText);
     html += "</dl>\n</header>\n";
-    if (!in.unreadable.empty()) {
-        html += "<div class=\"notice\"><strong>Not read, left out of every figure:</strong><ul>";
-        for (const auto& line : in.unreadable)
-            html += "<li>" + Escape(line) + "</li>";
-        html += "</ul></div>\n";
-    }
-    if (!in.leftOut.empty()) {
-        html += "<div class=\"notice mild\"><strong>Not a dated log database, left out so that "
-                "no test counts twice:</strong><ul>";
-        for (const auto& name : in.leftOut)
-            html += "<li>" + Escape(name) + "</li>";
-        html += "</ul></div>\n";
-    }
-    return html;
+    return html + LeftOut(in);
 }
 
 std::string DaysTable(const ReportPageInput& in) {
@@ -568,6 +574,9 @@ std::string Stats(const station::VarFigures& v) {
 }
 std::string SummaryCards(const ReportPageInput& in) {
     return Summary(in);
+}
+std::string LeftOutNotices(const ReportPageInput& in) {
+    return LeftOut(in);
 }
 std::string DaysFigure(const ReportPageInput& in) {
     return DaysChart(in) + DaysLegend(in.resultColumn.has_value());

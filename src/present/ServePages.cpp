@@ -465,19 +465,7 @@ std::string ProgramPageHtml(const ProgramPage& page) {
             Escape(api + (q.empty() ? "?" : q + "&") + "format=csv") + "\">CSV (groups)</a></p>\n";
     for (const std::string& w : page.warnings)
         html += "<div class=\"notice mild\">" + Escape(w) + "</div>\n";
-    if (!in.unreadable.empty()) {
-        html += "<div class=\"notice\"><strong>Not read, left out of every figure:</strong><ul>";
-        for (const auto& line : in.unreadable)
-            html += "<li>" + Escape(line) + "</li>";
-        html += "</ul></div>\n";
-    }
-    if (!in.leftOut.empty()) {
-        html += "<div class=\"notice mild\"><strong>Not a dated log database, left out:</strong>"
-                "<ul>";
-        for (const auto& name : in.leftOut)
-            html += "<li>" + Escape(name) + "</li>";
-        html += "</ul></div>\n";
-    }
+    html += parts::LeftOutNotices(in);
     html += "</header>\n<main>\n<h2>Summary</h2>\n" + parts::SummaryCards(in);
     html += "\n<h2>Yield by " + Escape(page.group) + "</h2>\n";
     if (!in.resultColumn)
