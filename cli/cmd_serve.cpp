@@ -316,10 +316,10 @@ Command ServeCommand(CLI::App& app, const Options& options) {
         ->type_name("N")
         ->check(CLI::Range(8, 4096));
     sub->footer(
-        "Pages: / (the plant), /station/S/program/TP?since=&until=&group=day|week|month"
-        "&result=COL=VAL&var=NAME=LO:HI, /unit?sn=SERIAL, /station/S/problems; /api/... gives "
-        "the same as JSON. Requests are logged to standard error; SIGINT or SIGTERM stops the "
-        "server with exit status 0.");
+        "Pages: / (the plant); /station/S/program/TP, a program's report, with the parameters "
+        "since, until, group=day|week|month, result=COL=VAL and var=NAME=LO:HI; "
+        "/unit?sn=SERIAL; /station/S/problems; /api/... gives the same as JSON. Requests are "
+        "logged to standard error; SIGINT or SIGTERM stops the server with exit status 0.");
     return Command{sub, [&options, args] { RunServe(options, *args); }, RootUse::None,
                    kRootOption | kStationOption | kCodePageOption,
                    atsreport::station::Access::None};
