@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace py = pybind11;
 
@@ -56,27 +55,25 @@ PyObject* NewNone() {
     return Py_None;
 }
 
-// Text cells: a column of test results or model names repeats a few values many times, so equal
-// short texts share one str. The memo is bounded, so a column of distinct texts costs no more
-// than a lookup a cell.
-py::array TextArray(const ColumnBuffer& c) {
-    constexpr std::size_t kMemoLength = 64, kMemoEntries = 4096;
-    std::unordered_map<std::string_view, py::object> memo;
+// Text cells: the rows SettleColumn found equal share one str, made once.
+py::array TextArray(ColumnBuffer& c) {
+    SettleColumn(c); // a column settled before comes back at once
+    std::vector<py::object> shared(c.sharedRows.size());
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        const std::string_view run = Run(c, c.sharedRows[k]);
+        PyObject* text =
+            PyUnicode_DecodeUTF8(run.data(), static_cast<Py_ssize_t>(run.size()), "replace");
+        if (!text)
+            throw py::error_already_set();
+        shared[k] = py::reinterpret_steal<py::object>(text);
+    }
     return ObjectArray(c.rows, [&](std::size_t r) -> PyObject* {
         if (c.nulls[r])
             return NewNone();
+        if (const std::uint32_t id = c.textIds[r]; id != ColumnBuffer::kOwnText)
+            return shared[id].inc_ref().ptr();
         std::string_view run = Run(c, r);
-        const bool memoable = run.size() <= kMemoLength;
-        if (memoable) {
-            auto found = memo.find(run);
-            if (found != memo.end())
-                return found->second.inc_ref().ptr();
-        }
-        PyObject* text =
-            PyUnicode_DecodeUTF8(run.data(), static_cast<Py_ssize_t>(run.size()), "replace");
-        if (text && memoable && memo.size() < kMemoEntries)
-            memo.emplace(run, py::reinterpret_borrow<py::object>(text));
-        return text;
+        return PyUnicode_DecodeUTF8(run.data(), static_cast<Py_ssize_t>(run.size()), "replace");
     });
 }
 

@@ -32,6 +32,7 @@
 
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -142,8 +143,9 @@ ColumnBuffer FromHeaderColumn(st::HeaderColumn&& h) {
     return c;
 }
 
-// The log databases' date parts (YYYYMMDD, as the scan takes them) as datetime64[ns].
-py::array LogDates(const std::vector<std::string>& parts) {
+// The log databases' date parts (YYYYMMDD, as the scan takes them) as nanoseconds since 1970
+// (INT64_MIN: NaT).
+std::vector<std::int64_t> LogDates(const std::vector<std::string>& parts) {
     std::vector<std::int64_t> ns(parts.size(), std::numeric_limits<std::int64_t>::min());
     const std::string* last = nullptr;
     std::int64_t lastValue = std::numeric_limits<std::int64_t>::min();
@@ -160,7 +162,7 @@ py::array LogDates(const std::vector<std::string>& parts) {
         }
         ns[r] = lastValue;
     }
-    return DatetimeArray(std::move(ns));
+    return ns;
 }
 
 // What reading a period met, as the tool says it: an unknown program is a LookupError, a column
@@ -350,7 +352,13 @@ public:
 
     py::tuple Headers(const std::string& typed, const std::string& since, const std::string& until,
                       unsigned jobs) {
-        st::HeaderTable table = CallReading([&](std::vector<std::string>& shown) {
+        // Everything but the Python objects is made with the interpreter's lock released.
+        struct Read {
+            std::vector<std::int64_t> logDate; // nanoseconds, as DatetimeArray takes them
+            std::vector<ColumnBuffer> columns;
+            std::vector<std::array<std::string, 3>> unreadable; // date, file, error
+        };
+        Read read = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::HeaderQuery query;
             query.since = since;
@@ -361,28 +369,35 @@ public:
             for (const st::LogDay& d : t.scan.notDates)
                 shown.push_back(atsreport::present::ShownLogPath(d) + ": its date part \"" +
                                 d.datePart + "\" is no date, so it is left out");
+            Read out;
             for (const st::HeaderScan::Day& d : t.scan.days)
-                if (!d.error.empty())
+                if (!d.error.empty()) {
                     shown.push_back(atsreport::present::ShownLogPath(d.day) +
                                     " cannot be read: " + d.error);
-            return t;
+                    out.unreadable.push_back(
+                        {d.day.datePart, atsreport::present::ShownLogPath(d.day), d.error});
+                }
+            out.logDate = LogDates(t.logDate);
+            for (st::HeaderColumn& h : t.columns) {
+                out.columns.push_back(FromHeaderColumn(std::move(h)));
+                h = st::HeaderColumn(); // released column by column
+            }
+            return out;
         });
         py::list unreadable;
-        for (const st::HeaderScan::Day& d : table.scan.days)
-            if (!d.error.empty()) {
-                py::dict day;
-                day["date"] = Utf8Text(d.day.datePart);
-                day["file"] = Utf8Text(atsreport::present::ShownLogPath(d.day));
-                day["error"] = Utf8Text(d.error);
-                unreadable.append(day);
-            }
-        py::list columns;
-        for (st::HeaderColumn& h : table.columns) {
-            ColumnBuffer c = FromHeaderColumn(std::move(h));
-            h = st::HeaderColumn(); // released column by column
-            columns.append(ColumnTuple(std::move(c)));
+        for (const auto& [date, file, error] : read.unreadable) {
+            py::dict day;
+            day["date"] = Utf8Text(date);
+            day["file"] = Utf8Text(file);
+            day["error"] = Utf8Text(error);
+            unreadable.append(day);
         }
-        return py::make_tuple(LogDates(table.logDate), columns, unreadable);
+        py::list columns;
+        for (ColumnBuffer& c : read.columns) {
+            columns.append(ColumnTuple(std::move(c)));
+            c = ColumnBuffer(); // what the arrays did not take goes now
+        }
+        return py::make_tuple(DatetimeArray(std::move(read.logDate)), columns, unreadable);
     }
 
     // The report's figures as `atsreport report --json` gives them. A column no log database
@@ -457,7 +472,9 @@ private:
     // program (a mistyped name would otherwise read as a program without data). Runs inside
     // CallLibrary.
     std::string Resolved(const std::string& name) {
-        const st::LibraryLock lock(st::Access::Exclusive); // the code page is process-wide
+        // The code page is process-wide: a station with its own sets it for the comparison, and
+        // so holds the lock alone; otherwise a shared hold keeps other stations' scans running.
+        const st::LibraryLock lock(codepage_ ? st::Access::Exclusive : st::Access::Read);
         CodePageScope scope(codepage_);
         st::ProgramName program = st::ResolveProgramName(station_, name);
         if (!program.error.empty())

@@ -7,6 +7,8 @@
 #include "platform/DateParts.h"
 
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace pyatsreport {
 
@@ -111,9 +113,49 @@ void AppendValue(ColumnBuffer& c, const COleVariant& v) {
     ++c.rows;
 }
 
+namespace {
+
+// A column of test results or operators repeats a few values many times. The memo is bounded,
+// so a column of distinct texts costs no more than a lookup a cell.
+void ShareTexts(ColumnBuffer& c) {
+    constexpr std::size_t kMemoLength = 64, kMemoEntries = 4096;
+    c.textIds.assign(c.rows, ColumnBuffer::kOwnText);
+    c.sharedRows.clear();
+    std::unordered_map<std::string_view, std::uint32_t> memo;
+    std::string_view previous;
+    std::uint32_t previousId = ColumnBuffer::kOwnText;
+    for (std::size_t r = 0; r < c.rows; ++r) {
+        if (c.nulls[r])
+            continue;
+        const std::size_t begin = r == 0 ? 0 : c.ends[r - 1];
+        const std::string_view run = std::string_view(c.chars).substr(begin, c.ends[r] - begin);
+        if (run.size() > kMemoLength)
+            continue;
+        if (previousId != ColumnBuffer::kOwnText && run == previous) {
+            c.textIds[r] = previousId; // a run of equal rows skips the lookup
+            continue;
+        }
+        std::uint32_t id = ColumnBuffer::kOwnText;
+        if (auto found = memo.find(run); found != memo.end()) {
+            id = found->second;
+        } else if (memo.size() < kMemoEntries) {
+            id = static_cast<std::uint32_t>(c.sharedRows.size());
+            c.sharedRows.push_back(r);
+            memo.emplace(run, id);
+        }
+        c.textIds[r] = id;
+        previous = run;
+        previousId = id;
+    }
+}
+
+} // namespace
+
 // Dates become nanoseconds when every one of the column allows it; otherwise the stored numbers
 // stay for the slower form, which holds any date.
 void SettleColumn(ColumnBuffer& c) {
+    if (c.kind == ColumnKind::Text && c.textIds.size() != c.rows)
+        ShareTexts(c);
     if (c.kind != ColumnKind::Date || c.datesAsNs)
         return;
     std::vector<std::int64_t> ns(c.rows);

@@ -50,6 +50,13 @@ struct ColumnBuffer {
     // Date: true when every date is one the date type gives and fits datetime64[ns], so i64
     // holds them (NaT for Null) and f64 was released; otherwise f64 keeps the stored numbers.
     bool datesAsNs = false;
+    // Text: equal short texts become one str. Which rows share one is worked out by
+    // SettleColumn, without the interpreter's lock, so that holding it costs only the objects:
+    // a row's entry is kOwnText or the index of its shared text in sharedRows, which holds the
+    // first row of each. Empty until settled.
+    static constexpr std::uint32_t kOwnText = UINT32_MAX;
+    std::vector<std::uint32_t> textIds;
+    std::vector<std::size_t> sharedRows;
 };
 
 struct TableRead {
@@ -78,7 +85,8 @@ ColumnKind KindOfType(int type);
 ColumnBuffer EmptyColumn(const std::string& name, int type, ColumnKind kind);
 // Appends a value as JetTable::Read gives it for the column's type (VT_NULL or VT_EMPTY: Null).
 void AppendValue(ColumnBuffer& column, const COleVariant& value);
-// Once every row is appended: dates become nanoseconds where datetime64[ns] holds them all.
+// Once every row is appended: dates become nanoseconds where datetime64[ns] holds them all, and
+// the texts that share one str are found.
 void SettleColumn(ColumnBuffer& column);
 
 // The Unix time in nanoseconds of a stored date as the date type splits it (to the second), or

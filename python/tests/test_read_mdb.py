@@ -168,6 +168,29 @@ def test_list_tables_and_password(write_mdb, version):
             atsreport.read_mdb(path, "Second", password=wrong)
 
 
+def test_equal_short_texts_share_one_str(write_mdb):
+    # Past the memo's 4,096 distinct texts cells are made one by one; a long text never shares.
+    # Every cell must still read as stored, whichever way it was made.
+    long_text = "x" * 65
+    texts = [f"t{n}" for n in range(5000)]
+    stored = ["PASS", "PASS", None, "FAIL", "PASS", long_text, long_text] + texts + ["PASS", "t4999"]
+    spec = {
+        "version": 4,
+        "tables": [
+            {
+                "name": "T",
+                "columns": [{"name": "Note", "type": "Memo"}],
+                "rows": [[t] for t in stored],
+            }
+        ],
+    }
+    cells = atsreport.read_mdb(write_mdb(spec), "T")["Note"].tolist()
+    assert cells == stored
+    assert cells[0] is cells[1] is cells[4] is cells[-2]  # also apart from each other
+    assert cells[5] is not cells[6]
+    assert cells[-1] is not cells[-3]  # t4999 came after the memo was full
+
+
 def test_columns_chosen_in_order_ignoring_case(write_mdb):
     path = write_mdb(all_types_spec(4))
     frame = atsreport.read_mdb(path, "alltypes", columns=["TEXT", "long"])

@@ -245,7 +245,8 @@ std::string ByteText(std::string_view name) {
 
 ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
     Messages ignored;                   // listing folders shows nothing
-    LibraryCall call(station, ignored); // the code page stays as it is while names are compared
+    // Held shared: the code page cannot change while names are compared.
+    LibraryCall call(station, ignored, Access::Read);
     const std::vector<ProgramPlace> places = ProgramPlaces(station);
     for (const ProgramPlace& place : places)
         if (SameProgramName(place.name, typed))
@@ -270,7 +271,7 @@ std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Me
     for (const ProgramPlace& place : ProgramPlaces(station))
         if (SameProgramName(place.name, tp) && (place.programEntry || place.logFolder))
             return true;
-    LibraryCall call(station, messages);
+    LibraryCall call(station, messages, Access::Read);
     std::vector<UserRow> rows;
     if (!ReadUserRows(rows))
         return std::nullopt;
@@ -303,7 +304,7 @@ std::string NoSuchProgram(const Station& station, std::string_view typed,
 
 bool IsStationRoot(const Station& station) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     return platform::IsDirectory(frame::DataFolderPath().view()) ||
            platform::IsDirectory(frame::ProgramFolderPath().view()) ||
            platform::IsDirectory(frame::LogRootPath().view());
@@ -311,7 +312,7 @@ bool IsStationRoot(const Station& station) {
 
 std::vector<std::string> CatalogueDbPaths(const Station& station) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     std::vector<std::string> paths;
     for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo)
         paths.push_back(frame::TestItemDbPath(fileNo).str());
@@ -321,19 +322,19 @@ std::vector<std::string> CatalogueDbPaths(const Station& station) {
 
 std::string UserDbPath(const Station& station) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     return frame::UserDbPath().str();
 }
 
 std::string ProgramFilePath(const Station& station, std::string_view tp) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     return frame::ProgramFilePath(CString(tp)).str();
 }
 
 std::string TestInfoDbPath(const Station& station, std::string_view tp) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
     return frame::TestInfoDbPath(CString(tp)).str();
 }
 
