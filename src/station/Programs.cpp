@@ -244,7 +244,7 @@ std::string ByteText(std::string_view name) {
 } // namespace
 
 ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
-    Messages ignored;                   // listing folders shows nothing
+    Messages ignored; // listing folders shows nothing
     // Held shared: the code page cannot change while names are compared.
     LibraryCall call(station, ignored, Access::Read);
     const std::vector<ProgramPlace> places = ProgramPlaces(station);
