@@ -2,6 +2,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace atsreport::present {
@@ -141,30 +143,64 @@ std::string ReportJsonText(const std::string& tp, const std::string& since,
     const std::string mark = Dumped(Json(std::string(kRetestedMark)));
     const std::size_t at = text.find(mark);
     // The list as dump(2) sets it at depth 1: items indented 4, their members 6.
-    std::string list = "[";
-    list.reserve(retested.size() * 200);
-    auto member = [&](std::string_view key, std::string_view value, bool last = false) {
-        list += "\n      \"";
-        list += key;
-        list += "\": ";
-        list += value;
-        if (!last)
-            list += ',';
+    std::string out;
+    out.reserve(text.size() + retested.size() * 200);
+    out.append(text, 0, at);
+    out += '[';
+    // A text of printable ASCII other than the quote and backslash is dumped as it stands.
+    auto quoted = [&](const std::string& value) {
+        const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+        if (!plain) {
+            out += Dumped(Json(value));
+            return;
+        }
+        out += '"';
+        out += value;
+        out += '"';
+    };
+    auto key = [&](std::string_view name) {
+        out += "\n      \"";
+        out += name;
+        out += "\": ";
+    };
+    char digits[24];
+    auto number = [&](auto value) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
     };
     for (std::size_t i = 0; i < retested.size(); ++i) {
         const st::RetestedUnit& u = retested[i];
-        list += i == 0 ? "\n    {" : ",\n    {";
-        member("serialNo", Dumped(Json(u.serialNo)));
-        member("tests", std::to_string(u.tests));
-        member("firstDate", Dumped(Json(u.firstDate)));
-        member("lastDate", Dumped(Json(u.lastDate)));
-        member("firstAttempt", u.firstAttempt ? std::to_string(*u.firstAttempt) : "null");
-        member("lastPassed", u.lastPassed ? (*u.lastPassed ? "true" : "false") : "null");
-        member("cohort", u.cohort ? "true" : "false", true);
-        list += "\n    }";
+        out += i == 0 ? "\n    {" : ",\n    {";
+        key("serialNo");
+        quoted(u.serialNo);
+        out += ',';
+        key("tests");
+        number(u.tests);
+        out += ',';
+        key("firstDate");
+        quoted(u.firstDate);
+        out += ',';
+        key("lastDate");
+        quoted(u.lastDate);
+        out += ',';
+        key("firstAttempt");
+        if (u.firstAttempt)
+            number(*u.firstAttempt);
+        else
+            out += "null";
+        out += ',';
+        key("lastPassed");
+        out += u.lastPassed ? (*u.lastPassed ? "true" : "false") : "null";
+        out += ',';
+        key("cohort");
+        out += u.cohort ? "true" : "false";
+        out += "\n    }";
     }
-    list += "\n  ]";
-    return text.substr(0, at) + list + text.substr(at + mark.size());
+    out += "\n  ]";
+    out.append(text, at + mark.size());
+    return out;
 }
 
 Json UnitResultJson(const st::UnitResult& u) {

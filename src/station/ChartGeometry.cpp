@@ -1,6 +1,7 @@
 #include "station/ChartGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -10,8 +11,17 @@ namespace {
 constexpr int kMinExponent = -300;
 constexpr int kMaxExponent = 308;
 
+// Every histogram value is scaled by one: kept, not worked out each time (std::pow's own values,
+// so every grid stays as it was).
 double Pow10(int exponent) {
-    return std::pow(10.0, exponent);
+    static const std::array<double, kMaxExponent + 1> powers = [] {
+        std::array<double, kMaxExponent + 1> p{};
+        for (int e = 0; e <= kMaxExponent; ++e)
+            p[static_cast<std::size_t>(e)] = std::pow(10.0, e);
+        return p;
+    }();
+    return exponent >= 0 && exponent <= kMaxExponent ? powers[static_cast<std::size_t>(exponent)]
+                                                     : std::pow(10.0, exponent);
 }
 
 // Grid positions must stay exact integers: beyond 2^52 a double cannot tell neighbours apart.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <tuple>
 
 namespace atsreport::station {
@@ -172,7 +173,7 @@ void ReportAccumulator::AddTest(std::string_view serialNo, std::optional<int> re
 ReportFigures ReportAccumulator::Finish() const {
     ReportFigures figures;
     const bool withResult = spec_.resultColumn.has_value();
-    figures.units = units_.size();
+    figures.units = units_;
     figures.tests = tests_;
 
     std::map<std::uint32_t, DayFigures> days;
@@ -187,7 +188,8 @@ ReportFigures ReportAccumulator::Finish() const {
     // Units come in the order first seen, so most share the day of the one before.
     DayFigures* lastDay = nullptr;
     std::uint32_t lastDate = 0;
-    for (const auto& [serialNo, unit] : units_) {
+    for (std::size_t e = 0; e < units_; ++e) {
+        const auto& [serialNo, unit] = chunks_[e / kChunk][e % kChunk];
         const bool retested = unit.tests > 1;
         if (retested) {
             std::optional<int> firstAttempt;
@@ -272,34 +274,43 @@ ReportFigures ReportAccumulator::Finish() const {
 }
 
 ReportAccumulator::Unit& ReportAccumulator::Find(std::string_view serialNo) {
-    if (slots_.empty() || (units_.size() + 1) * 2 > slots_.size())
+    if (slots_.empty() || (units_ + 1) * 2 > slots_.size())
         Grow();
-    const std::size_t hash = std::hash<std::string_view>{}(serialNo);
-    const auto high = static_cast<std::uint32_t>(hash >> 32);
+    const auto high = static_cast<std::uint32_t>(std::hash<std::string_view>{}(serialNo) >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = high >> (32 - slotBits_);; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
         if (slot.index == 0) {
-            units_.push_back({std::string(serialNo), Unit{}});
-            slot = {static_cast<std::uint32_t>(units_.size()), high};
-            return units_.back().unit;
+            if (units_ % kChunk == 0)
+                chunks_.emplace_back().reserve(kChunk);
+            Entry& entry = chunks_.back().emplace_back(Entry{std::string(serialNo), Unit{}});
+            slot = {static_cast<std::uint32_t>(++units_), high};
+            return entry.unit;
         }
-        if (slot.hash == high && units_[slot.index - 1].serialNo == serialNo)
-            return units_[slot.index - 1].unit;
+        if (slot.hash == high) {
+            Entry& entry = EntryAt(slot.index - 1);
+            if (entry.serialNo == serialNo)
+                return entry.unit;
+        }
     }
 }
 
 void ReportAccumulator::Grow() {
-    std::vector<Slot> slots(std::max<std::size_t>(64, slots_.size() * 2));
+    const unsigned bits = slots_.empty() ? 6 : slotBits_ + 1;
+    if (bits > 32)
+        throw std::length_error("more units than a report can count");
+    std::vector<Slot> slots(std::size_t{1} << bits);
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t e = 0; e < units_.size(); ++e) {
-        const std::size_t hash = std::hash<std::string_view>{}(units_[e].serialNo);
-        std::size_t i = hash & mask;
+    for (const Slot& old : slots_) {
+        if (old.index == 0)
+            continue;
+        std::size_t i = old.hash >> (32 - bits);
         while (slots[i].index != 0)
             i = (i + 1) & mask;
-        slots[i] = {static_cast<std::uint32_t>(e + 1), static_cast<std::uint32_t>(hash >> 32)};
+        slots[i] = old;
     }
     slots_ = std::move(slots);
+    slotBits_ = bits;
 }
 
 std::size_t ReportAccumulator::BytesPerUnit() {

@@ -185,23 +185,29 @@ private:
         std::uint64_t tests = 0;
     };
 
-    // The units by serial number: entries in a vector, found through an open-addressing table
+    // The units by serial number: entries in chunks, found through an open-addressing table
     // of their indexes, so that a row of a known unit allocates nothing and a lookup touches two
-    // cache lines, not a chain of nodes.
+    // cache lines, not a chain of nodes. A chunk's room is taken whole, so an entry never moves
+    // as units are added; the table's place for an entry comes from the hash's high bits, which
+    // the slot keeps, so the table doubles without reading the entries.
     struct Entry {
         std::string serialNo;
         Unit unit;
     };
     struct Slot {
         std::uint32_t index = 0; // entry + 1; 0: empty
-        std::uint32_t hash = 0;  // the hash's high bits, compared before the text
+        std::uint32_t hash = 0;  // the hash's high bits: the place, then compared before the text
     };
+    static constexpr std::size_t kChunk = 1024;
     Unit& Find(std::string_view serialNo);
     void Grow();
+    Entry& EntryAt(std::size_t index) { return chunks_[index / kChunk][index % kChunk]; }
 
     ReportSpec spec_;
-    std::vector<Entry> units_;
+    std::vector<std::vector<Entry>> chunks_; // each of kChunk entries' room
+    std::size_t units_ = 0;
     std::vector<Slot> slots_; // a power of two, at most half full
+    unsigned slotBits_ = 0;   // log2 of its size
     std::map<std::uint32_t, Day> days_;
     std::vector<Var> vars_;
     Day* day_ = nullptr;            // the day begun last

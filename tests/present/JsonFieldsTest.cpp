@@ -70,6 +70,9 @@ TEST(JsonFields, ReportTextIsTheTreeDumped) {
                               n % 3 ? std::optional<int>(n) : std::nullopt,
                               n % 2 ? std::optional<bool>(n % 4 == 1) : std::nullopt,
                               n++ % 2 == 0});
+    // A DEL, the widest count and a negative attempt, as the tree prints them.
+    f.retested.push_back(
+        {"del\x7f", UINT64_MAX, "20240301", "20240302", std::optional<int>(-7), false, false});
     report.unreadable.push_back({{"20240303", true, "r/Log\\T\\T@20240303.mdb", true}, "x"});
     EXPECT_EQ(pr::ReportJsonText("T\"", "20240301", "", report),
               dumped(pr::ReportJson("T\"", "20240301", "", report)));
