@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numeric>
 
 namespace {
@@ -333,6 +334,40 @@ TEST(ReportFigures, DeviationStaysAccurateFarFromZero) {
     const ReportFigures f = Figures(spec, rows);
     EXPECT_DOUBLE_EQ(*f.vars[0].mean, 1e9 + 10);
     EXPECT_NEAR(*f.vars[0].stddev, std::sqrt(30.0), 1e-6);
+}
+
+TEST(ReportFigures, ManyUnitsAreEachFoundAgain) {
+    // Tens of thousands of units, past many doublings of the lookup table and many chunks of
+    // entries, some serial numbers too long for a string's inline room: every row of a unit must
+    // reach that unit's entry, whichever order they come in. A std::map counts alongside.
+    std::map<std::string, std::uint64_t> tests;
+    ReportAccumulator acc(ReportSpec{});
+    constexpr int kUnits = 40000;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < kUnits; ++k) {
+            const int u = round == 1 ? kUnits - 1 - k : (k * 7919) % kUnits;
+            if (round > 0 && u % (round + 2) != 0)
+                continue; // a third of the units come twice, some three times
+            const std::string sn =
+                u % 5 == 0 ? "a serial number longer than inline room " + std::to_string(u)
+                           : "SN" + std::to_string(u);
+            ++tests[sn];
+            acc.BeginDay(20240301 + static_cast<std::uint32_t>(round));
+            acc.AddTest(sn, round + 1, std::nullopt, {});
+        }
+    const ReportFigures f = acc.Finish();
+    EXPECT_EQ(f.units, tests.size());
+    EXPECT_EQ(f.tests,
+              std::accumulate(tests.begin(), tests.end(), std::uint64_t{0},
+                              [](std::uint64_t n, const auto& t) { return n + t.second; }));
+    std::vector<std::pair<std::string, std::uint64_t>> expected;
+    for (const auto& [sn, n] : tests)
+        if (n > 1)
+            expected.emplace_back(sn, n);
+    std::vector<std::pair<std::string, std::uint64_t>> got;
+    for (const auto& unit : f.retested)
+        got.emplace_back(unit.serialNo, unit.tests);
+    EXPECT_EQ(got, expected); // by serial number, with their counts
 }
 
 TEST(ReportFigures, RowsOfKnownUnitsAllocateNothing) {
