@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -99,6 +100,10 @@ std::string FromStationCodePage(std::string bytes) {
     CharsetToUtf8& page = StationCodePage();
     if (!page.Active() || bytes.empty())
         return bytes;
+    // Threads that share the library lock convert names at once; one iconv descriptor carries
+    // its shift state from call to call, so they take turns with it.
+    static std::mutex turns;
+    const std::lock_guard lock(turns);
     std::string out;
     page.Append(bytes, out);
     return out;

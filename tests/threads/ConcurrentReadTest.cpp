@@ -3,6 +3,9 @@
 // once: every answer is the one a lone thread gets.
 #include "ThreadFixture.h"
 
+#include "platform/Charset.h"
+#include "station/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,6 +52,7 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
         [](const station::Station& s) { return Programs(s); },
         [](const station::Station& s) { return Unit(s, "SN1"); },
         [](const station::Station& s) { return Unit(s, "SN2"); },
+        [](const station::Station& s) { return Names(s); },
     };
     std::vector<std::string> aloneCalls;
     for (Call call : calls)
@@ -59,8 +63,14 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
     ASSERT_NE(aloneCalls[0].find("day 20240103: SN1 SN2 SN3\n"), std::string::npos)
         << aloneCalls[0];
     ASSERT_NE(aloneCalls[3].find("Operator=op3\n"), std::string::npos) << aloneCalls[3];
+    ASSERT_NE(aloneCalls[5].find("tp -> tp|1||\n"), std::string::npos) << aloneCalls[5];
+    ASSERT_NE(aloneCalls[5].find("no test program \"NOPE\"; it has TP"), std::string::npos)
+        << aloneCalls[5];
 
-    std::latch start(kReaders + kCallers);
+    // Beside them a thread keeps changing the process's code page, as a station with a code page
+    // of its own does for a call: names are compared under the lock that keeps it still.
+    std::latch start(kReaders + kCallers + 1);
+    std::atomic<bool> done{false};
     std::vector<std::vector<std::string>> readerAnswers(kReaders), callerAnswers(kCallers);
     std::vector<std::thread> threads;
     for (int r = 0; r < kReaders; ++r)
@@ -85,8 +95,20 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
                     callerAnswers[c][round * n + call] = calls[call](here);
                 }
         });
+    std::thread changer([&] {
+        start.arrive_and_wait();
+        const std::string original = platform::StationCodePageName();
+        for (int i = 0; !done; ++i) {
+            const station::LibraryLock lock(station::Access::Exclusive);
+            platform::SetStationCodePage(i % 2 ? original : "CP1252");
+        }
+        const station::LibraryLock lock(station::Access::Exclusive);
+        platform::SetStationCodePage(original);
+    });
     for (std::thread& t : threads)
         t.join();
+    done = true;
+    changer.join();
 
     for (int r = 0; r < kReaders; ++r)
         for (std::size_t i = 0; i < readerAnswers[r].size(); ++i)
@@ -96,6 +118,45 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
         for (std::size_t i = 0; i < callerAnswers[c].size(); ++i)
             EXPECT_EQ(callerAnswers[c][i], aloneCalls[i % aloneCalls.size()])
                 << "caller " << c << ", call " << i % aloneCalls.size();
+}
+
+// Threads that share the library lock convert names from the station's code page at once (as
+// they do when they compare program names): each gets every name whole.
+TEST(ConcurrentReads, NamesFromTheCodePageConvertWholeOnEveryThread) {
+    const std::string original = platform::StationCodePageName();
+    {
+        const station::LibraryLock lock(station::Access::Exclusive);
+        ASSERT_TRUE(platform::SetStationCodePage("CP1252"));
+    }
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    std::latch start(kThreads);
+    std::vector<int> wrong(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const station::LibraryLock lock(station::Access::Read);
+            start.arrive_and_wait();
+            const std::string name = "Pr\xfc"
+                                     "fung \x80 " +
+                                     std::string(t * 40 + 1, '\xe9');
+            const std::string expected = "Prüfung € " + [&] {
+                std::string e;
+                for (int i = 0; i < t * 40 + 1; ++i)
+                    e += "é";
+                return e;
+            }();
+            for (int i = 0; i < kRounds; ++i)
+                wrong[t] += platform::NameAsUtf8(name) != expected;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    {
+        const station::LibraryLock lock(station::Access::Exclusive);
+        platform::SetStationCodePage(original);
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 // Reports and header scans of two stations from many threads at once, each also reading its days

@@ -144,6 +144,16 @@ std::string Unit(const station::Station& where, const std::string& serialNo) {
     return text;
 }
 
+std::string Names(const station::Station& where) {
+    std::string text;
+    for (const char* typed : {"TP", "tp", "NOPE"}) {
+        const station::ProgramName name = station::ResolveProgramName(where, typed);
+        text += std::string(typed) + " -> " + name.name + "|" + std::to_string(name.onDisk) + "|" +
+                name.error + "|" + station::NoSuchProgram(where, typed, name) + "\n";
+    }
+    return text;
+}
+
 std::string Report(const station::Station& where, unsigned jobs, station::HeaderDayCache* cache) {
     station::ReportQuery query;
     query.cache = cache;
