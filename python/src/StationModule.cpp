@@ -47,8 +47,8 @@ namespace {
 
 using Json = cli::Json;
 
-// body() with the library pointed at the station; what it showed joins `shown`, also when body
-// throws.
+// body(), which only reads, with the library pointed at the station; what it showed joins
+// `shown`, also when body throws.
 template <class Body>
 auto AtStation(const st::Station& station, std::vector<std::string>& shown, Body&& body) {
     st::Messages messages;
@@ -57,7 +57,7 @@ auto AtStation(const st::Station& station, std::vector<std::string>& shown, Body
         st::Messages& messages;
         ~Keeper() { Keep(shown, messages); }
     } keeper{shown, messages};
-    st::LibraryCall call(station, messages);
+    st::LibraryCall call(station, messages, st::Access::Read);
     return body();
 }
 
@@ -274,7 +274,7 @@ public:
     }
 
     py::object Units(const std::string& typed, const std::string& date) {
-        std::vector<std::string> serials = CallLibrary([&](std::vector<std::string>& shown) {
+        std::vector<std::string> serials = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::DayUnits day = st::UnitsOnDate(station_, tp, date);
             if (!day.logged)
@@ -290,7 +290,7 @@ public:
     }
 
     py::tuple Unit(const std::string& typed, const std::string& serial, bool last) {
-        st::UnitHeader unit = CallLibrary([&](std::vector<std::string>& shown) {
+        st::UnitHeader unit = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             st::UnitHeader u = st::ReadUnitHeader(station_, tp, serial, last);
             Keep(shown, u.messages);
@@ -449,7 +449,7 @@ public:
     }
 
     py::list Retests(const std::string& typed) {
-        TableRead read = CallLibrary([&](std::vector<std::string>& shown) {
+        TableRead read = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
             if (!IsTPNameGiven(CString(tp)) || !IsTPNameSafe(CString(tp)))
                 throw Refusal(Category::Lookup, "\"" + tp + "\" names no test program");

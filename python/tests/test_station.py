@@ -446,23 +446,39 @@ def test_text_holding_a_nul_is_refused(station, demo_root, write_mdb):
             call()
 
 
-def test_threads_share_one_library(demo_root):
+def test_threads_share_one_library(demo_root, cp1252_root):
+    # Reading calls, calls that load catalogues or select a program, and a station with a code
+    # page of its own, from many threads at once: each answers as it does alone.
     stations = [atsreport.Station(demo_root), atsreport.Station(demo_root, station=6200)]
-    expected_headers = stations[0].headers("LP-8")
-    expected_items = stations[0].test_items()
+    own_page = atsreport.Station(cp1252_root, codepage="cp1252")
+    day = stations[0].headers("LP-8")["log_date"].iloc[0]
+    serials = stations[0].units("LP-8", day)
+    calls = [
+        lambda s: s.headers("LP-8"),
+        lambda s: s.test_items(),
+        lambda s: s.program("LP-8").multi_uut,
+        lambda s: s.units("LP-8", day),
+        lambda s: s.unit("LP-8", serials[-1], last=True),
+        lambda s: s.retests("LP-8"),
+        lambda s: s.report("PSU-200", result=("Result", "PASS")),
+        lambda s: own_page.headers("Prüf"),
+    ]
+    expected = [call(stations[0]) for call in calls]
+    assert serials and len(expected[0]) and len(expected[5]) and len(expected[7])
+
+    def same(got, want):
+        if isinstance(want, pd.DataFrame):
+            pd.testing.assert_frame_equal(got, want)
+        else:
+            assert got == want
 
     def work(k):
-        s = stations[k % 2]
-        if k % 3 == 0:
-            pd.testing.assert_frame_equal(s.headers("LP-8"), expected_headers)
-        elif k % 3 == 1:
-            pd.testing.assert_frame_equal(s.test_items(), expected_items)
-        else:
-            assert s.program("LP-8").multi_uut
+        call = k % len(calls)
+        same(calls[call](stations[k % 2]), expected[call])
         return True
 
     with ThreadPoolExecutor(max_workers=6) as pool:
-        assert all(pool.map(work, range(36)))
+        assert all(pool.map(work, range(8 * len(calls))))
 
 
 @pytest.fixture(scope="module")

@@ -244,7 +244,7 @@ bool UnitHeader::Text(std::string_view varName, std::string& text) const {
 UnitHeader ReadUnitHeader(const Station& station, std::string_view tp, std::string_view serialNo,
                           bool last) {
     UnitHeader unit;
-    LibraryCall call(station, unit.messages);
+    LibraryCall call(station, unit.messages, Access::Read); // reads log databases only
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name)) {
         unit.error = "\"" + std::string(tp) + "\" cannot name a test program";
