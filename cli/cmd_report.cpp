@@ -6,7 +6,6 @@
 #include "Output.h"
 #include "QueryArgs.h"
 
-#include "db/Collation.h"
 #include "present/ReportJson.h"
 #include "present/ReportPage.h"
 #include "station/Programs.h"
@@ -182,19 +181,11 @@ void PrintReportTable(const ReportArgs& args, const st::Report& report) {
                vars);
 }
 
-// The model as the program list gives it: from the program file, else [TPInfo].
-std::string ModelName(const st::Station& station, const std::string& tp) {
-    for (const st::ProgramInfo& p : st::ListPrograms(station).programs)
-        if (db::EqualNoCase(p.name, tp))
-            return p.modelName;
-    return "";
-}
-
 void WritePage(const Options& options, const ReportArgs& args, const st::Report& report,
                const st::Station& station) {
     ReportPageInput page;
     page.testProgram = args.tp;
-    page.modelName = ModelName(station, args.tp);
+    page.modelName = st::ProgramModelName(station, args.tp);
     page.station = st::StationName(options.root);
     page.since = args.since;
     page.until = args.until;

@@ -634,6 +634,9 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
 
     pr::ReportPageInput& in = page.report;
     in.testProgram = tp;
+    in.modelName = st::ProgramModelName(station, tp);
+    deps.Add(platform::MapToOsPath(st::ProgramFilePath(station, tp)));
+    deps.Add(platform::MapToOsPath(st::TestInfoDbPath(station, tp)));
     in.station = ref.name;
     in.since = since;
     in.until = until;

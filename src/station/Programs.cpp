@@ -117,6 +117,16 @@ std::string LogFolderFailureUnderRoot(std::string_view tp) {
     return "the log folder " + osPath + " cannot be listed: " + why;
 }
 
+// The program file's model name, else [TPInfo]'s.
+void ReadModelName(ProgramInfo& info) {
+    if (!info.programFile || !ModelFromProgramFile(info)) {
+        CString model;
+        int lamps = 0, multiUut = 0;
+        LoadTPSourceInfo(CString(info.name), 1, model, lamps, multiUut);
+        info.modelName = model.str();
+    }
+}
+
 void ReadProgram(ProgramInfo& info) {
     if (std::string why = LogFolderFailureUnderRoot(info.name); !why.empty())
         info.error = std::move(why);
@@ -133,12 +143,7 @@ void ReadProgram(ProgramInfo& info) {
         if (day.datePart > info.lastLogDate)
             info.lastLogDate = day.datePart;
     }
-    if (!info.programFile || !ModelFromProgramFile(info)) {
-        CString model;
-        int lamps = 0, multiUut = 0;
-        LoadTPSourceInfo(CString(info.name), 1, model, lamps, multiUut);
-        info.modelName = model.str();
-    }
+    ReadModelName(info);
 }
 
 } // namespace
@@ -366,6 +371,18 @@ ProgramList ListPrograms(const Station& station) {
         list.programs.push_back(std::move(info));
     }
     return list;
+}
+
+std::string ProgramModelName(const Station& station, std::string_view tp) {
+    ProgramInfo info;
+    LibraryCall call(station, info.messages, Access::Read); // reads two files, changes nothing
+    const CString name(tp);
+    if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
+        return "";
+    info.name = std::string(tp);
+    info.programFile = platform::IsRegularFile(frame::ProgramFilePath(name).view());
+    ReadModelName(info);
+    return info.modelName;
 }
 
 namespace {

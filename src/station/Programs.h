@@ -131,6 +131,10 @@ struct ProgramList {
 // program's messages or error; the others are still listed.
 ProgramList ListPrograms(const Station& station);
 
+// tp's model name as ListPrograms gives it (the program file's, else [TPInfo]'s, else ""),
+// reading that program's files only.
+std::string ProgramModelName(const Station& station, std::string_view tp);
+
 // A log database that a selection from the logs could not read whole: what it lists of that day
 // (context.testDates) may be short or empty.
 struct LogDayProblem {

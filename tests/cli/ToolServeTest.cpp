@@ -740,6 +740,32 @@ TEST_F(ToolServe, NewAndChangedLogDatabasesShowOnTheNextRequest) {
     ExpectStoppedCleanly(server);
 }
 
+// The program page names the model as the program list does, and follows the program file.
+TEST_F(ToolServe, ProgramPageNamesTheModelOfItsProgramFile) {
+    const fs::path root = Copy("north");
+    Server server({root.string()});
+    auto model = [&](const std::string& tp) {
+        const Reply page = Get(server.port(), "/station/north/program/" + tp);
+        EXPECT_EQ(page.status, 200) << tp;
+        const std::string open = "<span class=\"model\">";
+        const std::size_t at = page.body.find(open);
+        return at == std::string::npos
+                   ? std::string("(none)")
+                   : page.body.substr(at + open.size(),
+                                      page.body.find("</span>", at) - at - open.size());
+    };
+    EXPECT_EQ(model("LP-8"), "LP-8 lamp panel");
+    EXPECT_EQ(model("CHG-10"), "CHG-10 charger");
+    // Another program's file in its place: the next request shows that file's model.
+    fs::copy_file(root / "Program" / "CHG-10.prg", root / "Program" / "LP-8.prg",
+                  fs::copy_options::overwrite_existing);
+    fs::last_write_time(root / "Program" / "LP-8.prg",
+                        fs::last_write_time(root / "Program" / "LP-8.prg") +
+                            std::chrono::seconds(5));
+    EXPECT_EQ(model("LP-8"), "CHG-10 charger");
+    ExpectStoppedCleanly(server);
+}
+
 // Many requests at once on a server that has read nothing yet: each gets the answer it gets
 // alone.
 TEST_F(ToolServe, RequestsAtOnceGetTheAnswersOfRequestsAlone) {

@@ -166,6 +166,12 @@ TEST_F(Programs, ListIsTheUnionOfFilesFoldersAndRows) {
     EXPECT_EQ(z.modelName, "");
     for (const station::ProgramInfo& p : list.programs)
         EXPECT_TRUE(p.messages.empty() && p.error.empty()) << p.name;
+    // One program's model, its own files read only, is the list's; so it is typed in any case.
+    for (const station::ProgramInfo& p : list.programs)
+        EXPECT_EQ(station::ProgramModelName(Here(), p.name), p.modelName) << p.name;
+    EXPECT_EQ(station::ProgramModelName(Here(), "mixed"), "Mixed file");
+    EXPECT_EQ(station::ProgramModelName(Here(), "Nowhere"), "");
+    EXPECT_EQ(station::ProgramModelName(Here(), "../Alpha"), "");
     EXPECT_TRUE(host.host.boxes.empty());
 }
 
@@ -278,6 +284,9 @@ TEST_F(Programs, DamageStaysWithItsProgram) {
     EXPECT_NE(list.programs[1].messages[0].text.find("File format illegal"), std::string::npos);
     for (const station::ProgramInfo& p : list.programs)
         EXPECT_EQ(p.released, std::nullopt) << p.name;
+    // A program file that cannot be read gives way to the logs' model, as in the list.
+    EXPECT_EQ(station::ProgramModelName(Here(), "Refused"), "From the logs");
+    EXPECT_EQ(station::ProgramModelName(Here(), "Fine"), "Fine model");
     EXPECT_TRUE(host.host.boxes.empty());
 }
 

@@ -64,6 +64,7 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
         << aloneCalls[0];
     ASSERT_NE(aloneCalls[3].find("Operator=op3\n"), std::string::npos) << aloneCalls[3];
     ASSERT_NE(aloneCalls[5].find("tp -> tp|1||\n"), std::string::npos) << aloneCalls[5];
+    ASSERT_EQ(aloneCalls[5].find("model \n"), std::string::npos) << aloneCalls[5];
     ASSERT_NE(aloneCalls[5].find("no test program \"NOPE\"; it has TP"), std::string::npos)
         << aloneCalls[5];
 

@@ -151,7 +151,7 @@ std::string Names(const station::Station& where) {
         text += std::string(typed) + " -> " + name.name + "|" + std::to_string(name.onDisk) + "|" +
                 name.error + "|" + station::NoSuchProgram(where, typed, name) + "\n";
     }
-    return text;
+    return text + "model " + station::ProgramModelName(where, "TP") + "\n";
 }
 
 std::string Report(const station::Station& where, unsigned jobs, station::HeaderDayCache* cache) {

@@ -43,7 +43,8 @@ std::string ReadAllTables(const fs::path& path);
 std::string Selection(const atsreport::station::Station& station, bool fromLog);
 std::string Programs(const atsreport::station::Station& station);
 std::string Unit(const atsreport::station::Station& station, const std::string& serialNo);
-// Names looked up as typed: "TP", "tp" and an unknown one, with what is said of the last.
+// Names looked up as typed: "TP", "tp" and an unknown one, with what is said of the last, and
+// the model name of TP.
 std::string Names(const atsreport::station::Station& station);
 // The report of "TP" (passing when Operator is op1) and every header row, read `jobs` log
 // databases at once.
