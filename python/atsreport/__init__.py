@@ -13,8 +13,9 @@ Reads Access databases (``.mdb``) and test program documents (``.prg``) exactly 
                           result=("Result", "PASS"), vars={"Vout": (11.9, 12.1)})
 
 The library only reads; it never writes, renames or creates a file. Reading log databases
-(headers, report, unit_results) runs in parallel from several threads, the interpreter's lock
-released; calls that may change the library's process-wide state run one at a time.
+(headers, report, unit_results, units, unit, retests) runs in parallel from several threads, the
+interpreter's lock released; calls that may change the library's process-wide state (catalogues,
+the selected program, a station's own code page) run one at a time.
 """
 
 from . import _native
