@@ -4,6 +4,7 @@
 
 #include "present/ReportPage.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ std::string SummaryCards(const ReportPageInput& in);
 std::string LeftOutNotices(const ReportPageInput& in);
 std::string DaysFigure(const ReportPageInput& in); // chart of first-tested units per day, legend
 // The retested units of the cohort (or the carried-in ones); serial numbers link to
-// unitHref + the serial number percent-encoded when unitHref is not empty.
-std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref);
+// unitHref + the serial number percent-encoded when unitHref is not empty. Beyond the first
+// `shown` units the rest are folded away under a summary that counts them.
+std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref,
+                     std::size_t shown = SIZE_MAX);
 
 } // namespace atsreport::present::parts

@@ -498,27 +498,40 @@ std::string DaysTable(const ReportPageInput& in) {
 }
 
 // The units tested more than once in the period, of the cohort or carried in.
-std::string RetestedTable(const st::ReportFigures& f, bool cohort, std::string_view unitHref = {}) {
-    std::string rows;
+std::string RetestedTable(const st::ReportFigures& f, bool cohort, std::string_view unitHref = {},
+                          std::size_t shown = SIZE_MAX) {
+    std::vector<std::string> rows;
     for (const auto& u : f.retested) {
         if (u.cohort != cohort)
             continue;
-        rows += fmt::format(
+        rows.push_back(fmt::format(
             "<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>",
             unitHref.empty() ? Escape(u.serialNo)
                              : fmt::format("<a href=\"{}{}\">{}</a>", unitHref,
                                            PercentEncode(u.serialNo), Escape(u.serialNo)),
             u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate),
             u.firstAttempt ? std::to_string(*u.firstAttempt) : "–",
-            u.lastPassed ? (*u.lastPassed ? "passed" : "failed") : "–");
+            u.lastPassed ? (*u.lastPassed ? "passed" : "failed") : "–"));
     }
     if (rows.empty())
         return cohort ? "<p>No unit first tested in the period was tested more than once.</p>\n"
                       : "<p>No unit carried in was tested more than once.</p>\n";
-    return "<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
-           "<th>serial number</th><th>tests</th><th>first test</th><th>last test</th>"
-           "<th>first attempt</th><th>last result</th></tr></thead><tbody>" +
-           rows + "</tbody></table></div>\n";
+    auto table = [&](std::size_t from, std::size_t to) {
+        std::string html = "<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
+                           "<th>serial number</th><th>tests</th><th>first test</th>"
+                           "<th>last test</th><th>first attempt</th><th>last result</th></tr>"
+                           "</thead><tbody>";
+        for (std::size_t i = from; i < to; ++i)
+            html += rows[i];
+        return html + "</tbody></table></div>\n";
+    };
+    // Folding a handful away would hide more than it saves.
+    if (shown >= rows.size() || rows.size() - shown < 10)
+        return table(0, rows.size());
+    return table(0, shown) +
+           fmt::format("<details class=\"more\"><summary>{} more units</summary>",
+                       rows.size() - shown) +
+           table(shown, rows.size()) + "</details>\n";
 }
 
 } // namespace
@@ -581,8 +594,9 @@ std::string LeftOutNotices(const ReportPageInput& in) {
 std::string DaysFigure(const ReportPageInput& in) {
     return DaysChart(in) + DaysLegend(in.resultColumn.has_value());
 }
-std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref) {
-    return RetestedTable(f, cohort, unitHref);
+std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref,
+                     std::size_t shown) {
+    return RetestedTable(f, cohort, unitHref, shown);
 }
 
 } // namespace parts

@@ -16,8 +16,13 @@ using parts::Date;
 using parts::Percentage;
 
 constexpr const char* kServeStyle = R"(
+a { color: var(--accent); }
+table.retested { width: 100%; min-width: 46rem; table-layout: fixed; }
+table.retested th:first-child, table.retested td:first-child { width: 28%; overflow: hidden;
+  text-overflow: ellipsis; }
+details.more summary { cursor: pointer; color: var(--accent); margin: .4rem 0; }
+details.more table.retested thead { visibility: collapse; }
 nav.crumbs { font-size: .9rem; margin-bottom: .6rem; color: var(--muted); }
-nav.crumbs a { color: var(--accent); }
 form.query { display: flex; flex-wrap: wrap; gap: .4rem .8rem; align-items: end; margin: .6rem 0;
   padding: .6rem; border: 1px solid var(--rule); border-radius: 6px; }
 form.query label { display: flex; flex-direction: column; font-size: .8rem; color: var(--muted); }
@@ -454,11 +459,14 @@ std::string ProgramPageHtml(const ProgramPage& page) {
     const ReportPageInput& in = page.report;
     const st::ReportFigures& f = *in.figures;
     std::string html = Head(in.testProgram + " – " + page.station);
-    html +=
-        "<header>\n" + Crumbs({{ProblemsHref(page.station), page.station}, {"", in.testProgram}}) +
-        "<h1>" + Escape(in.testProgram) +
-        (in.modelName.empty() ? "" : "<span class=\"model\">" + Escape(in.modelName) + "</span>") +
-        "</h1>\n" + ProgramForm(page) + FreshLine(page.fresh);
+    html += "<header>\n" +
+            Crumbs({{ProblemsHref(page.station), page.station}, {"", in.testProgram}}) + "<h1>" +
+            Escape(in.testProgram) +
+            // A model named as its program says nothing more.
+            (in.modelName.empty() || in.modelName == in.testProgram
+                 ? ""
+                 : "<span class=\"model\">" + Escape(in.modelName) + "</span>") +
+            "</h1>\n" + ProgramForm(page) + FreshLine(page.fresh);
     const std::string api = "/api" + ProgramHref(page.station, in.testProgram);
     const std::string q = page.query.empty() ? "" : "?" + page.query;
     html += "<p class=\"links\"><a href=\"" + Escape(api + q) + "\">JSON</a><a href=\"" +
@@ -487,8 +495,11 @@ std::string ProgramPageHtml(const ProgramPage& page) {
                         "</h3><figure class=\"scroll\">" + parts::Histogram(v) +
                         "</figure></div><div><h3>&nbsp;</h3>" + parts::Stats(v) +
                         "</div></section>\n";
-    html += "<h2>Retested units</h2>\n" + parts::Retested(f, true, "/unit?sn=");
-    html += "<h2>Carried-in units tested again</h2>\n" + parts::Retested(f, false, "/unit?sn=");
+    // On a screen the first rows show what kind of units came back; the rest stay a click away.
+    constexpr std::size_t kShownRetested = 25;
+    html += "<h2>Retested units</h2>\n" + parts::Retested(f, true, "/unit?sn=", kShownRetested);
+    html += "<h2>Carried-in units tested again</h2>\n" +
+            parts::Retested(f, false, "/unit?sn=", kShownRetested);
     html += "</main>\n";
     return html + Footer();
 }

@@ -423,6 +423,43 @@ TEST_F(ToolServe, UnitListsTheTestsTheToolFindsForItsSerialNumber) {
     ExpectStoppedCleanly(server);
 }
 
+// A long list of retested units shows its first rows and folds the rest away: every unit is
+// still on the page, once, in the report's order.
+TEST_F(ToolServe, ProgramPageFoldsALongRetestedListAwayWhole) {
+    Server server({Demo().string(), "--result", "Result=PASS"});
+    const json report = ToolJson(Demo(), {"report", "PSU-200", "--result", "Result=PASS", "--since",
+                                          "20240301", "--until", "20240330"});
+    std::vector<std::string> expected;
+    for (const json& unit : report["retested"])
+        if (unit["cohort"].get<bool>())
+            expected.push_back(unit["serialNo"]);
+    ASSERT_GT(expected.size(), 40u); // enough to fold
+    const Reply page =
+        Get(server.port(), "/station/north/program/PSU-200?since=20240301&until=20240330");
+    ASSERT_EQ(page.status, 200);
+    const std::size_t start = page.body.find("<h2>Retested units</h2>");
+    const std::size_t end = page.body.find("<h2>Carried-in units tested again</h2>");
+    ASSERT_LT(start, end);
+    const std::string section = page.body.substr(start, end - start);
+    std::vector<std::string> listed;
+    const std::string link = "<a href=\"/unit?sn=";
+    for (std::size_t at = 0; (at = section.find(link, at)) != std::string::npos; ++at) {
+        const std::size_t text = section.find('>', at) + 1;
+        listed.push_back(section.substr(text, section.find("</a>", text) - text));
+    }
+    EXPECT_EQ(listed, expected);
+    const std::size_t fold =
+        section.find("<details class=\"more\"><summary>" + std::to_string(expected.size() - 25) +
+                     " more units</summary>");
+    ASSERT_NE(fold, std::string::npos) << section.substr(0, 400);
+    // The 25 before the fold.
+    std::size_t before = 0;
+    for (std::size_t at = 0; (at = section.find(link, at)) != std::string::npos && at < fold; ++at)
+        ++before;
+    EXPECT_EQ(before, 25u);
+    ExpectStoppedCleanly(server);
+}
+
 // Log databases damaged in each way a copy meets: every page still answers 200 and names them
 // with what is wrong, as the report command does.
 TEST_F(ToolServe, DamagedLogDatabasesAreNamedWhileThePagesAnswer) {
