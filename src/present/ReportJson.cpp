@@ -160,8 +160,9 @@ std::string ReportJsonText(const std::string& tp, const std::string& since,
         out += value;
         out += '"';
     };
-    auto key = [&](std::string_view name) {
-        out += "\n      \"";
+    // A member's key, after the comma that ends the member before it.
+    auto key = [&](std::string_view name, bool first = false) {
+        out += first ? "\n      \"" : ",\n      \"";
         out += name;
         out += "\": ";
     };
@@ -173,27 +174,21 @@ std::string ReportJsonText(const std::string& tp, const std::string& since,
     for (std::size_t i = 0; i < retested.size(); ++i) {
         const st::RetestedUnit& u = retested[i];
         out += i == 0 ? "\n    {" : ",\n    {";
-        key("serialNo");
+        key("serialNo", true);
         quoted(u.serialNo);
-        out += ',';
         key("tests");
         number(u.tests);
-        out += ',';
         key("firstDate");
         quoted(u.firstDate);
-        out += ',';
         key("lastDate");
         quoted(u.lastDate);
-        out += ',';
         key("firstAttempt");
         if (u.firstAttempt)
             number(*u.firstAttempt);
         else
             out += "null";
-        out += ',';
         key("lastPassed");
         out += u.lastPassed ? (*u.lastPassed ? "true" : "false") : "null";
-        out += ',';
         key("cohort");
         out += u.cohort ? "true" : "false";
         out += "\n    }";
