@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace cli {
@@ -172,6 +173,15 @@ void RunServe(const Options& options, const ServeArgs& args) {
     server.set_keep_alive_max_count(1000);
     server.set_payload_max_length(0);
     server.set_tcp_nodelay(true); // a page goes out in pieces: no wait for the peer's ack
+    // The library's own options add SO_REUSEPORT, with which a second server on the same port
+    // starts as well and the two share the requests: a page would come from either plant. A
+    // port in use is an error here; SO_REUSEADDR still lets a server restart at once.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
 
     thread_local std::chrono::steady_clock::time_point t_started;
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
@@ -255,6 +265,11 @@ void RunServe(const Options& options, const ServeArgs& args) {
         port = -1;
     if (port < 0)
         throw CliError("cannot listen on " + args.listen + ": " + std::strerror(errno));
+    // The library listens with a queue of 5 connections: clients that connect together beyond
+    // that lose their first SYN and wait a second to try again. Linux takes a new length from
+    // listen() on a listening socket.
+    if (listening >= 0)
+        ::listen(listening, SOMAXCONN);
 
     std::thread waiter([&server, signals] {
         int got = 0;

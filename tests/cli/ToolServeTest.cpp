@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -721,6 +722,25 @@ TEST_F(ToolServe, StartUpErrorsAreOneLineAndNoServer) {
         EXPECT_EQ(r.err.rfind("atsreport: ", 0), 0u) << r.err;
         EXPECT_TRUE(Holds(r.err, k.says)) << r.err;
     }
+}
+
+// A port another server listens on is refused, not shared: two plants on one address would
+// answer requests in turn. The server that was there goes on answering alone.
+TEST_F(ToolServe, APortInUseIsRefusedNotShared) {
+    const fs::path a = Copy("a/north");
+    Server first({a.string()});
+    const std::string address = "127.0.0.1:" + std::to_string(first.port());
+    testkit::ToolProcess started(ATSREPORT_TOOL_PATH, {"serve", a.string(), "--listen", address});
+    for (int i = 0; i < 200 && started.OutSoFar().empty() && started.ErrSoFar().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!started.OutSoFar().empty())
+        started.Signal(SIGTERM); // it said it serves: a twin, stopped so that the test fails
+    const testkit::ToolResult second = started.Wait();
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "atsreport: cannot listen on " + address + ": Address already in use\n");
+    EXPECT_EQ(Get(first.port(), "/").status, 200);
+    ExpectStoppedCleanly(first);
 }
 
 // A log database written after the start shows on the next request, and one that changes is
