@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace atsreport::present::parts {
 
@@ -18,6 +19,9 @@ std::string Date(const std::string& ymd);            // "2024-03-05"
 std::string Histogram(const station::VarFigures& v);
 std::string Stats(const station::VarFigures& v);
 std::string SummaryCards(const ReportPageInput& in);
+// A notice box listing items under a heading; "mild" for what may be fine. None without items.
+std::string NoticeList(std::string_view heading, const std::vector<std::string>& items,
+                       bool mild = false);
 // The notices of the log databases the figures leave out (none: "").
 std::string LeftOutNotices(const ReportPageInput& in);
 std::string DaysFigure(const ReportPageInput& in); // chart of first-tested units per day, legend

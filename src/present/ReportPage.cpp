@@ -435,21 +435,9 @@ std::string Summary(const ReportPageInput& in) {
 
 // What the figures leave out: the log databases not read, and those whose date part is no date.
 std::string LeftOut(const ReportPageInput& in) {
-    std::string html;
-    if (!in.unreadable.empty()) {
-        html += "<div class=\"notice\"><strong>Not read, left out of every figure:</strong><ul>";
-        for (const auto& line : in.unreadable)
-            html += "<li>" + Escape(line) + "</li>";
-        html += "</ul></div>\n";
-    }
-    if (!in.leftOut.empty()) {
-        html += "<div class=\"notice mild\"><strong>Not a dated log database, left out so that "
-                "no test counts twice:</strong><ul>";
-        for (const auto& name : in.leftOut)
-            html += "<li>" + Escape(name) + "</li>";
-        html += "</ul></div>\n";
-    }
-    return html;
+    return parts::NoticeList("Not read, left out of every figure:", in.unreadable) +
+           parts::NoticeList("Not a dated log database, left out so that no test counts twice:",
+                             in.leftOut, true);
 }
 
 std::string Head(const ReportPageInput& in) {
@@ -594,6 +582,16 @@ std::string LeftOutNotices(const ReportPageInput& in) {
 std::string DaysFigure(const ReportPageInput& in) {
     return DaysChart(in) + DaysLegend(in.resultColumn.has_value());
 }
+std::string NoticeList(std::string_view heading, const std::vector<std::string>& items, bool mild) {
+    if (items.empty())
+        return "";
+    std::string html = std::string("<div class=\"notice") + (mild ? " mild" : "") + "\"><strong>" +
+                       Escape(heading) + "</strong><ul>";
+    for (const std::string& item : items)
+        html += "<li>" + Escape(item) + "</li>";
+    return html + "</ul></div>\n";
+}
+
 std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref,
                      std::size_t shown) {
     return RetestedTable(f, cohort, unitHref, shown);

@@ -96,14 +96,9 @@ std::string FreshLine(const Freshness& fresh) {
         html += "<p class=\"fresh\">As of " + Escape(fresh.asOf) +
                 ", when the newest file shown "
                 "was read.</p>\n";
-    if (!fresh.writing.empty()) {
-        html += "<div class=\"notice mild\"><strong>Still being written (changed in the last 10 "
-                "minutes), figures may grow:</strong><ul>";
-        for (const auto& file : fresh.writing)
-            html += "<li>" + Escape(file) + "</li>";
-        html += "</ul></div>\n";
-    }
-    return html;
+    return html + parts::NoticeList(
+                      "Still being written (changed in the last 10 minutes), figures may grow:",
+                      fresh.writing, true);
 }
 
 std::string Footer() {
