@@ -160,17 +160,23 @@ TEST(ConcurrentReads, NamesFromTheCodePageConvertWholeOnEveryThread) {
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
-// Reports and header scans of two stations from many threads at once, each also reading its days
-// on helper threads: every answer is the one a lone thread reading one day at a time gets.
-TEST(ConcurrentReads, ReportsOfSeveralStationsAnswerAsWhenAlone) {
-    constexpr int kThreads = 6;
-    testkit::TempDir dir;
+// Two logged stations under dir, of 4 and of 7 days.
+std::vector<station::Station> TwoStations(const testkit::TempDir& dir) {
     std::vector<station::Station> stations;
     for (int days : {4, 7}) {
         const fs::path root = dir.path() / ("station" + std::to_string(days));
         st::WriteStation(root, LoggedStation(days));
         stations.push_back({root.string(), 6100});
     }
+    return stations;
+}
+
+// Reports and header scans of two stations from many threads at once, each also reading its days
+// on helper threads: every answer is the one a lone thread reading one day at a time gets.
+TEST(ConcurrentReads, ReportsOfSeveralStationsAnswerAsWhenAlone) {
+    constexpr int kThreads = 6;
+    testkit::TempDir dir;
+    const std::vector<station::Station> stations = TwoStations(dir);
     // A damaged day in the second station: named in its place by every thread.
     {
         std::ofstream broken(fs::path(stations[1].root) / "Log" / "TP" / "TP@20240105.mdb",
@@ -213,12 +219,7 @@ TEST(ConcurrentReads, ReportsOfSeveralStationsAnswerAsWhenAlone) {
 TEST(ConcurrentReads, ReportsThroughASharedCacheAnswerAsWhenAlone) {
     constexpr int kThreads = 6;
     testkit::TempDir dir;
-    std::vector<station::Station> stations;
-    for (int days : {4, 7}) {
-        const fs::path root = dir.path() / ("station" + std::to_string(days));
-        st::WriteStation(root, LoggedStation(days));
-        stations.push_back({root.string(), 6100});
-    }
+    const std::vector<station::Station> stations = TwoStations(dir);
     const std::vector<std::string> alone = {Report(stations[0], 1), Report(stations[1], 1)};
     station::HeaderDayCache probe(1 << 30);
     Report(stations[1], 1, &probe);
