@@ -7,7 +7,7 @@
 #include "frame/Paths.h"
 #include "platform/FileSystem.h"
 #include "platform/Terminal.h"
-#include "station/Session.h"
+#include "station/StationFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,21 +23,18 @@ struct PathsArgs {
 void RunPaths(const Options& options, PathsArgs args) {
     if (!args.tp.empty())
         args.tp = ProgramArgument(options, args.tp, false); // shows where it would be
-    // The library composes the paths for the station's root while the call lasts.
-    atsreport::station::Messages none;
-    atsreport::station::LibraryCall call(StationOf(options), none);
-
+    const frame::StationPaths composed = atsreport::station::FilesOf(StationOf(options)).paths;
     std::vector<std::pair<std::string, CString>> paths;
-    paths.emplace_back("vector database", frame::VectorDbPath());
+    paths.emplace_back("vector database", composed.VectorDb());
     for (int n = 1; n <= 6; ++n)
-        paths.emplace_back("test-item catalogue " + std::to_string(n), frame::TestItemDbPath(n));
-    paths.emplace_back("user database", frame::UserDbPath());
+        paths.emplace_back("test-item catalogue " + std::to_string(n), composed.TestItemDb(n));
+    paths.emplace_back("user database", composed.UserDb());
     if (!args.tp.empty()) {
         CString tp(args.tp);
-        paths.emplace_back("program file", frame::ProgramFilePath(tp));
-        paths.emplace_back("log folder", frame::LogFolderPath(tp));
-        paths.emplace_back("test-info database", frame::TestInfoDbPath(tp));
-        paths.emplace_back("log database of a date", frame::LogDbPath(tp, "{date}"));
+        paths.emplace_back("program file", composed.ProgramFile(tp));
+        paths.emplace_back("log folder", composed.LogFolder(tp));
+        paths.emplace_back("test-info database", composed.TestInfoDb(tp));
+        paths.emplace_back("log database of a date", composed.LogDb(tp, "{date}"));
     }
 
     if (options.json) {
@@ -47,7 +44,7 @@ void RunPaths(const Options& options, PathsArgs args) {
                             {"path", path},
                             {"osPath", platform::MapToOsPath(path.view())},
                             {"exists", platform::PathExists(path.view())}});
-        PrintJson({{"root", frame::DataRoot()}, {"paths", list}});
+        PrintJson({{"root", composed.Root()}, {"paths", list}});
         return;
     }
     const std::vector<std::string> header = {"WHAT", "EXISTS", "PATH", "COMPOSED"};

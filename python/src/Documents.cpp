@@ -8,29 +8,26 @@
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
 #include "station/Programs.h"
+#include "station/StationFiles.h"
 #include "tpfile/TpDocument.h"
 
 #include <memory>
 
 namespace pyatsreport {
 
-CodePageScope::CodePageScope(const std::optional<std::string>& name)
-    : previous_(platform::StationCodePageName()), set_(name.has_value()) {
-    if (set_ && !platform::SetStationCodePage(*name))
-        throw Refusal(Category::Value, "unknown code page \"" + *name + "\"");
+std::shared_ptr<const platform::CodePage> CodePageNamed(const std::string& name) {
+    auto page = atsreport::station::NewCodePage(name);
+    if (!page)
+        throw Refusal(Category::Value, "unknown code page \"" + name + "\"");
+    return page;
 }
 
-CodePageScope::~CodePageScope() {
-    if (set_)
-        platform::SetStationCodePage(previous_);
-}
-
-std::string DocumentJson(const std::string& path, const std::optional<std::string>& codepage,
+std::string DocumentJson(const std::string& path, const platform::CodePage& codePage,
                          std::vector<std::string>& shown) {
     if (!platform::PathExists(path))
         throw Refusal(Category::NotFound, "no such file: " + path);
-    CodePageScope scope(codepage);
     auto doc = std::make_unique<TpDocument>();
+    doc->codePage = &codePage;
     if (!doc->LoadTpDocument(CString(path)))
         throw Refusal(Category::Damaged,
                       path + ": the test program cannot be read" +

@@ -3,29 +3,24 @@
 // field. No Python object is touched: it runs inside CallLibrary (LibraryCall.h).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace platform {
+class CodePage;
+}
+
 namespace pyatsreport {
 
-// Throws Refusal: NotFound for a missing file, Value for a code page iconv does not know,
-// Damaged for a document the library refuses; the library's typed-value and cipher errors pass.
-// A document that ends early is answered with a message in `shown`.
-std::string DocumentJson(const std::string& path, const std::optional<std::string>& codepage,
+// Throws Refusal: NotFound for a missing file, Damaged for a document the library refuses; the
+// library's typed-value and cipher errors pass. 8-bit text is read in the code page given. A
+// document that ends early is answered with a message in `shown`.
+std::string DocumentJson(const std::string& path, const platform::CodePage& codePage,
                          std::vector<std::string>& shown);
 
-// While alive: the stations' code page is `name` (when given); the previous one comes back.
-class CodePageScope {
-public:
-    explicit CodePageScope(const std::optional<std::string>& name);
-    ~CodePageScope();
-    CodePageScope(const CodePageScope&) = delete;
-    CodePageScope& operator=(const CodePageScope&) = delete;
-
-private:
-    std::string previous_;
-    bool set_;
-};
+// A code page of its own for a name given; Refusal (Value) for a name iconv does not know.
+std::shared_ptr<const platform::CodePage> CodePageNamed(const std::string& name);
 
 } // namespace pyatsreport

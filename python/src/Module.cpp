@@ -5,8 +5,10 @@
 #include "Columns.h"
 #include "Documents.h"
 #include "LibraryCall.h"
+
 #include "StationModule.h"
 #include "TableColumns.h"
+#include "platform/Charset.h"
 
 #include "present/ReportJson.h"
 #include "station/StationCatalogues.h"
@@ -54,8 +56,11 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
 // The document as `atsreport prg --json` prints it (JSON text; the package parses it).
 py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
     std::string file = path;
-    std::string text = CallLibrary(
-        [&](std::vector<std::string>& shown) { return DocumentJson(file, codepage, shown); });
+    std::string text = CallLibrary([&](std::vector<std::string>& shown) {
+        if (!codepage)
+            return DocumentJson(file, platform::ProcessCodePage(), shown);
+        return DocumentJson(file, *CodePageNamed(*codepage), shown);
+    });
     return py::bytes(text);
 }
 

@@ -23,6 +23,7 @@
 #include "station/Programs.h"
 #include "station/Report.h"
 #include "station/StationCatalogues.h"
+#include "station/StationFiles.h"
 
 #include <atsreport/COleDateTime.h>
 #include <atsreport/Catalogue.h>
@@ -201,10 +202,7 @@ public:
     NativeStation(const py::bytes& root, int id, std::optional<std::string> codepage)
         : station_{std::string(root), id}, codepage_(std::move(codepage)) {
         if (codepage_)
-            CallLibrary([&] {
-                CodePageScope check(codepage_); // refuses a name iconv does not know
-                return true;
-            });
+            station_.codePage = CallLibrary([&] { return CodePageNamed(*codepage_); });
     }
 
     py::object TestItems() {
@@ -230,12 +228,12 @@ public:
     }
 
     py::object Programs() {
-        st::ProgramList list = CallLibrary([&](std::vector<std::string>& shown) {
-            CodePageScope scope(codepage_);
+        st::ProgramList list = CallReading([&](std::vector<std::string>& shown) {
             st::ProgramList l = st::ListPrograms(station_);
             Keep(shown, l.messages);
             for (st::ProgramInfo& p : l.programs) {
-                p.name = platform::NameAsUtf8(p.name); // in the code page, as the tool lists it
+                // In the station's code page, as the tool lists it.
+                p.name = st::CodePageOf(station_).NameAsUtf8(p.name);
                 Keep(shown, p.messages);
                 if (!p.error.empty())
                     shown.push_back(p.name + ": " + p.error);
@@ -261,9 +259,8 @@ public:
     }
 
     py::object Program(const std::string& typed, bool fromLog) {
-        return JsonToPython(CallLibrary([&](std::vector<std::string>& shown) {
+        return JsonToPython(CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
-            CodePageScope scope(codepage_);
             const st::ProgramFacts facts = Facts(tp, fromLog, shown);
             if (facts.programFileEndedAt)
                 shown.push_back(
@@ -346,7 +343,9 @@ public:
         return py::bytes(CallLibrary([&](std::vector<std::string>& shown) {
             const st::CatalogueScope catalogues(station_);
             KeepProblems(shown, catalogues);
-            return DocumentJson(file, codepage ? codepage : codepage_, shown);
+            if (!codepage)
+                return DocumentJson(file, st::CodePageOf(station_), shown);
+            return DocumentJson(file, *CodePageNamed(*codepage), shown);
         }));
     }
 
@@ -455,7 +454,7 @@ public:
                 throw Refusal(Category::Lookup, "\"" + tp + "\" names no test program");
             return AtStation(station_, shown, [&] {
                 CDaoDatabase db;
-                OpenDatabase(db, frame::TestInfoDbPath(CString(tp)).str(), std::nullopt);
+                OpenDatabase(db, st::TestInfoDbPath(station_, tp), std::nullopt);
                 return ReadTable(db, "UUTRetest", std::nullopt);
             });
         });
@@ -472,10 +471,6 @@ private:
     // program (a mistyped name would otherwise read as a program without data). Runs inside
     // CallLibrary.
     std::string Resolved(const std::string& name) {
-        // The code page is process-wide: a station with its own sets it for the comparison, and
-        // so holds the lock alone; otherwise a shared hold keeps other stations' scans running.
-        const st::LibraryLock lock(codepage_ ? st::Access::Exclusive : st::Access::Read);
-        CodePageScope scope(codepage_);
         st::ProgramName program = st::ResolveProgramName(station_, name);
         if (!program.error.empty())
             throw Refusal(Category::Lookup, program.error);
@@ -515,7 +510,6 @@ private:
     // body() (JSON) in a call with the station's catalogues in the library.
     template <class Body> Json Catalogued(Body&& body) {
         return CallLibrary([&](std::vector<std::string>& shown) {
-            CodePageScope scope(codepage_);
             const st::CatalogueScope catalogues(station_);
             KeepProblems(shown, catalogues);
             if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)

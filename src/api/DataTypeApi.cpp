@@ -17,16 +17,11 @@ int Predicate(int index, bool FixedType::*flag) {
 } // namespace
 
 void DllGetVarDataTypeName(int index, CString& name) {
-    if (const FixedType* t = FindFixedType(index))
-        name = CString(t->name);
-    else
-        name = FindVectorTableByType(g_vectorCatalogue, index);
+    name = DataTypeName(g_vectorCatalogue, index);
 }
 
 int DllGetVarDataTypeIndex(CString name) {
-    if (const FixedType* t = FindFixedType(name.view()))
-        return t->index;
-    return FindVectorTypeByTable(g_vectorCatalogue, name);
+    return DataTypeIndex(g_vectorCatalogue, name);
 }
 
 int DllIsArrayType(int index) {
@@ -50,27 +45,5 @@ int DllIsVectorDataType(CString name) {
 }
 
 int DllGetTestItemType(CString testItemName) {
-    // Every match is visited: the last entry of the name decides.
-    int result = 0;
-    for (const CTICatalogueEntry& e : g_testItemCatalogue) {
-        if (!(e.name == testItemName))
-            continue;
-        switch (e.sourceFile) {
-        case 1:
-        case 4:
-            result = 2;
-            break;
-        case 2:
-        case 5:
-            result = 1;
-            break;
-        case 3:
-        case 6:
-            result = 3;
-            break;
-        default:
-            break;
-        }
-    }
-    return result;
+    return TestItemClass(g_testItemCatalogue, testItemName);
 }

@@ -1,6 +1,7 @@
 #include <atsreport/VectorQueries.h>
 
 #include "BaseClass/DataTypeTable.h"
+#include "api/StoredVector.h"
 #include "db/Catalogues.h"
 #include "frame/Globals.h"
 #include "frame/Paths.h"
@@ -10,17 +11,16 @@
 #include <memory>
 
 CList<CVectorItem, CVectorItem&>* DllGetVectorItemList(int dataType) {
-    const CString table = FindVectorTableByType(g_vectorCatalogue, dataType);
-    for (CVectorCatalogueEntry& e : g_vectorCatalogue)
-        if (e.vectorTableName == table)
-            return &e.items;
-    return nullptr;
+    // The host's catalogue is its own to change through the pointer, as it always was.
+    return const_cast<CVectorItemList*>(FindVectorItems(g_vectorCatalogue, dataType));
 }
 
-int DllGetVectorData(CVector& vector, int dataType, int index) {
+int ReadStoredVector(const frame::StationFiles& station, const TpContext& context, CVector& vector,
+                     int dataType, int index) {
     // The document is destroyed on every path, thrown typed-value errors included.
     auto document = std::make_unique<TpDocument>();
-    if (!document->LoadTpDocument(frame::ProgramFilePath(g_currentTP.name)))
+    document->codePage = station.codePage;
+    if (!document->LoadTpDocument(station.paths.ProgramFile(context.name)))
         return 0;
     if (!datatype::IsVectorType(dataType))
         return 0;
@@ -30,4 +30,8 @@ int DllGetVectorData(CVector& vector, int dataType, int index) {
         return 0;
     vector = stored[index];
     return 1;
+}
+
+int DllGetVectorData(CVector& vector, int dataType, int index) {
+    return ReadStoredVector(frame::DefaultStation(), g_currentTP, vector, dataType, index);
 }

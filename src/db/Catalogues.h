@@ -38,6 +38,17 @@ CTICatalogueEntry* FindCatalogueTestItem(CTICatalogue& catalogue, const CString&
 int FindVectorTypeByTable(const CVectorCatalogue& catalogue, const CString& name);
 // The table name of the first vector of this data type, or "*".
 CString FindVectorTableByType(const CVectorCatalogue& catalogue, int dataType);
+// The items of the vector type of that data type, or null: DllGetVectorItemList over the
+// catalogue given.
+const CVectorItemList* FindVectorItems(const CVectorCatalogue& catalogue, int dataType);
+// A data type's name: a fixed type's own, else its vector table's ("*" for none), as
+// DllGetVarDataTypeName names it over the catalogue given.
+CString DataTypeName(const CVectorCatalogue& catalogue, int index);
+// A data type's index by name, as DllGetVarDataTypeIndex finds it over the catalogue given.
+int DataTypeIndex(const CVectorCatalogue& catalogue, const CString& name);
+// A test item's class, as DllGetTestItemType answers it over the catalogue given: the last
+// entry of the name decides (2 for file 1 or 4, 1 for 2 or 5, 3 for 3 or 6), 0 for none.
+int TestItemClass(const CTICatalogue& catalogue, const CString& name);
 
 // The test-item catalogue's databases, file numbers 1..6 (see CTICatalogueEntry::sourceFile).
 inline constexpr int kTestItemFiles = 6;

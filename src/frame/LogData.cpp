@@ -43,10 +43,11 @@ BOOL SequencesFromProgramFile(TpContext& ctx, TpDocument& doc) {
 }
 
 // Database errors here are the caller's: they leave the selection to the host.
-BOOL SequencesFromLog(TpContext& ctx, const CString& firstDate) {
+BOOL SequencesFromLog(const frame::StationFiles& station, TpContext& ctx,
+                      const CString& firstDate) {
     COleVariant seqNo, itemName;
     CDaoDatabase database;
-    database.Open(frame::LogDbPath(ctx.name, firstDate), FALSE, FALSE, "");
+    database.Open(station.paths.LogDb(ctx.name, firstDate), FALSE, FALSE, "");
     CDaoRecordset rs(&database);
     rs.Open(dbOpenDynaset,
             "SELECT * FROM [SPCVar] WHERE [CallName] = 'TestResult' ORDER BY [SeqNo]", 0);
@@ -164,52 +165,54 @@ bool LogDatePart(std::string_view fileName, std::string_view tpName, std::string
     return true;
 }
 
-void ListLogDates(const CString& tpName, CStringList& dates) {
+void ListLogDates(const frame::StationFiles& station, const CString& tpName, CStringList& dates) {
     for (const std::string& file :
-         platform::ListFiles(frame::LogFolderPath(tpName).view(), "*.mdb")) {
+         platform::ListFiles(station.paths.LogFolder(tpName).view(), "*.mdb")) {
         std::string_view date;
         if (LogDatePart(file, tpName.view(), date))
             dates.AddTail(CString(date));
     }
 }
 
-void ListSerialNumbers(const CString& tpName, const CString& date, CStringList& serialNumbers) {
+void ListSerialNumbers(const frame::StationFiles& station, const CString& tpName,
+                       const CString& date, CStringList& serialNumbers) {
     SerialNumberList serials(serialNumbers);
     db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [&] {
         CDaoDatabase database;
-        database.Open(frame::LogDbPath(tpName, date), FALSE, FALSE, "");
+        database.Open(station.paths.LogDb(tpName, date), FALSE, FALSE, "");
         if (!serials.FromAllRows(database))
             serials.FromDistinctRows(database);
     });
 }
 
-void CollectTestDates(TpContext& ctx) {
+void CollectTestDates(const frame::StationFiles& station, TpContext& ctx) {
     ctx.testDates.RemoveAll();
     CStringList dates;
-    ListLogDates(ctx.name, dates);
+    ListLogDates(station, ctx.name, dates);
     for (const CString& date : dates) {
         TestDateEntry entry;
         entry.date = date;
-        ListSerialNumbers(ctx.name, date, entry.serialNumbers);
+        ListSerialNumbers(station, ctx.name, date, entry.serialNumbers);
         ctx.testDates.AddTail(std::move(entry));
     }
 }
 
-BOOL CollectTestSequences(TpContext& ctx) {
+BOOL CollectTestSequences(const frame::StationFiles& station, TpContext& ctx) {
     ctx.testSeqInfos.RemoveAll();
     ctx.testItemEntities.RemoveAll();
     {
         TpDocument doc;
-        if (doc.LoadTpDocument(frame::ProgramFilePath(ctx.name)))
+        doc.codePage = station.codePage;
+        if (doc.LoadTpDocument(station.paths.ProgramFile(ctx.name)))
             return SequencesFromProgramFile(ctx, doc);
     }
     if (!ctx.fromLog)
         return FALSE;
     CStringList dates;
-    ListLogDates(ctx.name, dates);
+    ListLogDates(station, ctx.name, dates);
     if (dates.IsEmpty()) {
         ShowNoLogData(ctx.name);
         return FALSE;
     }
-    return SequencesFromLog(ctx, dates.GetHead());
+    return SequencesFromLog(station, ctx, dates.GetHead());
 }

@@ -1,44 +1,11 @@
 #include "frame/Paths.h"
 
 #include "frame/Globals.h"
+#include "platform/Charset.h"
 
 #include <string>
 
 namespace frame {
-
-void SetDataRoot(const CString& root) {
-    g_dataRoot = root;
-}
-
-namespace {
-
-// The station a thread works for (StationScope), which the paths and the station number follow
-// on that thread instead of the process-wide ones.
-struct ThreadStation {
-    bool active = false;
-    CString root;
-    int id = 0;
-};
-thread_local ThreadStation t_station;
-
-} // namespace
-
-const CString& DataRoot() {
-    return t_station.active ? t_station.root : g_dataRoot;
-}
-
-int AtsId() {
-    return t_station.active ? t_station.id : g_atsId;
-}
-
-StationScope::StationScope(const CString& root, int id)
-    : previousActive_(t_station.active), previousRoot_(t_station.root), previousId_(t_station.id) {
-    t_station = {true, root, id};
-}
-
-StationScope::~StationScope() {
-    t_station = {previousActive_, previousRoot_, previousId_};
-}
 
 const char* TestItemDbName(int fileNo) {
     static const char* const kNames[] = {"SysTi_1.mdb",  "SysTi_2.mdb",  "SysTi_3.mdb",
@@ -46,49 +13,109 @@ const char* TestItemDbName(int fileNo) {
     return fileNo >= 1 && fileNo <= 6 ? kNames[fileNo - 1] : "";
 }
 
-CString DataFolderPath() {
+CString StationPaths::DataFolder() const {
     const std::string folder = g_dbFolder.str();
-    return DataRoot() + CString(folder.substr(0, folder.find('\\') + 1));
+    return root_ + CString(folder.substr(0, folder.find('\\') + 1));
+}
+
+CString StationPaths::DbFolder() const {
+    return root_ + g_dbFolder;
+}
+
+CString StationPaths::VectorDb() const {
+    return root_ + g_dbFolder + "Vector.mdb";
+}
+
+CString StationPaths::TestItemDb(int fileNo) const {
+    return root_ + g_dbFolder + TestItemDbName(fileNo);
+}
+
+CString StationPaths::UserDb() const {
+    return root_ + g_dbFolder + "\\UserManage.mdb";
+}
+
+CString StationPaths::ProgramFolder() const {
+    return root_ + g_programFolder;
+}
+
+CString StationPaths::LogRoot() const {
+    return root_ + g_logFolder;
+}
+
+CString StationPaths::ProgramFile(const CString& tp) const {
+    return root_ + g_programFolder + tp + ".prg";
+}
+
+CString StationPaths::LogFolder(const CString& tp) const {
+    return root_ + g_logFolder + tp + "\\";
+}
+
+CString StationPaths::TestInfoDb(const CString& tp) const {
+    return root_ + g_logFolder + tp + "\\TestInfo.mdb";
+}
+
+CString StationPaths::LogDb(const CString& tp, const CString& date) const {
+    return root_ + g_logFolder + tp + "\\" + tp + "@" + date + ".mdb";
+}
+
+StationFiles DefaultStation() {
+    return {StationPaths(g_dataRoot), g_atsId, &platform::ProcessCodePage()};
+}
+
+void SetDataRoot(const CString& root) {
+    g_dataRoot = root;
+}
+
+const CString& DataRoot() {
+    return g_dataRoot;
+}
+
+int AtsId() {
+    return g_atsId;
+}
+
+CString DataFolderPath() {
+    return StationPaths(g_dataRoot).DataFolder();
 }
 
 CString DbFolderPath() {
-    return DataRoot() + g_dbFolder;
+    return StationPaths(g_dataRoot).DbFolder();
 }
 
 CString VectorDbPath() {
-    return DataRoot() + g_dbFolder + "Vector.mdb";
+    return StationPaths(g_dataRoot).VectorDb();
 }
 
 CString TestItemDbPath(int fileNo) {
-    return DataRoot() + g_dbFolder + TestItemDbName(fileNo);
+    return StationPaths(g_dataRoot).TestItemDb(fileNo);
 }
 
 CString UserDbPath() {
-    return DataRoot() + g_dbFolder + "\\UserManage.mdb";
+    return StationPaths(g_dataRoot).UserDb();
 }
 
 CString ProgramFolderPath() {
-    return DataRoot() + g_programFolder;
+    return StationPaths(g_dataRoot).ProgramFolder();
 }
 
 CString LogRootPath() {
-    return DataRoot() + g_logFolder;
+    return StationPaths(g_dataRoot).LogRoot();
 }
 
 CString ProgramFilePath(const CString& tp) {
-    return DataRoot() + g_programFolder + tp + ".prg";
+    return StationPaths(g_dataRoot).ProgramFile(tp);
 }
 
 CString LogFolderPath(const CString& tp) {
-    return DataRoot() + g_logFolder + tp + "\\";
+    return StationPaths(g_dataRoot).LogFolder(tp);
 }
 
 CString TestInfoDbPath(const CString& tp) {
-    return DataRoot() + g_logFolder + tp + "\\TestInfo.mdb";
+    return StationPaths(g_dataRoot).TestInfoDb(tp);
 }
 
 CString LogDbPath(const CString& tp, const CString& date) {
-    return DataRoot() + g_logFolder + tp + "\\" + tp + "@" + date + ".mdb";
+    return StationPaths(g_dataRoot).LogDb(tp, date);
 }
 
 } // namespace frame

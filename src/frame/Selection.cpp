@@ -18,16 +18,17 @@ BOOL IsTPNameSafe(const CString& tpName) {
                                                                                       : FALSE;
 }
 
-BOOL BuildTpContext(const CString& tpName, int fromLog, TpContext& ctx) {
+BOOL BuildTpContext(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                    TpContext& ctx) {
     CStringList loadNames;
     CString modelName;
     int loadCount = 0, lampCount = 0, released = 1, multiUUT = 0;
     ctx.name = tpName;
     ctx.fromLog = fromLog;
 
-    if (!LoadTPLoads(tpName, fromLog, loadCount, loadNames))
+    if (!LoadTPLoads(station, tpName, fromLog, loadCount, loadNames))
         return FALSE;
-    LoadTPInfo(tpName, fromLog, modelName, lampCount, released, multiUUT);
+    LoadTPInfo(station, tpName, fromLog, modelName, lampCount, released, multiUUT);
     ctx.modelName = modelName;
     ctx.loadCount = loadCount;
     ctx.lampCount = lampCount;
@@ -36,8 +37,8 @@ BOOL BuildTpContext(const CString& tpName, int fromLog, TpContext& ctx) {
     ctx.loadNames.AddTail(loadNames);
 
     if (fromLog)
-        CollectTestDates(ctx);
-    return CollectTestSequences(ctx);
+        CollectTestDates(station, ctx);
+    return CollectTestSequences(station, ctx);
 }
 
 int DllSetCurrentTP(CString tpName, int fromLog) {
@@ -50,7 +51,7 @@ int DllSetCurrentTP(CString tpName, int fromLog) {
         return 0;
 
     TpContext ctx;
-    if (!BuildTpContext(tpName, fromLog, ctx))
+    if (!BuildTpContext(frame::DefaultStation(), tpName, fromLog, ctx))
         return 0;
     // The new context is complete: it replaces the current one whole.
     g_currentTP = std::move(ctx);

@@ -2,10 +2,13 @@
 // reads the program file or the databases for one name and mode; DllSetCurrentTP runs them in a
 // fixed order on a new context and makes it current only when all succeeded.
 //
-// File reads go to the paths of frame/Paths.h under g_dataRoot. Database errors are handled as
-// each step says; errors of the program file's typed values and cipher are not caught here.
+// Each step reads the station it is given (frame::StationFiles); the forms without one read the
+// process-default station (frame::DefaultStation), as DllSetCurrentTP does. Database errors are
+// handled as each step says; errors of the program file's typed values and cipher are not caught
+// here.
 #pragma once
 
+#include "frame/Paths.h"
 #include "frame/TpContext.h"
 
 #include <atsreport/CList.h>
@@ -26,16 +29,25 @@ BOOL IsTPNameSafe(const CString& tpName);
 // Loads: from [TPInfo] of TestInfo.mdb (fromLog nonzero) or from the program file. loadNames is
 // emptied first. FALSE when the load information could not be read (a database error has been
 // shown; the program file's own messages are all the user sees in file mode).
-BOOL LoadTPLoads(const CString& tpName, int fromLog, int& loadCount, CStringList& loadNames);
+BOOL LoadTPLoads(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                 int& loadCount, CStringList& loadNames);
+inline BOOL LoadTPLoads(const CString& tpName, int fromLog, int& loadCount,
+                        CStringList& loadNames) {
+    return LoadTPLoads(frame::DefaultStation(), tpName, fromLog, loadCount, loadNames);
+}
 
 // Model name, lamp count and multi-UUT flag from the same source as the loads, then the released
 // flag from the user database. Each output is written only when its source was read.
-void LoadTPInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
-                int& released, int& multiUUT);
+void LoadTPInfo(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                CString& modelName, int& lampCount, int& released, int& multiUUT);
+inline void LoadTPInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
+                       int& released, int& multiUUT) {
+    LoadTPInfo(frame::DefaultStation(), tpName, fromLog, modelName, lampCount, released, multiUUT);
+}
 // The first half of LoadTPInfo: model name, lamp count and multi-UUT flag only, nothing from the
 // user database.
-void LoadTPSourceInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
-                      int& multiUUT);
+void LoadTPSourceInfo(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                      CString& modelName, int& lampCount, int& multiUUT);
 
 // The rule that makes a file a log database of tpName: the file name is tpName (any letter
 // case), "@", a date part of at least eight characters, ".mdb" (any letter case). Anything else,
@@ -45,21 +57,30 @@ bool LogDatePart(std::string_view fileName, std::string_view tpName, std::string
 
 // Appends the date part of every log database of tpName in its log folder, in ascending order of
 // the file names ignoring letter case. A missing folder has none.
-void ListLogDates(const CString& tpName, CStringList& dates);
+void ListLogDates(const frame::StationFiles& station, const CString& tpName, CStringList& dates);
+inline void ListLogDates(const CString& tpName, CStringList& dates) {
+    ListLogDates(frame::DefaultStation(), tpName, dates);
+}
 
 // Appends the serial numbers of [HeadInfoSet] of one log database that the list does not hold
 // yet (exact comparison). A database error is shown; what was appended before it stays.
-void ListSerialNumbers(const CString& tpName, const CString& date, CStringList& serialNumbers);
+void ListSerialNumbers(const frame::StationFiles& station, const CString& tpName,
+                       const CString& date, CStringList& serialNumbers);
+inline void ListSerialNumbers(const CString& tpName, const CString& date,
+                              CStringList& serialNumbers) {
+    ListSerialNumbers(frame::DefaultStation(), tpName, date, serialNumbers);
+}
 
 // ctx.testDates: one entry per log database of ctx.name with its serial numbers.
-void CollectTestDates(TpContext& ctx);
+void CollectTestDates(const frame::StationFiles& station, TpContext& ctx);
 
 // Runs every step of a selection into ctx (a new context), as DllSetCurrentTP does, without
 // making it current: TRUE when all succeeded. Throws what DllSetCurrentTP lets through. The
 // name must be given and safe (IsTPNameGiven, IsTPNameSafe).
-BOOL BuildTpContext(const CString& tpName, int fromLog, TpContext& ctx);
+BOOL BuildTpContext(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                    TpContext& ctx);
 
 // ctx.testSeqInfos (and testItemEntities) from the program file or, in log mode when it cannot
 // be loaded, from [SPCVar] of the first log database. FALSE when there is no sequence source.
 // A database error while reading that log database leaves as its CDaoException.
-BOOL CollectTestSequences(TpContext& ctx);
+BOOL CollectTestSequences(const frame::StationFiles& station, TpContext& ctx);

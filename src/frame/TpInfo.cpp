@@ -62,10 +62,11 @@ int FileLoadCount(const TpDocument& doc) {
     return doc.loadCount;
 }
 
-BOOL LoadLoadsFromLog(const CString& tpName, int& loadCount, CStringList& loadNames) {
+BOOL LoadLoadsFromLog(const frame::StationFiles& station, const CString& tpName, int& loadCount,
+                      CStringList& loadNames) {
     return db::RunWithPolicy(db::ErrorPolicy::ReportAndFail, [&] {
         CDaoDatabase database;
-        database.Open(frame::TestInfoDbPath(tpName), FALSE, FALSE, "");
+        database.Open(station.paths.TestInfoDb(tpName), FALSE, FALSE, "");
         TpInfoValues info(database);
         loadCount = info.Number("LoadNum");
         for (int i = 1; i <= loadCount; ++i)
@@ -74,9 +75,11 @@ BOOL LoadLoadsFromLog(const CString& tpName, int& loadCount, CStringList& loadNa
     });
 }
 
-BOOL LoadLoadsFromFile(const CString& tpName, int& loadCount, CStringList& loadNames) {
+BOOL LoadLoadsFromFile(const frame::StationFiles& station, const CString& tpName, int& loadCount,
+                       CStringList& loadNames) {
     TpDocument doc;
-    if (!doc.LoadTpDocument(frame::ProgramFilePath(tpName)))
+    doc.codePage = station.codePage;
+    if (!doc.LoadTpDocument(station.paths.ProgramFile(tpName)))
         return FALSE;
     loadCount = FileLoadCount(doc);
     const int listed = std::min(loadCount, kMaxListedLoads);
@@ -86,10 +89,11 @@ BOOL LoadLoadsFromFile(const CString& tpName, int& loadCount, CStringList& loadN
     return TRUE;
 }
 
-void LoadInfoFromLog(const CString& tpName, CString& modelName, int& lampCount, int& multiUUT) {
+void LoadInfoFromLog(const frame::StationFiles& station, const CString& tpName, CString& modelName,
+                     int& lampCount, int& multiUUT) {
     db::RunWithPolicy(db::ErrorPolicy::Swallow, [&] {
         CDaoDatabase database;
-        database.Open(frame::TestInfoDbPath(tpName), FALSE, FALSE, "");
+        database.Open(station.paths.TestInfoDb(tpName), FALSE, FALSE, "");
         TpInfoValues info(database);
         modelName = info.Text("ModelName");
         lampCount = info.Number("LampNum");
@@ -98,36 +102,39 @@ void LoadInfoFromLog(const CString& tpName, CString& modelName, int& lampCount, 
     });
 }
 
-void LoadInfoFromFile(const CString& tpName, CString& modelName, int& lampCount, int& multiUUT) {
+void LoadInfoFromFile(const frame::StationFiles& station, const CString& tpName, CString& modelName,
+                      int& lampCount, int& multiUUT) {
     TpDocument doc;
-    if (!doc.LoadTpDocument(frame::ProgramFilePath(tpName)))
+    doc.codePage = station.codePage;
+    if (!doc.LoadTpDocument(station.paths.ProgramFile(tpName)))
         return;
     modelName = doc.modelName;
-    lampCount = frame::AtsId() == 6590 && IsMultiUutSetUp(doc) ? doc.uutCount : doc.lampCount;
+    lampCount = station.atsId == 6590 && IsMultiUutSetUp(doc) ? doc.uutCount : doc.lampCount;
     multiUUT = IsMultiUutSetUp(doc) ? 1 : 0;
 }
 
 } // namespace
 
-BOOL LoadTPLoads(const CString& tpName, int fromLog, int& loadCount, CStringList& loadNames) {
+BOOL LoadTPLoads(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                 int& loadCount, CStringList& loadNames) {
     loadNames.RemoveAll();
-    return fromLog ? LoadLoadsFromLog(tpName, loadCount, loadNames)
-                   : LoadLoadsFromFile(tpName, loadCount, loadNames);
+    return fromLog ? LoadLoadsFromLog(station, tpName, loadCount, loadNames)
+                   : LoadLoadsFromFile(station, tpName, loadCount, loadNames);
 }
 
-void LoadTPSourceInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
-                      int& multiUUT) {
+void LoadTPSourceInfo(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                      CString& modelName, int& lampCount, int& multiUUT) {
     if (fromLog)
-        LoadInfoFromLog(tpName, modelName, lampCount, multiUUT);
+        LoadInfoFromLog(station, tpName, modelName, lampCount, multiUUT);
     else
-        LoadInfoFromFile(tpName, modelName, lampCount, multiUUT);
+        LoadInfoFromFile(station, tpName, modelName, lampCount, multiUUT);
 }
 
-void LoadTPInfo(const CString& tpName, int fromLog, CString& modelName, int& lampCount,
-                int& released, int& multiUUT) {
-    LoadTPSourceInfo(tpName, fromLog, modelName, lampCount, multiUUT);
+void LoadTPInfo(const frame::StationFiles& station, const CString& tpName, int fromLog,
+                CString& modelName, int& lampCount, int& released, int& multiUUT) {
+    LoadTPSourceInfo(station, tpName, fromLog, modelName, lampCount, multiUUT);
 
-    CTestProgramDao programs(frame::UserDbPath());
+    CTestProgramDao programs(station.paths.UserDb());
     if (programs.SelectByName(tpName)) {
         if (!programs.IsEOF())
             released = programs.m_Released;

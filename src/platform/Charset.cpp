@@ -64,58 +64,72 @@ void CharsetToUtf8::Append(std::string_view bytes, std::string& out) {
     }
 }
 
-namespace {
-
-CharsetToUtf8& StationCodePage() {
-    static CharsetToUtf8 page;
-    return page;
+CodePage::CodePage(std::string_view name) {
+    Set(name);
 }
 
-std::string& StationCodePageNameRef() {
-    static std::string name;
-    return name;
-}
-
-} // namespace
-
-bool SetStationCodePage(std::string_view name) {
-    if (name.empty()) {
-        StationCodePage() = CharsetToUtf8();
-        StationCodePageNameRef().clear();
-        return true;
+bool CodePage::Set(std::string_view name) {
+    CharsetToUtf8 converter;
+    if (!name.empty()) {
+        converter = CharsetToUtf8(std::string(name).c_str());
+        if (!converter.Active())
+            return false;
     }
-    CharsetToUtf8 page(std::string(name).c_str());
-    if (!page.Active())
-        return false;
-    StationCodePage() = std::move(page);
-    StationCodePageNameRef() = name;
+    const std::lock_guard lock(turns_);
+    converter_ = std::move(converter);
+    name_ = name;
     return true;
 }
 
-std::string StationCodePageName() {
-    return StationCodePageNameRef();
+std::string CodePage::Name() const {
+    const std::lock_guard lock(turns_);
+    return name_;
 }
 
-std::string FromStationCodePage(std::string bytes) {
-    CharsetToUtf8& page = StationCodePage();
-    if (!page.Active() || bytes.empty())
+std::string CodePage::Decode(std::string bytes) const {
+    if (bytes.empty())
         return bytes;
-    // Threads that share the library lock convert names at once; one iconv descriptor carries
-    // its shift state from call to call, so they take turns with it.
-    static std::mutex turns;
-    const std::lock_guard lock(turns);
+    const std::lock_guard lock(turns_);
+    if (!converter_.Active())
+        return bytes;
     std::string out;
-    page.Append(bytes, out);
+    converter_.Append(bytes, out);
     return out;
 }
 
-std::string NameAsUtf8(std::string_view name) {
+std::string CodePage::NameAsUtf8(std::string_view name) const {
     if (IsAscii(name))
         return std::string(name);
     std::string valid = ValidUtf8(name);
-    if (valid == name || !StationCodePage().Active())
+    if (valid == name)
         return valid;
-    return FromStationCodePage(std::string(name));
+    {
+        const std::lock_guard lock(turns_);
+        if (!converter_.Active())
+            return valid;
+    }
+    return Decode(std::string(name));
+}
+
+CodePage& ProcessCodePage() {
+    static CodePage page;
+    return page;
+}
+
+bool SetStationCodePage(std::string_view name) {
+    return ProcessCodePage().Set(name);
+}
+
+std::string StationCodePageName() {
+    return ProcessCodePage().Name();
+}
+
+std::string FromStationCodePage(std::string bytes) {
+    return ProcessCodePage().Decode(std::move(bytes));
+}
+
+std::string NameAsUtf8(std::string_view name) {
+    return ProcessCodePage().NameAsUtf8(name);
 }
 
 } // namespace platform

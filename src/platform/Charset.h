@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,18 +30,46 @@ private:
     void* cd_ = reinterpret_cast<void*>(std::intptr_t{-1}); // iconv_t; -1 when inactive
 };
 
-// The stations' code page for 8-bit text in test programs. None is set at first: such text
-// passes through unchanged. An empty name sets none; a name iconv does not know is refused and
-// leaves the setting as it was.
+// A code page for a station's 8-bit text (program files' names and strings, file names), as its
+// own converter: none at first, so such text passes through unchanged. Each station has one of
+// its own; the process has one more for the Dll* functions (DllSetCodePage). Safe to use from
+// several threads: they take turns with the one iconv descriptor, which carries its shift state
+// from call to call.
+class CodePage {
+public:
+    CodePage() = default;
+    // A code page from an iconv character set name; none when the name is empty or iconv does
+    // not know it (Name() tells which).
+    explicit CodePage(std::string_view name);
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+
+    // An empty name sets none; a name iconv does not know is refused and leaves the setting as
+    // it was.
+    bool Set(std::string_view name);
+    // The name of the code page set now; "" when none is.
+    std::string Name() const;
+    // 8-bit text: converted from the code page when one is set, else unchanged.
+    std::string Decode(std::string bytes) const;
+    // A file or folder name as a station's file system holds it, as UTF-8 text for what needs
+    // valid UTF-8 (a database server, JSON): unchanged when it is valid UTF-8 already (a share
+    // mounted with UTF-8 names gives it so), else converted from the code page when one is set,
+    // else with U+FFFD for every byte that is not UTF-8.
+    std::string NameAsUtf8(std::string_view name) const;
+
+private:
+    mutable std::mutex turns_;
+    mutable CharsetToUtf8 converter_;
+    std::string name_;
+};
+
+// The process's code page: what the Dll* functions and the tool's --codepage set.
+CodePage& ProcessCodePage();
+
+// The same, on the process's code page.
 bool SetStationCodePage(std::string_view name);
-// The name of the code page set now; "" when none is.
 std::string StationCodePageName();
-// 8-bit text from a station: converted from its code page when one is set, else unchanged.
 std::string FromStationCodePage(std::string bytes);
-// A file or folder name as a station's file system holds it, as UTF-8 text for what needs valid
-// UTF-8 (a database server, JSON): unchanged when it is valid UTF-8 already (a share mounted with
-// UTF-8 names gives it so), else converted from the stations' code page when one is set, else
-// with U+FFFD for every byte that is not UTF-8.
 std::string NameAsUtf8(std::string_view name);
 
 } // namespace platform

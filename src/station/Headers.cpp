@@ -9,6 +9,7 @@
 #include "frame/Selection.h"
 #include "platform/FileSystem.h"
 #include "station/DayCache.h"
+#include "station/StationFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,9 +50,10 @@ template <class T> T Saturated(double v) {
 // ---- one unit ----
 
 // The retest record of the unit; false with the status set when there is none to follow.
-bool FindTest(const CString& tp, std::string_view serialNo, bool last, UnitHeader& unit) {
+bool FindTest(const frame::StationFiles& files, const CString& tp, std::string_view serialNo,
+              bool last, UnitHeader& unit) {
     CUUTRetestDao retests;
-    retests.m_strDBPath = frame::TestInfoDbPath(tp);
+    retests.m_strDBPath = files.paths.TestInfoDb(tp);
     CString date;
     int times = 0;
     const std::size_t shownBefore = unit.messages.size();
@@ -250,13 +252,14 @@ UnitHeader ReadUnitHeader(const Station& station, std::string_view tp, std::stri
         unit.error = "\"" + std::string(tp) + "\" cannot name a test program";
         return unit;
     }
-    if (!FindTest(name, serialNo, last, unit))
+    const frame::StationFiles files = FilesOf(station);
+    if (!FindTest(files, name, serialNo, last, unit))
         return unit;
-    unit.path = frame::LogDbPath(name, CString(unit.date)).str();
+    unit.path = files.paths.LogDb(name, CString(unit.date)).str();
     ReadUnitRow(serialNo, last, unit);
     CString model;
     int lamps = 0, multiUut = 0;
-    LoadTPSourceInfo(name, 1, model, lamps, multiUut);
+    LoadTPSourceInfo(files, name, 1, model, lamps, multiUut);
     unit.modelName = model.str();
     for (HeaderField& field : unit.fields)
         unit.Text(field.name, field.text);

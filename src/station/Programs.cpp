@@ -1,5 +1,6 @@
 #include "station/Programs.h"
 
+#include "api/StoredVector.h"
 #include "db/CTestProgramDao.h"
 #include "db/Catalogues.h"
 #include "db/Collation.h"
@@ -11,6 +12,7 @@
 #include "platform/Listing.h"
 #include "platform/Utf8.h"
 #include "station/StationCatalogues.h"
+#include "station/StationFiles.h"
 #include "tpfile/TpDocument.h"
 
 #include <atsreport/COleDateTime.h>
@@ -23,6 +25,8 @@
 
 namespace atsreport::station {
 namespace {
+
+using Files = frame::StationFiles;
 
 constexpr std::string_view kProgramEnding = ".prg";
 
@@ -42,8 +46,8 @@ struct UserRow {
 };
 
 // Every row of [Test Program]; false when the user database cannot be read (shown).
-bool ReadUserRows(std::vector<UserRow>& rows) {
-    CTestProgramDao programs(frame::UserDbPath());
+bool ReadUserRows(const Files& files, std::vector<UserRow>& rows) {
+    CTestProgramDao programs(files.paths.UserDb());
     if (!programs.SelectAll())
         return false;
     return db::RunWithPolicy(db::ErrorPolicy::ReportWithCaption, [&] {
@@ -64,13 +68,14 @@ std::optional<bool> ReleasedOf(const std::vector<UserRow>& rows, const std::stri
 }
 
 // The model name of the program file, when it loads; test items are not kept.
-bool ModelFromProgramFile(ProgramInfo& info) {
+bool ModelFromProgramFile(const Files& files, ProgramInfo& info) {
     bool loaded = false;
     RunGuarded(
         [&] {
             TpDocument doc;
             doc.takeTestItem = [](int, int, CTestItemEntity&) {};
-            if (doc.LoadTpDocument(frame::ProgramFilePath(CString(info.name)))) {
+            doc.codePage = files.codePage;
+            if (doc.LoadTpDocument(files.paths.ProgramFile(CString(info.name)))) {
                 info.modelName = doc.modelName.str();
                 loaded = true;
             }
@@ -79,13 +84,13 @@ bool ModelFromProgramFile(ProgramInfo& info) {
     return loaded;
 }
 
-// The log days under the root the library holds now.
-std::vector<LogDay> LogDaysUnderRoot(std::string_view tp, bool everyEntry = false) {
+// The log days of tp at the station.
+std::vector<LogDay> LogDaysOf(const Files& files, std::string_view tp, bool everyEntry = false) {
     std::vector<LogDay> days;
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
         return days;
-    const CString folder = frame::LogFolderPath(name);
+    const CString folder = files.paths.LogFolder(name);
     for (const std::string& file : everyEntry ? platform::ListEntries(folder.view(), "*.mdb")
                                               : platform::ListFiles(folder.view(), "*.mdb")) {
         std::string_view date;
@@ -94,7 +99,7 @@ std::vector<LogDay> LogDaysUnderRoot(std::string_view tp, bool everyEntry = fals
         LogDay day;
         day.datePart = std::string(date);
         day.isDate = IsYmdDate(date);
-        day.path = frame::LogDbPath(name, CString(date)).str();
+        day.path = files.paths.LogDb(name, CString(date)).str();
         day.regularFile = !everyEntry || platform::IsRegularFile(day.path);
         days.push_back(std::move(day));
     }
@@ -103,11 +108,11 @@ std::vector<LogDay> LogDaysUnderRoot(std::string_view tp, bool everyEntry = fals
 
 // Why the program's log folder cannot be listed, as one line naming it; "" when it can or
 // when there is none.
-std::string LogFolderFailureUnderRoot(std::string_view tp) {
+std::string LogFolderFailureOf(const Files& files, std::string_view tp) {
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
         return "";
-    const CString folder = frame::LogFolderPath(name);
+    const CString folder = files.paths.LogFolder(name);
     const std::string why = platform::ListingFailure(folder.view());
     if (why.empty())
         return "";
@@ -118,20 +123,20 @@ std::string LogFolderFailureUnderRoot(std::string_view tp) {
 }
 
 // The program file's model name, else [TPInfo]'s.
-void ReadModelName(ProgramInfo& info) {
-    if (!info.programFile || !ModelFromProgramFile(info)) {
+void ReadModelName(const Files& files, ProgramInfo& info) {
+    if (!info.programFile || !ModelFromProgramFile(files, info)) {
         CString model;
         int lamps = 0, multiUut = 0;
-        LoadTPSourceInfo(CString(info.name), 1, model, lamps, multiUut);
+        LoadTPSourceInfo(files, CString(info.name), 1, model, lamps, multiUut);
         info.modelName = model.str();
     }
 }
 
-void ReadProgram(ProgramInfo& info) {
-    if (std::string why = LogFolderFailureUnderRoot(info.name); !why.empty())
+void ReadProgram(const Files& files, ProgramInfo& info) {
+    if (std::string why = LogFolderFailureOf(files, info.name); !why.empty())
         info.error = std::move(why);
-    MessageScope scope(info.messages);
-    for (const LogDay& day : LogDaysUnderRoot(info.name)) {
+    MessageScope scope(info.messages, Access::Read);
+    for (const LogDay& day : LogDaysOf(files, info.name)) {
         // A station's copy of a day ("T@20240307 - Copy.mdb") would count the day twice.
         if (!day.isDate) {
             info.notDates.push_back(day.path);
@@ -143,7 +148,7 @@ void ReadProgram(ProgramInfo& info) {
         if (day.datePart > info.lastLogDate)
             info.lastLogDate = day.datePart;
     }
-    ReadModelName(info);
+    ReadModelName(files, info);
 }
 
 } // namespace
@@ -163,39 +168,35 @@ bool IsYmdDate(std::string_view text) {
 }
 
 std::vector<LogDay> LogDays(const Station& station, std::string_view tp, bool everyEntry) {
-    Messages ignored; // listing a folder shows nothing
-    LibraryCall call(station, ignored, Access::Read);
-    return LogDaysUnderRoot(tp, everyEntry);
+    return LogDaysOf(FilesOf(station), tp, everyEntry);
 }
 
 DayUnits UnitsOnDate(const Station& station, std::string_view tp, std::string_view datePart) {
     DayUnits out;
     LibraryCall call(station, out.messages, Access::Read);
-    for (const LogDay& day : LogDaysUnderRoot(tp))
+    const Files files = FilesOf(station);
+    for (const LogDay& day : LogDaysOf(files, tp))
         out.logged = out.logged || day.datePart == datePart;
     if (!out.logged)
         return out;
     CStringList serials;
-    ListSerialNumbers(CString(tp), CString(datePart), serials);
+    ListSerialNumbers(files, CString(tp), CString(datePart), serials);
     for (const CString& s : serials)
         out.serialNumbers.push_back(s.str());
     return out;
 }
 
 std::string LogFolderFailure(const Station& station, std::string_view tp) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
-    return LogFolderFailureUnderRoot(tp);
+    return LogFolderFailureOf(FilesOf(station), tp);
 }
 
 std::vector<std::string> ListedFolders(const Station& station, std::string_view tp) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
-    std::vector<std::string> folders = {platform::MapToOsPath(frame::ProgramFolderPath().view()),
-                                        platform::MapToOsPath(frame::LogRootPath().view())};
+    const frame::StationPaths paths = FilesOf(station).paths;
+    std::vector<std::string> folders = {platform::MapToOsPath(paths.ProgramFolder().view()),
+                                        platform::MapToOsPath(paths.LogRoot().view())};
     const CString name(tp);
     if (!tp.empty() && IsTPNameGiven(name) && IsTPNameSafe(name))
-        folders.push_back(platform::MapToOsPath(frame::LogFolderPath(name).view()));
+        folders.push_back(platform::MapToOsPath(paths.LogFolder(name).view()));
     return folders;
 }
 
@@ -204,8 +205,7 @@ bool SameProgramName(std::string_view a, std::string_view b) {
 }
 
 std::vector<ProgramPlace> ProgramPlaces(const Station& station) {
-    Messages ignored; // listing folders shows nothing
-    LibraryCall call(station, ignored, Access::Read);
+    const frame::StationPaths paths = FilesOf(station).paths;
     std::map<std::string, ProgramPlace> byKey;
     auto entry = [&](const std::string& name) -> ProgramPlace& {
         ProgramPlace& place = byKey[NameKey(name)];
@@ -213,13 +213,13 @@ std::vector<ProgramPlace> ProgramPlaces(const Station& station) {
             place.name = name;
         return place;
     };
-    const CString programs = frame::ProgramFolderPath();
+    const CString programs = paths.ProgramFolder();
     for (const std::string& file : platform::ListEntries(programs.view(), "*.prg")) {
         ProgramPlace& place = entry(file.substr(0, file.size() - kProgramEnding.size()));
         place.programEntry = true;
         place.programFile = place.programFile || platform::IsRegularFile((programs + file).view());
     }
-    for (const std::string& folder : platform::ListDirectories(frame::LogRootPath().view()))
+    for (const std::string& folder : platform::ListDirectories(paths.LogRoot().view()))
         entry(folder).logFolder = true;
     std::vector<ProgramPlace> places;
     for (auto& [key, place] : byKey)
@@ -249,16 +249,14 @@ std::string ByteText(std::string_view name) {
 } // namespace
 
 ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
-    Messages ignored; // listing folders shows nothing
-    // Held shared: the code page cannot change while names are compared.
-    LibraryCall call(station, ignored, Access::Read);
+    const platform::CodePage& codePage = CodePageOf(station);
     const std::vector<ProgramPlace> places = ProgramPlaces(station);
     for (const ProgramPlace& place : places)
         if (SameProgramName(place.name, typed))
             return {std::string(typed), "", true};
     std::vector<const ProgramPlace*> shownAlike;
     for (const ProgramPlace& place : places)
-        if (platform::EqualAsciiNoCase(platform::NameAsUtf8(place.name), typed))
+        if (platform::EqualAsciiNoCase(codePage.NameAsUtf8(place.name), typed))
             shownAlike.push_back(&place);
     if (shownAlike.empty())
         return {std::string(typed), ""};
@@ -267,7 +265,7 @@ ProgramName ResolveProgramName(const Station& station, std::string_view typed) {
     std::string names;
     for (const ProgramPlace* place : shownAlike)
         names += (names.empty() ? "\"" : ", \"") + ByteText(place->name) + "\"";
-    return {"", "the test program name \"" + platform::NameAsUtf8(typed) +
+    return {"", "the test program name \"" + codePage.NameAsUtf8(typed) +
                     "\" fits several programs as shown: " + names +
                     "; name one by its bytes, or in the code page its name was written in"};
 }
@@ -278,7 +276,7 @@ std::optional<bool> KnowsProgram(const Station& station, std::string_view tp, Me
             return true;
     LibraryCall call(station, messages, Access::Read);
     std::vector<UserRow> rows;
-    if (!ReadUserRows(rows))
+    if (!ReadUserRows(FilesOf(station), rows))
         return std::nullopt;
     return std::any_of(rows.begin(), rows.end(),
                        [&](const UserRow& row) { return SameProgramName(row.name.view(), tp); });
@@ -289,10 +287,11 @@ std::string NoSuchProgram(const Station& station, std::string_view typed,
     Messages shown; // an unreadable user database leaves the answer open: the caller's to give
     if (resolved.onDisk || KnowsProgram(station, resolved.name, shown) != false)
         return "";
-    // Named as ListPrograms' clients show them: converted with the code page in use.
+    // Named as ListPrograms' clients show them: converted with the station's code page.
+    const platform::CodePage& codePage = CodePageOf(station);
     std::vector<std::pair<std::size_t, std::string>> ranked;
     for (const ProgramPlace& place : ProgramPlaces(station)) {
-        std::string shownName = platform::NameAsUtf8(place.name);
+        std::string shownName = codePage.NameAsUtf8(place.name);
         ranked.emplace_back(platform::EditDistanceNoCase(typed, shownName), std::move(shownName));
     }
     std::stable_sort(ranked.begin(), ranked.end(),
@@ -308,44 +307,37 @@ std::string NoSuchProgram(const Station& station, std::string_view typed,
 }
 
 bool IsStationRoot(const Station& station) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
-    return platform::IsDirectory(frame::DataFolderPath().view()) ||
-           platform::IsDirectory(frame::ProgramFolderPath().view()) ||
-           platform::IsDirectory(frame::LogRootPath().view());
+    const frame::StationPaths paths = FilesOf(station).paths;
+    return platform::IsDirectory(paths.DataFolder().view()) ||
+           platform::IsDirectory(paths.ProgramFolder().view()) ||
+           platform::IsDirectory(paths.LogRoot().view());
 }
 
 std::vector<std::string> CatalogueDbPaths(const Station& station) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
+    const frame::StationPaths composed = FilesOf(station).paths;
     std::vector<std::string> paths;
     for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo)
-        paths.push_back(frame::TestItemDbPath(fileNo).str());
-    paths.push_back(frame::VectorDbPath().str());
+        paths.push_back(composed.TestItemDb(fileNo).str());
+    paths.push_back(composed.VectorDb().str());
     return paths;
 }
 
 std::string UserDbPath(const Station& station) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
-    return frame::UserDbPath().str();
+    return FilesOf(station).paths.UserDb().str();
 }
 
 std::string ProgramFilePath(const Station& station, std::string_view tp) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
-    return frame::ProgramFilePath(CString(tp)).str();
+    return FilesOf(station).paths.ProgramFile(CString(tp)).str();
 }
 
 std::string TestInfoDbPath(const Station& station, std::string_view tp) {
-    Messages ignored;
-    LibraryCall call(station, ignored, Access::Read);
-    return frame::TestInfoDbPath(CString(tp)).str();
+    return FilesOf(station).paths.TestInfoDb(CString(tp)).str();
 }
 
 ProgramList ListPrograms(const Station& station) {
     ProgramList list;
-    LibraryCall call(station, list.messages);
+    LibraryCall call(station, list.messages, Access::Read);
+    const Files files = FilesOf(station);
 
     std::map<std::string, ProgramInfo> byKey;
     auto entry = [&](const std::string& name) -> ProgramInfo& {
@@ -357,7 +349,7 @@ ProgramList ListPrograms(const Station& station) {
     for (const ProgramPlace& place : ProgramPlaces(station))
         entry(place.name).programFile = place.programFile;
     std::vector<UserRow> rows;
-    const bool usersRead = ReadUserRows(rows);
+    const bool usersRead = ReadUserRows(files, rows);
     for (const UserRow& row : rows)
         if (!row.name.IsEmpty())
             entry(row.name.str());
@@ -367,7 +359,7 @@ ProgramList ListPrograms(const Station& station) {
             info.released = ReleasedOf(rows, info.name);
         // A row's name that cannot name a file below the root names no files to read.
         if (IsTPNameSafe(CString(info.name)))
-            ReadProgram(info);
+            ReadProgram(files, info);
         list.programs.push_back(std::move(info));
     }
     return list;
@@ -376,12 +368,13 @@ ProgramList ListPrograms(const Station& station) {
 std::string ProgramModelName(const Station& station, std::string_view tp) {
     ProgramInfo info;
     LibraryCall call(station, info.messages, Access::Read); // reads two files, changes nothing
+    const Files files = FilesOf(station);
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
         return "";
     info.name = std::string(tp);
-    info.programFile = platform::IsRegularFile(frame::ProgramFilePath(name).view());
-    ReadModelName(info);
+    info.programFile = platform::IsRegularFile(files.paths.ProgramFile(name).view());
+    ReadModelName(files, info);
     return info.modelName;
 }
 
@@ -391,8 +384,8 @@ namespace {
 // error and goes on, so which day it was is found by reading again, day by day, with the
 // library's own reader, and only when the selection showed anything at all. Entries that are no
 // file the selection passes over in silence; they are named too.
-void FindDayProblems(ProgramFacts& facts, const CString& name) {
-    for (const LogDay& day : LogDaysUnderRoot(name.view(), true)) {
+void FindDayProblems(const Files& files, ProgramFacts& facts, const CString& name) {
+    for (const LogDay& day : LogDaysOf(files, name.view(), true)) {
         const std::string osPath = platform::MapToOsPath(day.path);
         if (!day.regularFile) {
             facts.dayProblems.push_back(
@@ -404,9 +397,9 @@ void FindDayProblems(ProgramFacts& facts, const CString& name) {
             continue;
         Messages shown;
         {
-            MessageScope scope(shown);
+            MessageScope scope(shown, Access::Read);
             CStringList scratch;
-            ListSerialNumbers(name, CString(day.datePart), scratch);
+            ListSerialNumbers(files, name, CString(day.datePart), scratch);
         }
         if (shown.empty())
             continue;
@@ -422,13 +415,13 @@ void FindDayProblems(ProgramFacts& facts, const CString& name) {
 
 // The selection takes a program as released when the user database cannot be read: that is no
 // answer. Its message boxes become one line of ours.
-void CheckUserDb(ProgramFacts& facts) {
+void CheckUserDb(const Files& files, ProgramFacts& facts) {
     Messages shown;
     bool read = false;
     {
-        MessageScope scope(shown);
+        MessageScope scope(shown, Access::Read);
         std::vector<UserRow> rows;
-        read = ReadUserRows(rows);
+        read = ReadUserRows(files, rows);
     }
     if (read)
         return;
@@ -441,7 +434,7 @@ void CheckUserDb(ProgramFacts& facts) {
             facts.messages.erase(it);
     }
     const std::string file =
-        std::filesystem::path(platform::MapToOsPath(frame::UserDbPath().view()))
+        std::filesystem::path(platform::MapToOsPath(files.paths.UserDb().view()))
             .lexically_normal()
             .string();
     facts.userDbError =
@@ -450,16 +443,17 @@ void CheckUserDb(ProgramFacts& facts) {
 
 // Where the program file ended, when the selection could read it and it ended early. The
 // selection keeps no document, so it is loaded once more, without its test items.
-std::optional<std::uint64_t> ProgramFileEnd(const CString& name) {
+std::optional<std::uint64_t> ProgramFileEnd(const Files& files, const CString& name) {
     std::optional<std::uint64_t> endedAt;
     std::string ignored;
     Messages shown; // the selection showed the same already
-    MessageScope scope(shown);
+    MessageScope scope(shown, Access::Read);
     RunGuarded(
         [&] {
             TpDocument doc;
             doc.takeTestItem = [](int, int, CTestItemEntity&) {};
-            if (doc.LoadTpDocument(frame::ProgramFilePath(name)) && !doc.Complete())
+            doc.codePage = files.codePage;
+            if (doc.LoadTpDocument(files.paths.ProgramFile(name)) && !doc.Complete())
                 endedAt = doc.EndedAt();
         },
         ignored);
@@ -470,22 +464,24 @@ std::optional<std::uint64_t> ProgramFileEnd(const CString& name) {
 
 ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog) {
     ProgramFacts facts;
-    LibraryCall call(station, facts.messages);
+    LibraryCall call(station, facts.messages, Access::Read);
+    const Files files = FilesOf(station);
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
         return facts;
-    RunGuarded([&] { facts.selected = BuildTpContext(name, fromLog ? 1 : 0, facts.context); },
-               facts.error);
+    RunGuarded(
+        [&] { facts.selected = BuildTpContext(files, name, fromLog ? 1 : 0, facts.context); },
+        facts.error);
     if (!facts.error.empty())
         facts.selected = false;
     if (fromLog) {
-        facts.logFolderError = LogFolderFailureUnderRoot(tp);
-        FindDayProblems(facts, name);
+        facts.logFolderError = LogFolderFailureOf(files, tp);
+        FindDayProblems(files, facts, name);
     }
-    if (facts.selected && platform::IsRegularFile(frame::ProgramFilePath(name).view()))
-        facts.programFileEndedAt = ProgramFileEnd(name);
+    if (facts.selected && platform::IsRegularFile(files.paths.ProgramFile(name).view()))
+        facts.programFileEndedAt = ProgramFileEnd(files, name);
     if (facts.selected)
-        CheckUserDb(facts);
+        CheckUserDb(files, facts);
     return facts;
 }
 
@@ -496,19 +492,20 @@ std::string EndedEarlyText(const std::string& file, std::uint64_t endedAt) {
 
 std::optional<std::uint64_t> ProgramFileEndedAt(const Station& station, std::string_view tp) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Read);
+    const Files files = FilesOf(station);
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name) ||
-        !platform::IsRegularFile(frame::ProgramFilePath(name).view()))
+        !platform::IsRegularFile(files.paths.ProgramFile(name).view()))
         return std::nullopt;
-    return ProgramFileEnd(name);
+    return ProgramFileEnd(files, name);
 }
 
 VectorRead ReadVector(const Station& station, std::string_view tp, int dataType, int index) {
     VectorRead out;
-    const CatalogueScope catalogues(station);
+    const std::shared_ptr<const CatalogueLists> catalogues = CataloguesOf(station);
     const CVectorItemList* items =
-        DllIsVectorDataType(dataType) ? DllGetVectorItemList(dataType) : nullptr;
+        DllIsVectorDataType(dataType) ? FindVectorItems(catalogues->vectors, dataType) : nullptr;
     if (!items) {
         out.status = VectorStatus::NoSuchType;
         out.error = "no vector type " + std::to_string(dataType) + " in the vector catalogue";
@@ -524,18 +521,13 @@ VectorRead ReadVector(const Station& station, std::string_view tp, int dataType,
                     (facts.error.empty() ? "" : ": " + facts.error);
         return out;
     }
-    // DllGetVectorData reads the selected program's file: the program is selected for the read
-    // only, and the host's selection put back.
-    LibraryCall call(station, out.messages);
+    // Read from the context the selection built: nothing is made current.
+    LibraryCall call(station, out.messages, Access::Read);
     bool found = false;
     const bool copied = RunGuarded(
         [&] {
-            struct Selected {
-                TpContext previous = std::move(g_currentTP);
-                ~Selected() { g_currentTP = std::move(previous); }
-            } selected;
-            g_currentTP = std::move(facts.context);
-            found = DllGetVectorData(out.vector, dataType, index) != 0;
+            found =
+                ReadStoredVector(FilesOf(station), facts.context, out.vector, dataType, index) != 0;
         },
         out.error);
     if (!copied) {
@@ -543,8 +535,7 @@ VectorRead ReadVector(const Station& station, std::string_view tp, int dataType,
         return out;
     }
     if (!found) {
-        CString typeName;
-        DllGetVarDataTypeName(dataType, typeName);
+        const CString typeName = DataTypeName(catalogues->vectors, dataType);
         out.status = VectorStatus::NoVector;
         out.error = std::string(tp) + " stores no vector of type " + typeName.str() + " (" +
                     std::to_string(dataType) + ") at index " + std::to_string(index);

@@ -182,9 +182,7 @@ MessageScope::MessageScope(Messages& out, Access access)
 
 MessageScope::~MessageScope() = default;
 
-LibraryCall::LibraryCall(const Station& station, Messages& out, Access access)
-    : messages_(out, access), station_(std::make_unique<frame::StationScope>(
-                                  CString(RootWithSeparator(station.root)), station.id)) {}
+LibraryCall::LibraryCall(const Station&, Messages& out, Access access) : messages_(out, access) {}
 
 LibraryCall::~LibraryCall() = default;
 

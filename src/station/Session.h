@@ -2,11 +2,12 @@
 // boxes the library shows, and the lock that keeps calls that change the library's process-wide
 // state (catalogues, the selected program, the code page) apart from every other call.
 //
-// The station a call works for and the boxes it collects are the calling thread's own
-// (frame::StationScope, platform::ThreadHostServices): the process-wide data root, station
-// number and host services stay the host's, and two threads working for different stations never
-// see each other's. Calls that only read files (header rows of log databases, log folders) take
-// the lock shared and run in parallel; every other call takes it exclusively, as before.
+// The boxes a call collects are the calling thread's own (platform::ThreadHostServices); the
+// station it works for is a value its readers are given (station/StationFiles.h): the
+// process-wide data root, station number, code page and host services stay the host's, and two
+// threads working for different stations never see each other's. Calls that only read files (header
+// rows of log databases, log folders) take the lock shared and run in parallel; every other call
+// takes it exclusively, as before.
 //
 // Clients that call the library directly (a Dll* function, a database reader) from a host with
 // several threads take LockLibrary() around it, or a MessageScope when they also want the boxes.
@@ -24,8 +25,8 @@ class HostServices;
 namespace platform {
 class ThreadHostServices;
 }
-namespace frame {
-class StationScope;
+namespace platform {
+class CodePage;
 }
 
 namespace atsreport::station {
@@ -34,12 +35,15 @@ namespace atsreport::station {
 class CatalogueCache;
 std::shared_ptr<CatalogueCache> NewCatalogueCache();
 
-// A station as the library sees it. Copies share its catalogues: they are loaded once for the
-// value and its copies, not once per call.
+// A station as the library sees it. Copies share its catalogues and code page: catalogues are
+// loaded once for the value and its copies, not once per call.
 struct Station {
     std::string root; // data root as given; RootWithSeparator mends a missing separator
     int id = 6100;    // station number, as DllInitATSId sets it
     std::shared_ptr<CatalogueCache> catalogues = NewCatalogueCache();
+    // The code page of its 8-bit text (program files, file names); null: the process's, which
+    // the Dll* functions use and the tool's --codepage sets.
+    std::shared_ptr<const platform::CodePage> codePage;
 };
 
 // The root as the library composes paths under it: unchanged when empty or ending in '/' or
@@ -129,8 +133,8 @@ private:
     std::unique_ptr<platform::ThreadHostServices> scoped_;
 };
 
-// A MessageScope that also points the library at a station (root and station number) on this
-// thread until it ends.
+// A MessageScope for a call that works for a station: the readers it calls are given the
+// station's files (FilesOf).
 class LibraryCall {
 public:
     LibraryCall(const Station& station, Messages& out, Access access = Access::Exclusive);
@@ -140,7 +144,6 @@ public:
 
 private:
     MessageScope messages_;
-    std::unique_ptr<frame::StationScope> station_;
 };
 
 } // namespace atsreport::station

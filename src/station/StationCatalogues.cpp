@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 namespace atsreport::station {
@@ -33,16 +34,20 @@ std::atomic<std::uint64_t> g_opens{0};
 
 } // namespace
 
-// Touched only under the library lock held exclusively.
 class CatalogueCache {
 public:
-    bool read = false;
+    // Guards what tells whether the lists are still those of the files, and the lists themselves.
+    std::mutex mutex;
     std::string root; // as the paths were composed under it
     FileStates states{};
-    // The station's catalogues; while they are in the library's globals, what was there before.
-    CTICatalogue testItems;
-    CVectorCatalogue vectors;
-    std::vector<CatalogueProblem> problems;
+    std::shared_ptr<const CatalogueLists> lists; // null until read
+
+    // Under the library lock held exclusively: copies of `lists` (of `scopeOf`) that a
+    // CatalogueScope swaps with the library's globals; while they are there, what was there
+    // before.
+    std::shared_ptr<const CatalogueLists> scopeOf;
+    CTICatalogue scopeTestItems;
+    CVectorCatalogue scopeVectors;
     bool inLibrary = false;
 };
 
@@ -55,11 +60,11 @@ namespace {
 // Whose catalogues the library's globals hold, when a scope put them there; under the lock.
 CatalogueCache* g_inLibrary = nullptr;
 
-Paths ComposedPaths() {
+Paths ComposedPaths(const frame::StationPaths& station) {
     Paths paths;
-    paths[kVectorFile] = frame::VectorDbPath().str();
+    paths[kVectorFile] = station.VectorDb().str();
     for (int fileNo = 1; fileNo <= kTestItemFiles; ++fileNo)
-        paths[static_cast<std::size_t>(fileNo)] = frame::TestItemDbPath(fileNo).str();
+        paths[static_cast<std::size_t>(fileNo)] = station.TestItemDb(fileNo).str();
     return paths;
 }
 
@@ -130,60 +135,72 @@ CatalogueProblem Missing(const std::vector<std::size_t>& missing, const Paths& p
     return problem;
 }
 
-void ReadCatalogues(CatalogueCache& cache, const Paths& paths, const FileStates& states,
-                    std::string_view root) {
-    cache.read = false;
-    cache.testItems.RemoveAll();
-    cache.vectors.RemoveAll();
-    cache.problems.clear();
+std::shared_ptr<const CatalogueLists> ReadCatalogues(const Paths& paths, const FileStates& states,
+                                                     std::string_view root) {
+    auto lists = std::make_shared<CatalogueLists>();
     std::vector<std::size_t> missing;
     for (std::size_t file = 0; file < kFiles; ++file) {
         if (states[file].kind == platform::EntryKind::Missing) {
             missing.push_back(file);
             continue;
         }
-        // Each database is read in a scope of its own, so whatever it showed is its own.
+        // Each database is read in a scope of its own, so whatever it showed is its own. Reading
+        // changes nothing of the process's, so no lock is taken for it.
         Messages shown;
         {
-            MessageScope scope(shown);
+            MessageScope scope(shown, Access::None);
             ++g_opens;
             if (file == kVectorFile)
-                LoadVectorCatalogue(CString(paths[file]), cache.vectors);
+                LoadVectorCatalogue(CString(paths[file]), lists->vectors);
             else
-                LoadTestItemFile(CString(paths[file]), static_cast<int>(file), cache.testItems);
+                LoadTestItemFile(CString(paths[file]), static_cast<int>(file), lists->testItems);
         }
         if (!shown.empty())
-            cache.problems.push_back(Unreadable(file, paths, shown, root));
+            lists->problems.push_back(Unreadable(file, paths, shown, root));
     }
     if (!missing.empty())
-        cache.problems.push_back(Missing(missing, paths));
-    cache.states = states;
-    cache.read = true;
+        lists->problems.push_back(Missing(missing, paths));
+    return lists;
 }
 
 } // namespace
 
+std::shared_ptr<const CatalogueLists> CataloguesOf(const Station& station) {
+    CatalogueCache& cache = station.catalogues ? *station.catalogues : *NewCatalogueCache();
+    const std::string root = RootWithSeparator(station.root);
+    const Paths paths = ComposedPaths(frame::StationPaths(CString(root)));
+    const FileStates states = StatesOf(paths);
+    // One thread reads changed catalogues; the others wait for its lists rather than read too.
+    const std::lock_guard lock(cache.mutex);
+    if (!cache.lists || cache.root != root || !(cache.states == states)) {
+        cache.lists = ReadCatalogues(paths, states, station.root);
+        cache.root = root;
+        cache.states = states;
+    }
+    return cache.lists;
+}
+
 CatalogueScope::CatalogueScope(const Station& station)
     : lock_(Access::Exclusive),
       cache_(station.catalogues ? station.catalogues : NewCatalogueCache()) {
-    if (g_inLibrary == cache_.get())
-        return; // an outer scope of this thread put them there
+    if (g_inLibrary == cache_.get()) {
+        lists_ = cache_->scopeOf; // an outer scope of this thread put them there
+        return;
+    }
     if (cache_->inLibrary)
         throw std::logic_error("a station's catalogues are held by an outer scope beneath another "
                                "station's; they cannot be put in the library twice");
-    {
-        Messages ignored; // composing paths and looking at files shows nothing
-        LibraryCall call(station, ignored, Access::None);
-        const std::string root = RootWithSeparator(station.root);
-        const Paths paths = ComposedPaths();
-        const FileStates states = StatesOf(paths);
-        if (!cache_->read || cache_->root != root || !(cache_->states == states)) {
-            ReadCatalogues(*cache_, paths, states, station.root);
-            cache_->root = root;
-        }
+    Station same = station;
+    same.catalogues = cache_;
+    lists_ = CataloguesOf(same);
+    if (cache_->scopeOf != lists_) {
+        // Read again since the last scope: the globals get copies, the shared lists stay as read.
+        cache_->scopeTestItems = lists_->testItems;
+        cache_->scopeVectors = lists_->vectors;
+        cache_->scopeOf = lists_;
     }
-    g_testItemCatalogue.swap(cache_->testItems);
-    g_vectorCatalogue.swap(cache_->vectors);
+    g_testItemCatalogue.swap(cache_->scopeTestItems);
+    g_vectorCatalogue.swap(cache_->scopeVectors);
     cache_->inLibrary = true;
     previous_ = g_inLibrary;
     g_inLibrary = cache_.get();
@@ -193,14 +210,14 @@ CatalogueScope::CatalogueScope(const Station& station)
 CatalogueScope::~CatalogueScope() {
     if (!swapped_)
         return;
-    g_testItemCatalogue.swap(cache_->testItems);
-    g_vectorCatalogue.swap(cache_->vectors);
+    g_testItemCatalogue.swap(cache_->scopeTestItems);
+    g_vectorCatalogue.swap(cache_->scopeVectors);
     cache_->inLibrary = false;
     g_inLibrary = previous_;
 }
 
 const std::vector<CatalogueProblem>& CatalogueScope::Problems() const {
-    return cache_->problems;
+    return lists_->problems;
 }
 
 const CTICatalogue& CatalogueScope::TestItems() const {

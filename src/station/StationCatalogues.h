@@ -2,13 +2,14 @@
 // are read once for a station (and its copies) and read again only when a catalogue database's
 // size or modification time has changed, which is looked at on every use.
 //
-// The Dll* functions answer from the library's process-wide catalogues (g_testItemCatalogue,
-// g_vectorCatalogue), which a host fills with DllInitDataBaseInfo. A CatalogueScope puts a
-// station's catalogues there while it lives, so that those functions and everything built on them
-// (type names, item classes) answer for that station, and puts the previous ones back when it
-// ends: a host sees its own catalogues, at the same addresses, before and after. Since that changes
-// process-wide state, a scope holds the library lock exclusively. The lists are swapped, not
-// copied: a scope over catalogues that have not changed costs a look at seven files.
+// CataloguesOf gives them as a value that never changes once read, for any number of threads at
+// once; the lookups of db/Catalogues.h take it. The Dll* functions answer from the library's
+// process-wide catalogues (g_testItemCatalogue, g_vectorCatalogue), which a host fills with
+// DllInitDataBaseInfo; a CatalogueScope puts a station's there while it lives, for clients that
+// still ask those functions, and puts the previous ones back when it ends: a host sees its own
+// catalogues, at the same addresses, before and after. Since that changes process-wide state, a
+// scope holds the library lock exclusively. The lists are swapped, not copied: a scope over
+// catalogues that have not changed costs a look at seven files.
 #pragma once
 
 #include "db/Catalogues.h"
@@ -37,6 +38,19 @@ struct CatalogueProblem {
                       // answer lacks
 };
 
+// A station's catalogues as read at one time.
+struct CatalogueLists {
+    CTICatalogue testItems;
+    CVectorCatalogue vectors;
+    // What the catalogue databases lacked when they were read: the unreadable ones in the order
+    // read (vector types first), then the missing ones as one.
+    std::vector<CatalogueProblem> problems;
+};
+
+// The station's catalogues, read first if they never were or a catalogue database changed since.
+// Takes no library lock: reading them changes nothing of the process's. Safe from any thread.
+std::shared_ptr<const CatalogueLists> CataloguesOf(const Station& station);
+
 // While it lives: the library lock is held exclusively and the library's catalogues are the
 // station's, read first if they never were or a catalogue database changed since. Nested scopes
 // of the same station on one thread share the outer one's catalogues; a station's scope inside
@@ -58,6 +72,7 @@ public:
 private:
     LibraryLock lock_;
     std::shared_ptr<CatalogueCache> cache_;
+    std::shared_ptr<const CatalogueLists> lists_;
     CatalogueCache* previous_ = nullptr; // whose catalogues the library held before, if ours
     bool swapped_ = false;               // this scope put them there
 };

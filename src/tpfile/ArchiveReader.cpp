@@ -191,7 +191,7 @@ CString ArchiveReader::ReadNarrowChars(std::uint32_t count) {
     Expect(count, 1);
     std::string s(count, '\0');
     ReadExact(s.data(), count);
-    return CString(platform::FromStationCodePage(std::move(s)));
+    return CString(codePage_->Decode(std::move(s)));
 }
 
 CString ArchiveReader::ReadWideChars(std::uint32_t count) {

@@ -11,10 +11,11 @@
 // anything is allocated for it. Expect() fails exactly as reading the elements would have failed,
 // without allocating, so a four-byte count of 2^31 never becomes a 2^31-byte buffer.
 //
-// 8-bit text passes through unchanged unless the host named the stations' code page
-// (platform::SetStationCodePage); 16-bit text always becomes UTF-8.
+// 8-bit text is decoded with the reader's code page (the process's unless one is given: a
+// station's own); 16-bit text always becomes UTF-8.
 #pragma once
 
+#include "platform/Charset.h"
 #include "platform/FileBytes.h"
 
 #include <atsreport/COleDateTime.h>
@@ -102,6 +103,10 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
+    // The code page 8-bit text is decoded with; it must outlive the reader.
+    void SetCodePage(const platform::CodePage& codePage) { codePage_ = &codePage; }
+    const platform::CodePage& CodePage() const { return *codePage_; }
+
     // The fixed-width reads are inline: they run once per stored number, and almost always the
     // bytes are already in the buffer.
     std::uint8_t ReadByte() { return ReadFixed<std::uint8_t>(); }
@@ -184,6 +189,7 @@ private:
     std::size_t cur_ = 0;        // next unread byte in buffer_
     std::size_t end_ = 0;        // one past the last valid byte in buffer_
     std::uint64_t consumed_ = 0; // bytes taken from the source so far
+    const platform::CodePage* codePage_ = &platform::ProcessCodePage();
 };
 
 namespace archive_text {

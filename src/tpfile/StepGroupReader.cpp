@@ -67,6 +67,7 @@ void ReadEnvelope(ArchiveReader& ar, TpStepGroup& group) {
     file.Attach(&plainText, TRUE);
     AttachedArray attached{file};
     ArchiveReader inner(file);
+    inner.SetCodePage(ar.CodePage());
     ReadPlainStepGroup(inner, group);
 }
 

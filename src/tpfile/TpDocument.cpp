@@ -94,6 +94,7 @@ BOOL TpDocument::LoadTpDocument(const CString& path) {
     }
     const ByteSource& bytes = *source;
     ArchiveReader ar(std::move(source));
+    ar.SetCodePage(*codePage);
     BOOL read = ReadTpDocument(ar, BaseName(path.view()));
     if (read && bytes.Failed()) {
         // What looked like the end of the data was a read the OS refused.

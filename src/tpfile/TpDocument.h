@@ -140,6 +140,9 @@ public:
     // one item is held at a time. For a caller that needs little of each item of a large program.
     // The item the data ends in is not handed over, as it would not be kept.
     std::function<void(int list, int index, CTestItemEntity& item)> takeTestItem;
+    // The code page LoadTpDocument decodes 8-bit text with: a station's own, else the process's.
+    // It must outlive the load.
+    const platform::CodePage* codePage = &platform::ProcessCodePage();
 
     // Kept by the document, untouched by loading.
     CString fileName = "Untitled.prg";
