@@ -56,11 +56,14 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
 // The document as `atsreport prg --json` prints it (JSON text; the package parses it).
 py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
     std::string file = path;
-    std::string text = CallLibrary([&](std::vector<std::string>& shown) {
-        if (!codepage)
-            return DocumentJson(file, platform::ProcessCodePage(), shown);
-        return DocumentJson(file, *CodePageNamed(*codepage), shown);
-    });
+    // Sets nothing of the process's (the code page is the call's own): runs beside other reads.
+    std::string text = CallLibrary(
+        [&](std::vector<std::string>& shown) {
+            if (!codepage)
+                return DocumentJson(file, platform::ProcessCodePage(), shown);
+            return DocumentJson(file, *CodePageNamed(*codepage), shown);
+        },
+        {}, atsreport::station::Access::Read);
     return py::bytes(text);
 }
 

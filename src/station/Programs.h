@@ -1,9 +1,11 @@
 // The test programs of a station, their log days, and what selecting one builds.
 //
-// Each function holds a LibraryCall (station/Session.h) while it runs: it may be called from any
-// thread, reads the station given, returns the message boxes the library showed with its result
-// and leaves the library's selected program and catalogues as they were. Nothing here throws for
-// a damaged or missing file: what could not be read is in the result's messages or error.
+// Each function reads the station given and nothing of the process's (no selected program, no
+// process catalogues or code page), so it may be called from any thread: one that reads
+// databases holds a LibraryCall (station/Session.h) for reading, to collect the message boxes the
+// library showed with its result; one that only composes paths or lists folders takes no lock.
+// Nothing here throws for a damaged or missing file: what could not be read is in the result's
+// messages or error.
 #pragma once
 
 #include "frame/TpContext.h"
@@ -76,7 +78,7 @@ struct ProgramName {
 
 // The program a user means by `typed`. The program whose file or log folder has exactly that
 // name (ASCII letter case ignored, as everywhere) wins; failing that, the one whose name as the
-// tool shows it (platform::NameAsUtf8: in the stations' code page when one is set, else with
+// tool shows it (the station's code page's NameAsUtf8: converted from it when it has one, else with
 // U+FFFD for each byte that is not UTF-8) equals it. A shown name that fits more than one program
 // is an error naming each by its bytes, never a guess. A name that fits none comes back as typed,
 // for the caller's own answer to a program that is not there.

@@ -43,7 +43,7 @@ struct Station {
     std::shared_ptr<CatalogueCache> catalogues = NewCatalogueCache();
     // The code page of its 8-bit text (program files, file names); null: the process's, which
     // the Dll* functions use and the tool's --codepage sets.
-    std::shared_ptr<const platform::CodePage> codePage;
+    std::shared_ptr<const platform::CodePage> codePage = nullptr;
 };
 
 // The root as the library composes paths under it: unchanged when empty or ending in '/' or

@@ -68,8 +68,8 @@ TEST(ConcurrentReads, DatabaseReadersAndStationCallsAnswerAsWhenAlone) {
     ASSERT_NE(aloneCalls[5].find("no test program \"NOPE\"; it has TP"), std::string::npos)
         << aloneCalls[5];
 
-    // Beside them a thread keeps changing the process's code page, as a station with a code page
-    // of its own does for a call: names are compared under the lock that keeps it still.
+    // Beside them a thread keeps changing the process's code page, as a host's DllSetCodePage
+    // does: the answers stay as they were.
     std::latch start(kReaders + kCallers + 1);
     std::atomic<bool> done{false};
     std::vector<std::vector<std::string>> readerAnswers(kReaders), callerAnswers(kCallers);
