@@ -166,7 +166,9 @@ std::shared_ptr<const CatalogueLists> ReadCatalogues(const Paths& paths, const F
 } // namespace
 
 std::shared_ptr<const CatalogueLists> CataloguesOf(const Station& station) {
-    CatalogueCache& cache = station.catalogues ? *station.catalogues : *NewCatalogueCache();
+    const std::shared_ptr<CatalogueCache> held =
+        station.catalogues ? station.catalogues : NewCatalogueCache();
+    CatalogueCache& cache = *held;
     const std::string root = RootWithSeparator(station.root);
     const Paths paths = ComposedPaths(frame::StationPaths(CString(root)));
     const FileStates states = StatesOf(paths);
