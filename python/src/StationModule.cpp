@@ -261,11 +261,15 @@ public:
     py::object Program(const std::string& typed, bool fromLog) {
         return JsonToPython(CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
-            const st::ProgramFacts facts = Facts(tp, fromLog, shown);
+            st::ProgramFacts facts = Facts(tp, fromLog, shown);
             if (facts.programFileEndedAt)
                 shown.push_back(
                     st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
                                        *facts.programFileEndedAt));
+            // Date parts are file names: shown in the station's code page, as the tool shows them
+            // in its --codepage.
+            for (TestDateEntry& day : facts.context.testDates)
+                day.date = CString(st::CodePageOf(station_).NameAsUtf8(day.date.view()));
             return Json(facts.context);
         }));
     }

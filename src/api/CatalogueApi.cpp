@@ -1,6 +1,7 @@
 #include <atsreport/Catalogue.h>
 
 #include "db/Catalogues.h"
+#include "db/TestItemVars.h"
 #include "frame/Globals.h"
 
 namespace {
@@ -26,6 +27,6 @@ void DllGetUserDefinedTINameList(CStringList& list) {
 }
 
 CList<CTIVar, CTIVar&>* DllGetVarList(CString testItemName) {
-    CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, testItemName);
-    return e ? &e->vars : nullptr;
+    // The host's catalogue is its own to change through the pointer, as it always was.
+    return const_cast<CTIVarList*>(FindTestItemVars(g_testItemCatalogue, testItemName));
 }

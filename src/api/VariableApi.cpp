@@ -1,6 +1,7 @@
 #include <atsreport/VariableQueries.h>
 
 #include "db/Catalogues.h"
+#include "db/TestItemVars.h"
 #include "frame/Globals.h"
 #include "frame/TpContext.h"
 
@@ -11,62 +12,22 @@ namespace {
 constexpr int kChartType = 100;   // "DsoChart"
 constexpr int kPictureType = 101; // "DsoPicture"
 
-bool SameVar(const CTIVar& a, const CTIVar& b) {
-    return a.callName == b.callName && a.dataType == b.dataType;
-}
-
-bool ContainsSameVar(const CTIVarList& list, const CTIVar& var) {
-    for (const CTIVar& v : list)
-        if (SameVar(v, var))
-            return true;
-    return false;
-}
-
 } // namespace
 
 int DllGetExclusiveVarsByTIList(CStringList* tiNames, CList<CTIVar, CTIVar&>& vars) {
     if (!tiNames)
         return 1;
-    std::vector<const CTIVarList*> lists;
-    for (const CString& name : *tiNames) {
-        const CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, name);
-        if (!e)
-            return 0;
-        lists.push_back(&e->vars);
-    }
-    if (lists.empty())
-        return 1;
-    for (const CTIVar& v : *lists.front()) {
-        bool everywhere = true;
-        for (std::size_t i = 1; i < lists.size() && everywhere; ++i)
-            everywhere = ContainsSameVar(*lists[i], v);
-        if (everywhere)
-            vars.AddTail(v);
-    }
-    return 1;
+    return AppendSharedVars(g_testItemCatalogue, *tiNames, vars) ? 1 : 0;
 }
 
 int DllGetInclusiveVarsByTIList(CStringList* tiNames, CList<CTIVar, CTIVar&>& vars) {
-    if (!tiNames)
-        return 1;
-    for (const CString& name : *tiNames) {
-        const CTICatalogueEntry* e = FindCatalogueTestItem(g_testItemCatalogue, name);
-        if (!e)
-            continue;
-        for (const CTIVar& v : e->vars)
-            if (!ContainsSameVar(vars, v))
-                vars.AddTail(v);
-    }
+    if (tiNames)
+        AppendAnyVars(g_testItemCatalogue, *tiNames, vars);
     return 1;
 }
 
 int DllGetTestSeqsHavingSpecificVar(CString callName, int dataType, CStringList& tiNames) {
-    CTIVar wanted;
-    wanted.callName = callName;
-    wanted.dataType = dataType;
-    for (const CTICatalogueEntry& e : g_testItemCatalogue)
-        if (ContainsSameVar(e.vars, wanted) && !tiNames.Find(e.name))
-            tiNames.AddTail(e.name);
+    AppendItemsHavingVar(g_testItemCatalogue, callName, dataType, tiNames);
     return 1;
 }
 

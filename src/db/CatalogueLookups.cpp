@@ -1,11 +1,82 @@
 #include "BaseClass/DataTypeTable.h"
 #include "db/Catalogues.h"
+#include "db/TestItemVars.h"
+
+#include <vector>
 
 CTICatalogueEntry* FindCatalogueTestItem(CTICatalogue& catalogue, const CString& name) {
     for (CTICatalogueEntry& e : catalogue)
         if (e.name == name)
             return &e;
     return nullptr;
+}
+
+namespace {
+
+bool SameVar(const CTIVar& a, const CTIVar& b) {
+    return a.callName == b.callName && a.dataType == b.dataType;
+}
+
+bool ContainsSameVar(const CTIVarList& list, const CTIVar& var) {
+    for (const CTIVar& v : list)
+        if (SameVar(v, var))
+            return true;
+    return false;
+}
+
+const CTICatalogueEntry* FindEntry(const CTICatalogue& catalogue, const CString& name) {
+    for (const CTICatalogueEntry& e : catalogue)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+const CTIVarList* FindTestItemVars(const CTICatalogue& catalogue, const CString& name) {
+    const CTICatalogueEntry* e = FindEntry(catalogue, name);
+    return e ? &e->vars : nullptr;
+}
+
+bool AppendSharedVars(const CTICatalogue& catalogue, const CStringList& names, CTIVarList& vars) {
+    std::vector<const CTIVarList*> lists;
+    for (const CString& name : names) {
+        const CTICatalogueEntry* e = FindEntry(catalogue, name);
+        if (!e)
+            return false;
+        lists.push_back(&e->vars);
+    }
+    if (lists.empty())
+        return true;
+    for (const CTIVar& v : *lists.front()) {
+        bool everywhere = true;
+        for (std::size_t i = 1; i < lists.size() && everywhere; ++i)
+            everywhere = ContainsSameVar(*lists[i], v);
+        if (everywhere)
+            vars.AddTail(v);
+    }
+    return true;
+}
+
+void AppendAnyVars(const CTICatalogue& catalogue, const CStringList& names, CTIVarList& vars) {
+    for (const CString& name : names) {
+        const CTICatalogueEntry* e = FindEntry(catalogue, name);
+        if (!e)
+            continue;
+        for (const CTIVar& v : e->vars)
+            if (!ContainsSameVar(vars, v))
+                vars.AddTail(v);
+    }
+}
+
+void AppendItemsHavingVar(const CTICatalogue& catalogue, const CString& callName, int dataType,
+                          CStringList& names) {
+    CTIVar wanted;
+    wanted.callName = callName;
+    wanted.dataType = dataType;
+    for (const CTICatalogueEntry& e : catalogue)
+        if (ContainsSameVar(e.vars, wanted) && !names.Find(e.name))
+            names.AddTail(e.name);
 }
 
 int FindVectorTypeByTable(const CVectorCatalogue& catalogue, const CString& name) {

@@ -4,6 +4,7 @@
 #include "StationFixture.h"
 
 #include "db/Catalogues.h"
+#include "db/TestItemVars.h"
 #include "frame/Paths.h"
 #include "platform/Charset.h"
 #include "platform/Utf8.h"
@@ -158,6 +159,10 @@ TEST_F(StationValue, CataloguesOfTwoStationsAlternately) {
             EXPECT_EQ(lists->testItems.GetHead().name, items[s]);
             EXPECT_EQ(TestItemClass(lists->testItems, CString(items[s])), 1);
             EXPECT_EQ(TestItemClass(lists->testItems, CString(items[1 - s])), 0);
+            const CTIVarList* vars = FindTestItemVars(lists->testItems, CString(items[s]));
+            ASSERT_NE(vars, nullptr);
+            EXPECT_EQ(vars->GetHead().callName, "V");
+            EXPECT_EQ(FindTestItemVars(lists->testItems, CString(items[1 - s])), nullptr);
             EXPECT_EQ(DataTypeName(lists->vectors, 21), vectors[s]);
             EXPECT_EQ(DataTypeIndex(lists->vectors, CString(vectors[s])), 21);
             EXPECT_EQ(DataTypeIndex(lists->vectors, CString(vectors[1 - s])), -99);
