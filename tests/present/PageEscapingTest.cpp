@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -67,6 +68,10 @@ const Hostile kHostile[] = {
     {"Ampersand", "R&D &lt;b&gt;", "R&amp;D &amp;lt;b&amp;gt;", "R&D"},
     {"NotUtf8", "S\xff\xc0<b>", "S\xef\xbf\xbd\xef\xbf\xbd&lt;b&gt;", "<b>"},
 };
+
+void PrintTo(const Hostile& h, std::ostream* os) {
+    *os << h.name;
+}
 
 // Every input of the pages, benign, with one station text replaced by a test.
 struct Pages {
