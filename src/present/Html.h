@@ -1,5 +1,5 @@
-// Markup as a type. Text becomes Html only escaped; markup goes in raw only as a string literal
-// written here (Markup, Format's pattern) or as Html made from those, so no page can forget to
+// Markup as a type. Text becomes Html only escaped; markup goes in raw only as a string literal of
+// our own source (Markup, Format's pattern) or as Html made from those, so no page can forget to
 // escape what a station's files say and no runtime text can be passed off as markup.
 #pragma once
 
@@ -106,6 +106,7 @@ inline Html operator+(Markup a, const Html& b) {
 
 namespace detail {
 
+// For Text and Format alone: what they hand over is escaped or built from literals.
 struct HtmlAccess {
     static Html Trusted(std::string text) {
         Html h;
