@@ -2,6 +2,9 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace atsreport::present {
 namespace {
 
@@ -20,32 +23,55 @@ void AppendEncoded(std::string& out, unsigned char c) {
 
 } // namespace
 
-std::string detail::Escaped(std::string_view text) {
-    const std::string valid = platform::ValidUtf8(text);
-    std::string out;
-    out.reserve(valid.size());
-    for (char c : valid) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
+namespace {
+
+const char* Entity(char c) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    default:
+        return nullptr;
+    }
+}
+
+// Most texts are ASCII without a character to escape: they are copied in runs, and only text
+// with other bytes is first made valid UTF-8.
+template <typename Out> Out EscapeInto(Out out, std::string_view text) {
+    std::string valid;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+        valid = platform::ValidUtf8(text);
+        text = valid;
+    }
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char* entity = Entity(text[i])) {
+            out = std::copy(text.begin() + run, text.begin() + i, out);
+            out = std::copy(entity, entity + std::char_traits<char>::length(entity), out);
+            run = i + 1;
         }
     }
+    return std::copy(text.begin() + run, text.end(), out);
+}
+
+} // namespace
+
+std::string detail::Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    EscapeInto(std::back_inserter(out), text);
     return out;
+}
+
+fmt::appender detail::EscapeTo(fmt::appender out, std::string_view text) {
+    return EscapeInto(out, text);
 }
 
 Html Text(std::string_view text) {
@@ -76,11 +102,5 @@ Url& Url::Query(std::string_view query) {
 }
 
 Html::Html(const Url& url) : text_(detail::Escaped(url.Text())) {}
-
-Html Number(double v, int significant) {
-    if (v == 0)
-        return Markup("0"); // not "-0"
-    return Format("{:.{}g}", v, significant);
-}
 
 } // namespace atsreport::present

@@ -118,15 +118,26 @@ struct HtmlAccess {
 
 std::string Escaped(std::string_view text);
 
+// Text as a Format argument: escaped straight into the page being formatted.
+struct EscapedText {
+    std::string_view text;
+};
+fmt::appender EscapeTo(fmt::appender out, std::string_view text);
+
 template <typename T>
 inline constexpr bool kIsNumber =
     std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>;
 
+template <typename T>
+inline constexpr bool kIsMarkup =
+    std::is_same_v<std::remove_cvref_t<T>, Html> || std::is_same_v<std::remove_cvref_t<T>, Markup>;
+
 // How an argument of Format stands in its pattern: numbers as numbers (their format specs
-// apply), everything else as text.
+// apply), markup as it is, everything else as text, which takes no format spec.
 template <typename T>
 using FormatArg =
-    std::conditional_t<kIsNumber<std::remove_cvref_t<T>>, std::remove_cvref_t<T>, std::string_view>;
+    std::conditional_t<kIsNumber<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
+                       std::conditional_t<kIsMarkup<T>, std::string_view, EscapedText>>;
 
 inline std::string_view Pass(const Html& h) {
     return HtmlAccess::Raw(h);
@@ -136,11 +147,11 @@ template <typename M>
 requires std::is_same_v<M, Markup> std::string_view Pass(const M& m) {
     return m.Text();
 }
-inline std::string Pass(const Url& u) {
-    return Escaped(u.Text());
+inline EscapedText Pass(const Url& u) {
+    return {u.Text()};
 }
-inline std::string Pass(std::string_view text) {
-    return Escaped(text);
+inline EscapedText Pass(std::string_view text) {
+    return {text};
 }
 template <typename T>
 requires kIsNumber<T> T Pass(T number) {
@@ -169,7 +180,15 @@ Html Format(Pattern<std::type_identity_t<T>...> pattern, const T&... args) {
         fmt::format(fmt::runtime(pattern.Text()), detail::Pass(args)...));
 }
 
-// A number as its shortest text at `significant` digits ("0", not "-0").
-Html Number(double v, int significant = 6);
-
 } // namespace atsreport::present
+
+template <> struct fmt::formatter<atsreport::present::detail::EscapedText> {
+    constexpr auto parse(format_parse_context& ctx) {
+        if (ctx.begin() != ctx.end() && *ctx.begin() != '}')
+            throw format_error("text takes no format spec");
+        return ctx.begin();
+    }
+    auto format(const atsreport::present::detail::EscapedText& t, format_context& ctx) const {
+        return atsreport::present::detail::EscapeTo(ctx.out(), t.text);
+    }
+};
