@@ -198,7 +198,7 @@ void WritePage(const Options& options, const ReportArgs& args, const st::Report&
     for (const auto& d : report.notDates)
         page.leftOut.push_back(ShownLogPath(d));
     page.figures = &report.figures;
-    const std::string html = ReportPageHtml(page);
+    const std::string html = ReportPageHtml(page).Str();
     if (args.html == "-") {
         std::fwrite(html.data(), 1, html.size(), stdout);
         std::fflush(stdout);

@@ -97,7 +97,7 @@ Answer Refused(int status, const std::string& line, bool api) {
         return {status,
                 Json{{"error", line}}.dump(2, ' ', false, Json::error_handler_t::replace) + "\n",
                 "application/json; charset=utf-8"};
-    return {status, pr::ErrorPageHtml(status, line)};
+    return {status, pr::ErrorPageHtml(status, line).Str()};
 }
 
 void AddCell(pr::YieldCell& to, const st::DayFigures& d) {
@@ -475,7 +475,7 @@ Answer Plant::PlantAnswer(bool api, Deps& deps) {
         deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
     if (api)
         return JsonAnswer(pr::PlantJson(page));
-    return {200, pr::PlantPageHtml(page)};
+    return {200, pr::PlantPageHtml(page).Str()};
 }
 
 Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, const Target& target,
@@ -680,7 +680,7 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
     }
     if (format == "json")
         return JsonAnswer(pr::ProgramJson(page, report));
-    return {200, pr::ProgramPageHtml(page)};
+    return {200, pr::ProgramPageHtml(page).Str()};
 }
 
 Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
@@ -690,7 +690,7 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
     if (page.asked.empty()) {
         if (api)
             return Refused(400, "sn names a serial number or its beginning", api);
-        return {200, pr::UnitPageHtml(page)};
+        return {200, pr::UnitPageHtml(page).Str()};
     }
     // Any new log database may hold the unit, and the newest of each program may be growing.
     const std::vector<StationRef> stations = Stations(nullptr, &deps);
@@ -765,7 +765,7 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
         deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
     if (api)
         return JsonAnswer(pr::UnitJson(page));
-    return {200, pr::UnitPageHtml(page)};
+    return {200, pr::UnitPageHtml(page).Str()};
 }
 
 Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
@@ -830,7 +830,7 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
         deps.maxAge = std::chrono::seconds(10); // the mark of a file still being written ages
     if (api)
         return JsonAnswer(pr::ProblemsJson(page));
-    return {200, pr::ProblemsPageHtml(page)};
+    return {200, pr::ProblemsPageHtml(page).Str()};
 }
 
 } // namespace cli::serve

@@ -1,7 +1,6 @@
 #include "present/ReportPage.h"
 #include "present/PageParts.h"
 
-#include "platform/Utf8.h"
 #include "station/ChartGeometry.h"
 
 #include <fmt/format.h>
@@ -27,7 +26,7 @@ constexpr double kTickFont = 11;
 constexpr double kCharWidth = 6.6; // of the tick font, for the left margin
 constexpr int kMaxDayLabels = 12;
 
-constexpr const char* kStyle = R"(
+constexpr char kStyle[] = R"(
 :root { --ink: #1d2630; --muted: #5b6675; --rule: #d5dbe3; --pass: #2e8b57; --retest: #e0a030;
   --fail: #c8453b; --once: #7a8ca3; --accent: #2f5d8a; }
 * { box-sizing: border-box; }
@@ -96,6 +95,7 @@ footer { margin-top: 2.5rem; color: var(--muted); font-size: .8rem; }
 }
 )";
 
+// Figures as text: they enter a page through Text or Format, escaped like any other text.
 std::string Num(double v, int significant = 6) {
     if (v == 0)
         return "0"; // not "-0"
@@ -119,7 +119,7 @@ std::string Count(std::optional<std::uint64_t> v) {
     return v ? std::to_string(*v) : "–";
 }
 
-// "20240305" as "2024-03-05"; other texts unchanged.
+// "20240305" as "2024-03-05"; other texts unchanged. Text, not markup: it is escaped on entry.
 std::string IsoDate(const std::string& ymd) {
     if (ymd.size() != 8)
         return ymd;
@@ -158,119 +158,70 @@ Plot MakePlot(double width, double height, double marginRight, double yMax, int 
     return plot;
 }
 
-void YAxis(std::string& svg, const Plot& plot, std::string_view title) {
+void YAxis(Html& svg, const Plot& plot, std::string_view title) {
     svg += "<g class=\"grid axis y\">";
     for (double t : plot.y.ticks.Values()) {
         const double y = plot.y.scale(t);
-        svg += fmt::format("<line x1=\"{:.1f}\" x2=\"{:.1f}\" y1=\"{:.1f}\" y2=\"{:.1f}\"/>",
-                           plot.left, plot.right, y, y);
-        svg += fmt::format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" "
-                           "dominant-baseline=\"middle\">{}</text>",
-                           plot.left - 5, y, Edge(t));
+        svg += Format("<line x1=\"{:.1f}\" x2=\"{:.1f}\" y1=\"{:.1f}\" y2=\"{:.1f}\"/>", plot.left,
+                      plot.right, y, y);
+        svg += Format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" "
+                      "dominant-baseline=\"middle\">{}</text>",
+                      plot.left - 5, y, Edge(t));
     }
     svg += "</g>";
-    svg += fmt::format("<line class=\"base\" x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" "
-                       "y2=\"{2:.1f}\" stroke=\"#5b6675\"/>",
-                       plot.left, plot.right, plot.bottom);
+    svg += Format("<line class=\"base\" x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" "
+                  "y2=\"{2:.1f}\" stroke=\"#5b6675\"/>",
+                  plot.left, plot.right, plot.bottom);
     if (!title.empty())
-        svg += fmt::format("<text class=\"axis-title\" x=\"{:.1f}\" y=\"{:.1f}\">{}</text>",
-                           plot.left + 4, plot.top - 6, Escape(title));
+        svg += Format("<text class=\"axis-title\" x=\"{:.1f}\" y=\"{:.1f}\">{}</text>",
+                      plot.left + 4, plot.top - 6, title);
 }
 
-std::string SvgOpen(const Plot& plot, std::string_view cls, std::string_view title,
-                    std::string_view desc) {
-    return fmt::format("<svg class=\"chart {}\" viewBox=\"0 0 {} {}\" role=\"img\" "
-                       "xmlns=\"http://www.w3.org/2000/svg\"><title>{}</title><desc>{}</desc>",
-                       cls, plot.width, plot.height, Escape(title), Escape(desc));
+Html SvgOpen(const Plot& plot, Markup cls, const Html& title, const Html& desc) {
+    return Format("<svg class=\"chart {}\" viewBox=\"0 0 {} {}\" role=\"img\" "
+                  "xmlns=\"http://www.w3.org/2000/svg\"><title>{}</title><desc>{}</desc>",
+                  cls, plot.width, plot.height, title, desc);
 }
 
 // One stacked segment of a day's bar.
-void Segment(std::string& svg, std::string_view cls, double x, double width, double y0, double y1,
-             const std::string& tip) {
+void Segment(Html& svg, Markup cls, double x, double width, double y0, double y1, const Html& tip) {
     if (y0 - y1 <= 0)
         return;
-    svg += fmt::format("<rect class=\"bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
-                       "height=\"{:.1f}\"><title>{}</title></rect>",
-                       cls, x, y1, width, y0 - y1, Escape(tip));
+    svg += Format("<rect class=\"bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
+                  "height=\"{:.1f}\"><title>{}</title></rect>",
+                  cls, x, y1, width, y0 - y1, tip);
 }
-
-} // namespace
-
-std::string Escape(std::string_view text) {
-    const std::string valid = platform::ValidUtf8(text);
-    std::string out;
-    out.reserve(valid.size());
-    for (char c : valid) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-namespace {
 
 // Units per day: bars stacked by how each day's units fared, the first-pass yield as a line.
-std::string DaysChart(const ReportPageInput& in) {
+Html DaysChart(const ReportPageInput& in) {
     const st::ReportFigures& f = *in.figures;
     const bool withResult = in.resultColumn.has_value();
     std::uint64_t most = 0;
     for (const auto& day : f.days)
         most = std::max(most, day.firstTested);
     Plot plot = MakePlot(kChartWidth, kChartHeight, kMarginRight, static_cast<double>(most), 5);
-    std::string svg = SvgOpen(plot, "units-per-day", "First-tested units per day",
-                              withResult ? "Units by the day of their attempt 1: passed first "
+    Html svg = SvgOpen(plot, "units-per-day", Markup("First-tested units per day"),
+                       withResult ? Markup("Units by the day of their attempt 1: passed first "
                                            "time, failed and retested, failed and not retested; "
-                                           "the line is the first-pass yield."
-                                         : "Units by the day of their attempt 1: tested once or "
-                                           "retested.");
+                                           "the line is the first-pass yield.")
+                                  : Markup("Units by the day of their attempt 1: tested once or "
+                                           "retested."));
     YAxis(svg, plot, "units");
     const std::size_t n = std::max<std::size_t>(f.days.size(), 1);
     const double band = (plot.right - plot.left) / static_cast<double>(n);
     const double width = std::max(band * 0.72, 1.0);
     const std::size_t every = (f.days.size() + kMaxDayLabels - 1) / kMaxDayLabels;
-    std::string line, dots;
+    std::string line; // path data: numbers only
+    Html dots;
     for (std::size_t i = 0; i < f.days.size(); ++i) {
         const auto& d = f.days[i];
         const double x = plot.left + band * static_cast<double>(i) + (band - width) / 2;
         const std::string date = IsoDate(d.date);
         double level = 0;
-        auto stack = [&](std::string_view cls, std::uint64_t count, std::string_view what) {
+        auto stack = [&](Markup cls, std::uint64_t count, Markup what) {
             const double top = level + static_cast<double>(count);
             Segment(svg, cls, x, width, plot.y.scale(level), plot.y.scale(top),
-                    fmt::format("{}: {} {}", date, count, what));
+                    Format("{}: {} {}", date, count, what));
             level = top;
         };
         if (withResult) {
@@ -285,15 +236,15 @@ std::string DaysChart(const ReportPageInput& in) {
             stack("retested", d.retestedUnits, "retested");
         }
         if (every > 0 && i % every == 0)
-            svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
-                               "text-anchor=\"middle\">{}</text>",
-                               x + width / 2, plot.bottom + 15, Escape(date.substr(5)));
+            svg += Format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                          "text-anchor=\"middle\">{}</text>",
+                          x + width / 2, plot.bottom + 15, date.substr(5));
         if (withResult && d.firstTested > 0) {
             const double y =
                 plot.top + (plot.bottom - plot.top) * (1 - static_cast<double>(*d.firstPass) /
                                                                static_cast<double>(d.firstTested));
             line += fmt::format("{}{:.1f},{:.1f}", line.empty() ? "M" : " L", x + width / 2, y);
-            dots += fmt::format(
+            dots += Format(
                 "<circle class=\"yield-dot\" cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"2.5\">"
                 "<title>{}: first-pass yield {}</title></circle>",
                 x + width / 2, y, date,
@@ -301,30 +252,29 @@ std::string DaysChart(const ReportPageInput& in) {
         }
     }
     if (!f.days.empty())
-        svg += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>",
-                           plot.right, plot.height - 4, Escape(f.days.front().date.substr(0, 4)));
+        svg += Format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>", plot.right,
+                      plot.height - 4, f.days.front().date.substr(0, 4));
     if (withResult) {
         svg += "<g class=\"axis yield\">";
         for (int p = 0; p <= 100; p += 25) {
             const double y = plot.top + (plot.bottom - plot.top) * (1 - p / 100.0);
-            svg += fmt::format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" "
-                               "dominant-baseline=\"middle\">{} %</text>",
-                               plot.right + 6, y, p);
+            svg += Format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                          "dominant-baseline=\"middle\">{} %</text>",
+                          plot.right + 6, y, p);
         }
         svg += "</g>";
         if (!line.empty())
-            svg += "<path class=\"yield-line\" d=\"" + line + "\"/>" + dots;
+            svg += Format("<path class=\"yield-line\" d=\"{}\"/>", line) + dots;
     }
     return svg + "</svg>";
 }
 
-std::string DaysLegend(bool withResult) {
-    auto key = [](std::string_view cls, std::string_view text) {
-        return fmt::format("<li><span class=\"key {}\" style=\"background:var(--{})\"></span>{}"
-                           "</li>",
-                           cls, cls == "first-pass" ? "pass" : cls, text);
+Html DaysLegend(bool withResult) {
+    auto key = [](Markup cls, Markup text) {
+        return Format("<li><span class=\"key {}\" style=\"background:var(--{})\"></span>{}</li>",
+                      cls, cls.Text() == "first-pass" ? Markup("pass") : cls, text);
     };
-    std::string html = "<ul class=\"legend\">";
+    Html html = Markup("<ul class=\"legend\">");
     if (withResult) {
         html += key("first-pass", "passed first time") + key("retest", "failed, retested") +
                 key("fail", "failed, not retested") +
@@ -335,20 +285,16 @@ std::string DaysLegend(bool withResult) {
     return html + "</ul>";
 }
 
-} // namespace
-
-namespace {
-
 // A histogram of one variable's values, its limits and mean marked.
-std::string HistogramChart(const st::VarFigures& v) {
+Html HistogramChart(const st::VarFigures& v) {
     std::uint64_t most = 0;
     for (const auto& bin : v.histogram)
         most = std::max(most, bin.count);
     Plot plot = MakePlot(kHistogramWidth, kHistogramHeight, 12, static_cast<double>(most), 4);
-    std::string svg = SvgOpen(
-        plot, "histogram", "Histogram of " + v.name,
-        fmt::format("{} values of {} in {} bins{}", v.n, v.name, v.histogram.size(),
-                    v.lo ? fmt::format(", limits {} to {}", Edge(*v.lo), Edge(*v.hi)) : ""));
+    Html svg =
+        SvgOpen(plot, "histogram", "Histogram of " + Text(v.name),
+                Format("{} values of {} in {} bins{}", v.n, v.name, v.histogram.size(),
+                       v.lo ? Format(", limits {} to {}", Edge(*v.lo), Edge(*v.hi)) : Html()));
     YAxis(svg, plot, "");
     if (v.histogram.empty())
         return svg + "</svg>";
@@ -358,25 +304,25 @@ std::string HistogramChart(const st::VarFigures& v) {
         const double x0 = x(bin.from), x1 = x(bin.to);
         const double y = plot.y.scale(static_cast<double>(bin.count));
         if (bin.count > 0)
-            svg += fmt::format("<rect class=\"bar bin\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
-                               "height=\"{:.1f}\"><title>{} to {}: {}</title></rect>",
-                               x0 + 0.5, y, std::max(x1 - x0 - 1, 0.5), plot.bottom - y,
-                               Edge(bin.from), Edge(bin.to), bin.count);
+            svg += Format("<rect class=\"bar bin\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
+                          "height=\"{:.1f}\"><title>{} to {}: {}</title></rect>",
+                          x0 + 0.5, y, std::max(x1 - x0 - 1, 0.5), plot.bottom - y, Edge(bin.from),
+                          Edge(bin.to), bin.count);
     }
     const st::TickRange ticks = st::Ticks(v.histogram.front().from, v.histogram.back().to, 6);
     for (double t : ticks.Values())
-        svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
-                           "text-anchor=\"middle\">{}</text>",
-                           x(t), plot.bottom + 15, Edge(t));
+        svg += Format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                      "text-anchor=\"middle\">{}</text>",
+                      x(t), plot.bottom + 15, Edge(t));
     // Limit labels sit inside the plot beside their line (LO to its right, HI to its left), the
     // mean's above the plot, so that none is cut off at the chart's edge.
-    auto mark = [&](std::string_view cls, double value, std::string_view label,
-                    std::string_view anchor, double dx, double y) {
+    auto mark = [&](Markup cls, double value, const std::string& label, Markup anchor, double dx,
+                    double y) {
         const double at = x(value);
-        svg += fmt::format("<line class=\"{0}\" x1=\"{1:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" "
-                           "y2=\"{3:.1f}\"/><text class=\"{0}-label\" x=\"{4:.1f}\" "
-                           "y=\"{5:.1f}\" text-anchor=\"{6}\">{7}</text>",
-                           cls, at, plot.top, plot.bottom, at + dx, y, anchor, Escape(label));
+        svg += Format("<line class=\"{0}\" x1=\"{1:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" "
+                      "y2=\"{3:.1f}\"/><text class=\"{0}-label\" x=\"{4:.1f}\" "
+                      "y=\"{5:.1f}\" text-anchor=\"{6}\">{7}</text>",
+                      cls, at, plot.top, plot.bottom, at + dx, y, anchor, label);
     };
     if (v.lo)
         mark("limit", *v.lo, "LO " + Edge(*v.lo), "start", 4, plot.top + 10);
@@ -387,10 +333,10 @@ std::string HistogramChart(const st::VarFigures& v) {
     return svg + "</svg>";
 }
 
-std::string StatsTable(const st::VarFigures& v) {
-    std::string rows;
-    auto row = [&](std::string_view name, const std::string& value) {
-        rows += fmt::format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>", name, value);
+Html StatsTable(const st::VarFigures& v) {
+    Html rows;
+    auto row = [&](Markup name, const std::string& value) {
+        rows += Format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>", name, value);
     };
     row("values", std::to_string(v.n));
     row("skipped", std::to_string(v.skipped));
@@ -407,15 +353,15 @@ std::string StatsTable(const st::VarFigures& v) {
     return "<table class=\"stats\"><tbody>" + rows + "</tbody></table>";
 }
 
-std::string Card(std::string_view label, const std::string& value, const std::string& sub = "") {
-    return fmt::format("<div class=\"card\"><div class=\"value\">{}</div><div class=\"label\">{}"
-                       "</div>{}</div>",
-                       value, label, sub.empty() ? "" : "<div class=\"sub\">" + sub + "</div>");
+Html Card(Markup label, const std::string& value, const std::string& sub = "") {
+    return Format("<div class=\"card\"><div class=\"value\">{}</div><div class=\"label\">{}"
+                  "</div>{}</div>",
+                  value, label, sub.empty() ? Html() : Format("<div class=\"sub\">{}</div>", sub));
 }
 
-std::string Summary(const ReportPageInput& in) {
+Html Summary(const ReportPageInput& in) {
     const st::ReportFigures& f = *in.figures;
-    std::string html = "<div class=\"cards\">";
+    Html html = Markup("<div class=\"cards\">");
     if (in.resultColumn) {
         const std::string of = fmt::format(" of {} first tested", f.firstTested);
         html += Card("first-pass yield", Percent(f.firstPassYield), Count(f.firstPass) + of);
@@ -434,23 +380,23 @@ std::string Summary(const ReportPageInput& in) {
 }
 
 // What the figures leave out: the log databases not read, and those whose date part is no date.
-std::string LeftOut(const ReportPageInput& in) {
+Html LeftOut(const ReportPageInput& in) {
     return parts::NoticeList("Not read, left out of every figure:", in.unreadable) +
            parts::NoticeList("Not a dated log database, left out so that no test counts twice:",
                              in.leftOut, true);
 }
 
-std::string Head(const ReportPageInput& in) {
-    std::string html = fmt::format(
+Html Head(const ReportPageInput& in) {
+    Html html = Format(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>{} – test report, {}</title>\n<style>{}</style>\n</head>\n<body>\n<header>\n"
         "<h1>{}{}</h1>\n",
-        Escape(in.testProgram), Escape(Period(in)), kStyle, Escape(in.testProgram),
-        in.modelName.empty() ? "" : "<span class=\"model\">" + Escape(in.modelName) + "</span>");
+        in.testProgram, Period(in), Markup(kStyle), in.testProgram,
+        in.modelName.empty() ? Html() : Format("<span class=\"model\">{}</span>", in.modelName));
     html += "<dl class=\"facts\">";
-    auto fact = [&](std::string_view name, const std::string& value) {
-        html += fmt::format("<dt>{}</dt><dd>{}</dd>", name, Escape(value));
+    auto fact = [&](Markup name, const std::string& value) {
+        html += Format("<dt>{}</dt><dd>{}</dd>", name, value);
     };
     if (!in.modelName.empty())
         fact("Model", in.modelName);
@@ -463,52 +409,53 @@ std::string Head(const ReportPageInput& in) {
     return html + LeftOut(in);
 }
 
-std::string DaysTable(const ReportPageInput& in) {
+Html DaysTable(const ReportPageInput& in) {
     const bool withResult = in.resultColumn.has_value();
-    std::string html = "<div class=\"scroll\"><table class=\"days\"><thead><tr><th>date</th>"
-                       "<th>tests</th><th>first tested</th><th>retested</th>";
+    Html html = Markup("<div class=\"scroll\"><table class=\"days\"><thead><tr><th>date</th>"
+                       "<th>tests</th><th>first tested</th><th>retested</th>");
     if (withResult)
         html += "<th>first pass</th><th>second pass</th><th>final pass</th>"
                 "<th>first-pass yield</th>";
     html += "</tr></thead><tbody>";
     for (const auto& d : in.figures->days) {
-        html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", IsoDate(d.date),
-                            d.tests, d.firstTested, d.retestedUnits);
+        html += Format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", IsoDate(d.date), d.tests,
+                       d.firstTested, d.retestedUnits);
         if (withResult)
-            html += fmt::format("<td>{}</td><td>{}</td><td>{}</td><td>{}</td>", Count(d.firstPass),
-                                Count(d.secondPass), Count(d.finalPass),
-                                d.firstTested ? Percent(static_cast<double>(*d.firstPass) /
-                                                        static_cast<double>(d.firstTested))
-                                              : "–");
+            html += Format("<td>{}</td><td>{}</td><td>{}</td><td>{}</td>", Count(d.firstPass),
+                           Count(d.secondPass), Count(d.finalPass),
+                           d.firstTested ? Percent(static_cast<double>(*d.firstPass) /
+                                                   static_cast<double>(d.firstTested))
+                                         : "–");
         html += "</tr>";
     }
     return html + "</tbody></table></div>\n";
 }
 
 // The units tested more than once in the period, of the cohort or carried in.
-std::string RetestedTable(const st::ReportFigures& f, bool cohort, std::string_view unitHref = {},
-                          std::size_t shown = SIZE_MAX) {
-    std::vector<std::string> rows;
+Html RetestedTable(const st::ReportFigures& f, bool cohort, const Url& unitHref = {},
+                   std::size_t shown = SIZE_MAX) {
+    std::vector<Html> rows;
     for (const auto& u : f.retested) {
         if (u.cohort != cohort)
             continue;
-        rows.push_back(fmt::format(
+        rows.push_back(Format(
             "<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>",
-            unitHref.empty() ? Escape(u.serialNo)
-                             : fmt::format("<a href=\"{}{}\">{}</a>", unitHref,
-                                           PercentEncode(u.serialNo), Escape(u.serialNo)),
+            unitHref.Empty()
+                ? Text(u.serialNo)
+                : Format("<a href=\"{}\">{}</a>", Url(unitHref).Component(u.serialNo), u.serialNo),
             u.tests, IsoDate(u.firstDate), IsoDate(u.lastDate),
             u.firstAttempt ? std::to_string(*u.firstAttempt) : "–",
             u.lastPassed ? (*u.lastPassed ? "passed" : "failed") : "–"));
     }
     if (rows.empty())
-        return cohort ? "<p>No unit first tested in the period was tested more than once.</p>\n"
-                      : "<p>No unit carried in was tested more than once.</p>\n";
+        return cohort ? Markup("<p>No unit first tested in the period was tested more than once."
+                               "</p>\n")
+                      : Markup("<p>No unit carried in was tested more than once.</p>\n");
     auto table = [&](std::size_t from, std::size_t to) {
-        std::string html = "<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
+        Html html = Markup("<div class=\"scroll\"><table class=\"retested\"><thead><tr>"
                            "<th>serial number</th><th>tests</th><th>first test</th>"
                            "<th>last test</th><th>first attempt</th><th>last result</th></tr>"
-                           "</thead><tbody>";
+                           "</thead><tbody>");
         for (std::size_t i = from; i < to; ++i)
             html += rows[i];
         return html + "</tbody></table></div>\n";
@@ -517,16 +464,15 @@ std::string RetestedTable(const st::ReportFigures& f, bool cohort, std::string_v
     if (shown >= rows.size() || rows.size() - shown < 10)
         return table(0, rows.size());
     return table(0, shown) +
-           fmt::format("<details class=\"more\"><summary>{} more units</summary>",
-                       rows.size() - shown) +
+           Format("<details class=\"more\"><summary>{} more units</summary>", rows.size() - shown) +
            table(shown, rows.size()) + "</details>\n";
 }
 
 } // namespace
 
-std::string ReportPageHtml(const ReportPageInput& in) {
+Html ReportPageHtml(const ReportPageInput& in) {
     const st::ReportFigures& f = *in.figures;
-    std::string html = Head(in);
+    Html html = Head(in);
     html += "<main>\n<h2>Summary</h2>\n" + Summary(in);
     html += "\n<h2>First-tested units per day</h2>\n<figure><div class=\"scroll\">" +
             DaysChart(in) + "</div>" + DaysLegend(in.resultColumn.has_value()) +
@@ -535,9 +481,9 @@ std::string ReportPageHtml(const ReportPageInput& in) {
             "</figure>\n" +
             DaysTable(in);
     for (const auto& v : f.vars) {
-        html += "<section class=\"var\"><div><h3>" + Escape(v.name) +
-                "</h3><figure class=\"scroll\">" + HistogramChart(v) +
-                "</figure></div><div><h3>&nbsp;</h3>" + StatsTable(v) + "</div></section>\n";
+        html += Format("<section class=\"var\"><div><h3>{}</h3><figure class=\"scroll\">{}"
+                       "</figure></div><div><h3>&nbsp;</h3>{}</div></section>\n",
+                       v.name, HistogramChart(v), StatsTable(v));
     }
     html += "<h2>Retested units</h2>\n" + RetestedTable(f, true);
     html += "<h2>Carried-in units tested again</h2>\n" + RetestedTable(f, false);
@@ -555,45 +501,45 @@ std::string ReportPageHtml(const ReportPageInput& in) {
 
 namespace parts {
 
-std::string_view Style() {
-    return kStyle;
+Html Style() {
+    return Markup(kStyle);
 }
-std::string Number(double v, int significant) {
-    return Num(v, significant);
+Html Number(double v, int significant) {
+    return Text(Num(v, significant));
 }
-std::string Percentage(std::optional<double> ratio) {
-    return Percent(ratio);
+Html Percentage(std::optional<double> ratio) {
+    return Text(Percent(ratio));
 }
-std::string Date(const std::string& ymd) {
-    return IsoDate(ymd);
+Html Date(const std::string& ymd) {
+    return Text(IsoDate(ymd));
 }
-std::string Histogram(const station::VarFigures& v) {
+Html Histogram(const station::VarFigures& v) {
     return HistogramChart(v);
 }
-std::string Stats(const station::VarFigures& v) {
+Html Stats(const station::VarFigures& v) {
     return StatsTable(v);
 }
-std::string SummaryCards(const ReportPageInput& in) {
+Html SummaryCards(const ReportPageInput& in) {
     return Summary(in);
 }
-std::string LeftOutNotices(const ReportPageInput& in) {
+Html LeftOutNotices(const ReportPageInput& in) {
     return LeftOut(in);
 }
-std::string DaysFigure(const ReportPageInput& in) {
+Html DaysFigure(const ReportPageInput& in) {
     return DaysChart(in) + DaysLegend(in.resultColumn.has_value());
 }
-std::string NoticeList(std::string_view heading, const std::vector<std::string>& items, bool mild) {
+Html NoticeList(std::string_view heading, const std::vector<std::string>& items, bool mild) {
     if (items.empty())
-        return "";
-    std::string html = std::string("<div class=\"notice") + (mild ? " mild" : "") + "\"><strong>" +
-                       Escape(heading) + "</strong><ul>";
+        return {};
+    Html html = Format("<div class=\"notice{}\"><strong>{}</strong><ul>",
+                       mild ? Markup(" mild") : Markup(""), heading);
     for (const std::string& item : items)
-        html += "<li>" + Escape(item) + "</li>";
+        html += Format("<li>{}</li>", item);
     return html + "</ul></div>\n";
 }
 
-std::string Retested(const station::ReportFigures& f, bool cohort, std::string_view unitHref,
-                     std::size_t shown) {
+Html Retested(const station::ReportFigures& f, bool cohort, const Url& unitHref,
+              std::size_t shown) {
     return RetestedTable(f, cohort, unitHref, shown);
 }
 

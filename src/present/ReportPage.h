@@ -2,9 +2,10 @@
 // figures, a chart of units per day, a histogram per header variable and the retested units.
 // Charts are inline SVG drawn here; the page has no script and loads nothing (no font, image or
 // style sheet from elsewhere), so it opens offline from a mail attachment, prints on A4 and reads
-// at phone width. Every text from the station's files passes through Escape.
+// at phone width. Every text from the station's files enters it escaped (present/Html.h).
 #pragma once
 
+#include "present/Html.h"
 #include "station/ReportFigures.h"
 
 #include <optional>
@@ -26,14 +27,6 @@ struct ReportPageInput {
     const station::ReportFigures* figures = nullptr;
 };
 
-// Text safe in HTML element content and in quoted attribute values alike, invalid UTF-8
-// replaced.
-std::string Escape(std::string_view text);
-
-// Every byte but A-Z a-z 0-9 - _ . ~ as %XX: a name from the files as one component or value of
-// a URL, whatever bytes it holds.
-std::string PercentEncode(std::string_view text);
-
-std::string ReportPageHtml(const ReportPageInput& input);
+Html ReportPageHtml(const ReportPageInput& input);
 
 } // namespace atsreport::present

@@ -15,7 +15,7 @@ namespace st = station;
 using parts::Date;
 using parts::Percentage;
 
-constexpr const char* kServeStyle = R"(
+constexpr char kServeStyle[] = R"(
 a { color: var(--accent); }
 table.retested { width: 100%; min-width: 46rem; table-layout: fixed; }
 table.retested th:first-child, table.retested td:first-child { width: 28%; overflow: hidden;
@@ -62,49 +62,52 @@ div.scroll svg.chart.yield { min-width: 34rem; }
 section.test table.stats { width: auto; min-width: 20rem; }
 )";
 
-// A station or program name as one path component of a link.
-std::string Segment(std::string_view name) {
-    return PercentEncode(name);
+Url ProgramHref(std::string_view station, std::string_view program) {
+    Url url("/station/");
+    url.Component(station);
+    url += "/program/";
+    url.Component(program);
+    return url;
 }
 
-std::string ProgramHref(std::string_view station, std::string_view program) {
-    return "/station/" + Segment(station) + "/program/" + Segment(program);
+Url ProblemsHref(std::string_view station) {
+    Url url("/station/");
+    url.Component(station);
+    url += "/problems";
+    return url;
 }
 
-std::string ProblemsHref(std::string_view station) {
-    return "/station/" + Segment(station) + "/problems";
+Html Head(std::string_view title, bool wide = false) {
+    return Format("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                  "<title>{}</title>\n<style>{}{}</style>\n</head>\n<body{}>\n",
+                  title, parts::Style(), Markup(kServeStyle),
+                  wide ? Markup(" class=\"wide\"") : Markup(""));
 }
 
-std::string Head(std::string_view title, bool wide = false) {
-    return fmt::format("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>{}</title>\n<style>{}{}</style>\n</head>\n<body{}>\n",
-                       Escape(title), parts::Style(), kServeStyle, wide ? " class=\"wide\"" : "");
-}
-
-std::string Crumbs(std::initializer_list<std::pair<std::string, std::string>> links) {
-    std::string html = "<nav class=\"crumbs\"><a href=\"/\">Plant</a>";
+// The trail of links above a page; an empty Url marks the page itself.
+Html Crumbs(std::initializer_list<std::pair<Url, std::string>> links) {
+    Html html = Markup("<nav class=\"crumbs\"><a href=\"/\">Plant</a>");
     for (const auto& [href, text] : links)
-        html += " › " +
-                (href.empty() ? Escape(text) : "<a href=\"" + href + "\">" + Escape(text) + "</a>");
+        html += " › " + (href.Empty() ? Text(text) : Format("<a href=\"{}\">{}</a>", href, text));
     return html + " · <a href=\"/unit\">Find a unit</a></nav>\n";
 }
 
-std::string FreshLine(const Freshness& fresh) {
-    std::string html;
+Html FreshLine(const Freshness& fresh) {
+    Html html;
     if (!fresh.asOf.empty())
-        html += "<p class=\"fresh\">As of " + Escape(fresh.asOf) +
-                ", when the newest file shown "
-                "was read.</p>\n";
+        html += Format("<p class=\"fresh\">As of {}, when the newest file shown was read.</p>\n",
+                       fresh.asOf);
     return html + parts::NoticeList(
                       "Still being written (changed in the last 10 minutes), figures may grow:",
                       fresh.writing, true);
 }
 
-std::string Footer() {
-    return "<footer>First-pass yield: units first tested ([RetestTimes] 1) in the period whose "
-           "attempt 1 passed; final yield: whose last test up to the period's end passed; each "
-           "over the first-tested units. Made by atsreport.</footer>\n</body>\n</html>\n";
+Html Footer() {
+    return Markup("<footer>First-pass yield: units first tested ([RetestTimes] 1) in the period "
+                  "whose attempt 1 passed; final yield: whose last test up to the period's end "
+                  "passed; each over the first-tested units. Made by atsreport.</footer>\n"
+                  "</body>\n</html>\n");
 }
 
 // Days since 1970 of a "YYYYMMDD" text; nullopt for anything else.
@@ -120,8 +123,8 @@ std::optional<long> DaysOf(const std::string& ymd) {
     return std::chrono::sys_days(day).time_since_epoch().count();
 }
 
-// "good", "warn", "bad" or "none" for a first-pass yield against the targets.
-std::string_view Grade(std::optional<double> yield, const YieldTargets& t) {
+// "good", "warn", "bad" or "none" for a first-pass yield against the targets: a class name.
+Markup Grade(std::optional<double> yield, const YieldTargets& t) {
     if (!yield)
         return "none";
     const double percent = *yield * 100;
@@ -140,21 +143,21 @@ std::string YieldTitle(const YieldCell& c) {
 }
 
 // A row's cells for one span of days: units, first-pass yield (graded), final yield.
-std::string YieldCells(const YieldCell& c, const YieldTargets& t) {
+Html YieldCells(const YieldCell& c, const YieldTargets& t) {
     const auto fpy = c.FirstPassYield();
-    return fmt::format("<td class=\"span-start\">{}</td><td class=\"{}\" title=\"{}\">{}</td>"
-                       "<td>{}</td>",
-                       c.firstTested, Grade(fpy, t), Escape(YieldTitle(c)), Percentage(fpy),
-                       Percentage(c.FinalYield()));
+    return Format("<td class=\"span-start\">{}</td><td class=\"{}\" title=\"{}\">{}</td>"
+                  "<td>{}</td>",
+                  c.firstTested, Grade(fpy, t), YieldTitle(c), Percentage(fpy),
+                  Percentage(c.FinalYield()));
 }
 
 // The month's daily first-pass yield as small bars, the target dashed.
-std::string Sparkline(const PlantRow& row) {
+Html Sparkline(const PlantRow& row) {
     constexpr double kW = 120, kH = 24;
-    std::string svg = fmt::format("<svg class=\"spark\" viewBox=\"0 0 {} {}\" role=\"img\" "
-                                  "xmlns=\"http://www.w3.org/2000/svg\"><title>Daily first-pass "
-                                  "yield, last 30 days</title>",
-                                  kW, kH);
+    Html svg = Format("<svg class=\"spark\" viewBox=\"0 0 {} {}\" role=\"img\" "
+                      "xmlns=\"http://www.w3.org/2000/svg\"><title>Daily first-pass "
+                      "yield, last 30 days</title>",
+                      kW, kH);
     if (row.daily.empty())
         return svg + "</svg>";
     // One slot per calendar day of the 30 up to the newest log date, so gaps show as gaps.
@@ -167,14 +170,14 @@ std::string Sparkline(const PlantRow& row) {
         const double x = kW - slot * static_cast<double>(back + 1);
         const auto fpy = cell.FirstPassYield();
         const double h = fpy ? std::max(1.0, *fpy * (kH - 2)) : 1.0;
-        svg += fmt::format("<rect class=\"bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
-                           "height=\"{:.1f}\"><title>{}: {}</title></rect>",
-                           Grade(fpy, row.targets), x + 0.5, kH - h, std::max(slot - 1, 0.8), h,
-                           Date(date), Percentage(fpy));
+        svg += Format("<rect class=\"bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" "
+                      "height=\"{:.1f}\"><title>{}: {}</title></rect>",
+                      Grade(fpy, row.targets), x + 0.5, kH - h, std::max(slot - 1, 0.8), h,
+                      Date(date), Percentage(fpy));
     }
     const double ty = kH - row.targets.target / 100 * (kH - 2);
-    svg += fmt::format("<line class=\"target\" x1=\"0\" x2=\"{}\" y1=\"{:.1f}\" y2=\"{:.1f}\"/>",
-                       kW, ty, ty);
+    svg += Format("<line class=\"target\" x1=\"0\" x2=\"{}\" y1=\"{:.1f}\" y2=\"{:.1f}\"/>", kW, ty,
+                  ty);
     return svg + "</svg>";
 }
 
@@ -199,24 +202,23 @@ Json FreshJson(const Freshness& f) {
     return j;
 }
 
-std::string Opt(const std::optional<double>& v, int significant = 6) {
-    return v ? parts::Number(*v, significant) : "–";
+Html Opt(const std::optional<double>& v, int significant = 6) {
+    return v ? parts::Number(*v, significant) : Text("–");
 }
 
 // Yield per group: a bar per group, the targets as lines.
-std::string GroupsChart(const ProgramPage& page) {
+Html GroupsChart(const ProgramPage& page) {
     constexpr double kW = 720, kH = 220, kLeft = 40, kRight = 10, kTop = 14, kBottom = 34;
-    std::string svg =
-        fmt::format("<svg class=\"chart yield\" viewBox=\"0 0 {} {}\" role=\"img\" "
-                    "xmlns=\"http://www.w3.org/2000/svg\"><title>First-pass yield by {}</title>",
-                    kW, kH, Escape(page.group));
+    Html svg = Format("<svg class=\"chart yield\" viewBox=\"0 0 {} {}\" role=\"img\" "
+                      "xmlns=\"http://www.w3.org/2000/svg\"><title>First-pass yield by {}</title>",
+                      kW, kH, page.group);
     const double plotH = kH - kTop - kBottom;
     auto y = [&](double percent) { return kTop + plotH * (1 - percent / 100); };
     for (int p = 0; p <= 100; p += 25) {
-        svg += fmt::format("<g class=\"grid\"><line x1=\"{}\" x2=\"{}\" y1=\"{:.1f}\" "
-                           "y2=\"{:.1f}\"/></g><text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" "
-                           "dominant-baseline=\"middle\">{} %</text>",
-                           kLeft, kW - kRight, y(p), y(p), kLeft - 4, y(p), p);
+        svg += Format("<g class=\"grid\"><line x1=\"{}\" x2=\"{}\" y1=\"{:.1f}\" "
+                      "y2=\"{:.1f}\"/></g><text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" "
+                      "dominant-baseline=\"middle\">{} %</text>",
+                      kLeft, kW - kRight, y(p), y(p), kLeft - 4, y(p), p);
     }
     const std::size_t n = page.groups.size();
     const double slot = n ? (kW - kLeft - kRight) / static_cast<double>(n) : 0;
@@ -227,95 +229,93 @@ std::string GroupsChart(const ProgramPage& page) {
         const auto fpy = g.figures.FirstPassYield();
         if (fpy) {
             const double top = y(*fpy * 100);
-            svg += fmt::format("<rect class=\"yield-bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" "
-                               "width=\"{:.1f}\" height=\"{:.1f}\"><title>{}: {} ({} first "
-                               "tested)</title></rect>",
-                               Grade(fpy, page.targets), x + slot * 0.1, top, slot * 0.8,
-                               y(0) - top, Escape(g.label), Percentage(fpy), g.figures.firstTested);
+            svg += Format("<rect class=\"yield-bar {}\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                          "width=\"{:.1f}\" height=\"{:.1f}\"><title>{}: {} ({} first "
+                          "tested)</title></rect>",
+                          Grade(fpy, page.targets), x + slot * 0.1, top, slot * 0.8, y(0) - top,
+                          g.label, Percentage(fpy), g.figures.firstTested);
             // Inside the bar's top, where no target line runs above a high yield.
             if (n <= 16 && y(0) - top > 24)
-                svg += fmt::format("<text class=\"bar-label\" x=\"{:.1f}\" y=\"{:.1f}\" "
-                                   "text-anchor=\"middle\">{}</text>",
-                                   x + slot / 2, top + 16, Percentage(fpy));
+                svg += Format("<text class=\"bar-label\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                              "text-anchor=\"middle\">{}</text>",
+                              x + slot / 2, top + 16, Percentage(fpy));
         }
         if (i % every == 0)
-            svg += fmt::format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
-                               "text-anchor=\"middle\">{}</text>",
-                               x + slot / 2, kH - kBottom + 16, Escape(g.label));
+            svg += Format("<text class=\"tick x\" x=\"{:.1f}\" y=\"{:.1f}\" "
+                          "text-anchor=\"middle\">{}</text>",
+                          x + slot / 2, kH - kBottom + 16, g.label);
     }
-    svg += fmt::format("<line class=\"target-line\" x1=\"{0}\" x2=\"{1}\" y1=\"{2:.1f}\" "
-                       "y2=\"{2:.1f}\"/><line class=\"alarm-line\" x1=\"{0}\" x2=\"{1}\" "
-                       "y1=\"{3:.1f}\" y2=\"{3:.1f}\"/>",
-                       kLeft, kW - kRight, y(page.targets.target), y(page.targets.alarm));
+    svg += Format("<line class=\"target-line\" x1=\"{0}\" x2=\"{1}\" y1=\"{2:.1f}\" "
+                  "y2=\"{2:.1f}\"/><line class=\"alarm-line\" x1=\"{0}\" x2=\"{1}\" "
+                  "y1=\"{3:.1f}\" y2=\"{3:.1f}\"/>",
+                  kLeft, kW - kRight, y(page.targets.target), y(page.targets.alarm));
     return svg + "</svg>";
 }
 
-std::string GroupsTable(const ProgramPage& page) {
+Html GroupsTable(const ProgramPage& page) {
     const bool withResult = page.report.resultColumn.has_value();
-    std::string html = "<div class=\"scroll\"><table class=\"groups\"><thead><tr><th>" +
-                       Escape(page.group) +
-                       "</th><th>tests</th><th>first tested</th>"
-                       "<th>retested</th>";
+    Html html = Format("<div class=\"scroll\"><table class=\"groups\"><thead><tr><th>{}</th>"
+                       "<th>tests</th><th>first tested</th><th>retested</th>",
+                       page.group);
     if (withResult)
         html += "<th>first pass</th><th>first-pass yield</th><th>second-pass yield</th>"
                 "<th>final pass</th><th>final yield</th>";
     html += "</tr></thead><tbody>";
     for (const GroupRow& g : page.groups) {
-        html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", Escape(g.label),
-                            g.figures.tests, g.figures.firstTested, g.retestedUnits);
+        html += Format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td>", g.label, g.figures.tests,
+                       g.figures.firstTested, g.retestedUnits);
         if (withResult) {
             const auto fpy = g.figures.FirstPassYield();
-            html +=
-                fmt::format("<td>{}</td><td class=\"{}\">{}</td><td>{}</td><td>{}</td><td>{}</td>",
-                            *g.figures.firstPass, Grade(fpy, page.targets), Percentage(fpy),
-                            Percentage(g.figures.SecondPassYield()), *g.figures.finalPass,
-                            Percentage(g.figures.FinalYield()));
+            html += Format("<td>{}</td><td class=\"{}\">{}</td><td>{}</td><td>{}</td><td>{}</td>",
+                           *g.figures.firstPass, Grade(fpy, page.targets), Percentage(fpy),
+                           Percentage(g.figures.SecondPassYield()), *g.figures.finalPass,
+                           Percentage(g.figures.FinalYield()));
         }
         html += "</tr>";
     }
     return html + "</tbody></table></div>\n";
 }
 
-std::string ColumnsTable(const ProgramPage& page) {
+Html ColumnsTable(const ProgramPage& page) {
     if (page.columns.empty())
-        return "<p>No numeric header column in the period.</p>\n";
-    std::string html =
-        "<div class=\"scroll\"><table class=\"columns\"><thead><tr><th>column</th><th>n</th>"
-        "<th>mean</th><th>std. deviation</th><th>min</th><th>max</th><th>limits</th>"
-        "<th>out of range</th><th>Cp</th><th>Cpk</th></tr></thead><tbody>";
+        return Markup("<p>No numeric header column in the period.</p>\n");
+    Html html =
+        Markup("<div class=\"scroll\"><table class=\"columns\"><thead><tr><th>column</th><th>n</th>"
+               "<th>mean</th><th>std. deviation</th><th>min</th><th>max</th><th>limits</th>"
+               "<th>out of range</th><th>Cp</th><th>Cpk</th></tr></thead><tbody>");
     for (const st::VarFigures& v : page.columns) {
         const bool poor = v.cpk && *v.cpk < 1.33;
-        html += fmt::format(
+        html += Format(
             "<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
             "<td>{}</td><td>{}</td><td class=\"{}\">{}</td></tr>",
-            Escape(v.name), v.n, Opt(v.mean), Opt(v.stddev, 4), Opt(v.min), Opt(v.max),
-            v.lo ? parts::Number(*v.lo) + " to " + parts::Number(*v.hi) : "–",
+            v.name, v.n, Opt(v.mean), Opt(v.stddev, 4), Opt(v.min), Opt(v.max),
+            v.lo ? parts::Number(*v.lo) + " to " + parts::Number(*v.hi) : Text("–"),
             v.outOfRange ? std::to_string(*v.outOfRange) : "–",
-            v.cp ? fmt::format("{:.2f}", *v.cp) : "–", poor ? "worse" : "",
+            v.cp ? fmt::format("{:.2f}", *v.cp) : "–", poor ? Markup("worse") : Markup(""),
             v.cpk ? fmt::format("{:.2f}", *v.cpk) : "–");
     }
     return html + "</tbody></table></div>\n";
 }
 
-std::string Field(std::string_view label, std::string_view name, const std::string& value,
-                  std::string_view placeholder) {
-    return fmt::format("<label>{}<input name=\"{}\" value=\"{}\" placeholder=\"{}\"></label>",
-                       label, name, Escape(value), Escape(placeholder));
+Html Field(Markup label, Markup name, const Html& value, Markup placeholder) {
+    return Format("<label>{}<input name=\"{}\" value=\"{}\" placeholder=\"{}\"></label>", label,
+                  name, value, placeholder);
 }
 
-std::string ProgramForm(const ProgramPage& page) {
+Html ProgramForm(const ProgramPage& page) {
     const ReportPageInput& in = page.report;
-    std::string html = "<form class=\"query\" method=\"get\">";
-    html += Field("since", "since", in.since.empty() ? "" : Date(in.since), "YYYY-MM-DD");
-    html += Field("until", "until", in.until.empty() ? "" : Date(in.until), "YYYY-MM-DD");
+    Html html = Markup("<form class=\"query\" method=\"get\">");
+    html += Field("since", "since", in.since.empty() ? Html() : Date(in.since), "YYYY-MM-DD");
+    html += Field("until", "until", in.until.empty() ? Html() : Date(in.until), "YYYY-MM-DD");
     html += "<label>group<select name=\"group\">";
-    for (std::string_view g : {"day", "week", "month"})
-        html += fmt::format("<option{}>{}</option>", g == page.group ? " selected" : "", g);
+    for (Markup g : {Markup("day"), Markup("week"), Markup("month")})
+        html += Format("<option{}>{}</option>",
+                       g.Text() == page.group ? Markup(" selected") : Markup(""), g);
     html += "</select></label>";
-    html += Field("result", "result", page.resultText, "COLUMN=VALUE");
+    html += Field("result", "result", Text(page.resultText), "COLUMN=VALUE");
     for (const std::string& var : page.varTexts)
-        html += Field("variable", "var", var, "NAME=LO:HI");
-    html += Field("variable", "var", "", "NAME=LO:HI");
+        html += Field("variable", "var", Text(var), "NAME=LO:HI");
+    html += Field("variable", "var", Html(), "NAME=LO:HI");
     return html + "<button type=\"submit\">Show</button></form>\n";
 }
 
@@ -357,14 +357,14 @@ std::optional<double> YieldCell::FinalYield() const {
     return static_cast<double>(*finalPass) / static_cast<double>(firstTested);
 }
 
-std::string PlantPageHtml(const PlantPage& page) {
-    std::string html = Head("Plant yield", true);
+Html PlantPageHtml(const PlantPage& page) {
+    Html html = Head("Plant yield", true);
     html += "<header>\n" + Crumbs({}) + "<h1>Plant yield</h1>\n" + FreshLine(page.fresh) +
             "</header>\n<main>\n";
     for (const PlantStation& s : page.stations)
         if (!s.problem.empty())
-            html += "<div class=\"notice\"><strong>" + Escape(s.name) + ":</strong> " +
-                    Escape(s.problem) + "</div>\n";
+            html +=
+                Format("<div class=\"notice\"><strong>{}:</strong> {}</div>\n", s.name, s.problem);
     if (page.rows.empty())
         html += "<p>No station holds a program with log databases.</p>\n";
     else {
@@ -379,22 +379,21 @@ std::string PlantPageHtml(const PlantPage& page) {
                 "</th><th class=\"span-start\">units</th><th>first pass</th><th>final</th></tr>"
                 "</thead><tbody>\n";
         for (const PlantRow& row : page.rows) {
-            std::string name = "<a href=\"" + ProgramHref(row.station, row.program) + "\">" +
-                               Escape(row.program) + "</a>";
+            Html name =
+                Format("<a href=\"{}\">{}</a>", ProgramHref(row.station, row.program), row.program);
             if (row.unreadable > 0 || !row.error.empty())
-                name += fmt::format(" <a class=\"flag\" href=\"{}\" title=\"{}\">damaged</a>",
-                                    ProblemsHref(row.station),
-                                    Escape(row.error.empty()
-                                               ? fmt::format("{} log database(s) of the last 30 "
-                                                             "days not read",
-                                                             row.unreadable)
-                                               : row.error));
+                name += Format(" <a class=\"flag\" href=\"{}\" title=\"{}\">damaged</a>",
+                               ProblemsHref(row.station),
+                               row.error.empty() ? fmt::format("{} log database(s) of the last 30 "
+                                                               "days not read",
+                                                               row.unreadable)
+                                                 : row.error);
             // The program and its station in one cell that stays in view while a narrow screen
             // scrolls the figures.
-            html += fmt::format("<tr><td class=\"name\">{}<div class=\"where\"><a "
-                                "href=\"{}\">{}</a></div></td><td>{}</td>",
-                                name, ProblemsHref(row.station), Escape(row.station),
-                                row.lastLogDate.empty() ? "–" : Date(row.lastLogDate));
+            html += Format("<tr><td class=\"name\">{}<div class=\"where\"><a "
+                           "href=\"{}\">{}</a></div></td><td>{}</td>",
+                           name, ProblemsHref(row.station), row.station,
+                           row.lastLogDate.empty() ? Text("–") : Date(row.lastLogDate));
             html += YieldCells(row.newest, row.targets) + YieldCells(row.week, row.targets) +
                     YieldCells(row.month, row.targets);
             html += "<td class=\"span-start\">" + Sparkline(row) + "</td></tr>\n";
@@ -408,9 +407,9 @@ std::string PlantPageHtml(const PlantPage& page) {
     html += "<h2>Stations</h2>\n<div class=\"scroll\"><table><thead><tr><th>station</th>"
             "<th>folder</th><th>programs with logs</th><th></th></tr></thead><tbody>";
     for (const PlantStation& s : page.stations)
-        html += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td><a href=\"{}\">problems"
-                            "</a></td></tr>",
-                            Escape(s.name), Escape(s.root), s.programs, ProblemsHref(s.name));
+        html += Format("<tr><td>{}</td><td>{}</td><td>{}</td><td><a href=\"{}\">problems"
+                       "</a></td></tr>",
+                       s.name, s.root, s.programs, ProblemsHref(s.name));
     html += "</tbody></table></div>\n</main>\n";
     return html + Footer();
 }
@@ -450,35 +449,47 @@ Json PlantJson(const PlantPage& page) {
     return j;
 }
 
-std::string ProgramPageHtml(const ProgramPage& page) {
+Html ProgramPageHtml(const ProgramPage& page) {
     const ReportPageInput& in = page.report;
     const st::ReportFigures& f = *in.figures;
-    std::string html = Head(in.testProgram + " – " + page.station);
+    Html html = Head(in.testProgram + " – " + page.station);
     html += "<header>\n" +
-            Crumbs({{ProblemsHref(page.station), page.station}, {"", in.testProgram}}) + "<h1>" +
-            Escape(in.testProgram) +
-            // A model named as its program says nothing more.
-            (in.modelName.empty() || in.modelName == in.testProgram
-                 ? ""
-                 : "<span class=\"model\">" + Escape(in.modelName) + "</span>") +
-            "</h1>\n" + ProgramForm(page) + FreshLine(page.fresh);
-    const std::string api = "/api" + ProgramHref(page.station, in.testProgram);
-    const std::string q = page.query.empty() ? "" : "?" + page.query;
-    html += "<p class=\"links\"><a href=\"" + Escape(api + q) + "\">JSON</a><a href=\"" +
-            Escape(api + (q.empty() ? "?" : q + "&") + "format=csv") + "\">CSV (groups)</a></p>\n";
+            Crumbs({{ProblemsHref(page.station), page.station}, {Url(), in.testProgram}}) +
+            Format("<h1>{}{}</h1>\n", in.testProgram,
+                   // A model named as its program says nothing more.
+                   in.modelName.empty() || in.modelName == in.testProgram
+                       ? Html()
+                       : Format("<span class=\"model\">{}</span>", in.modelName)) +
+            ProgramForm(page) + FreshLine(page.fresh);
+    Url json("/api");
+    json += ProgramHref(page.station, in.testProgram);
+    Url csv = json;
+    if (!page.query.empty()) {
+        json += "?";
+        json.Query(page.query);
+    }
+    csv += "?";
+    if (!page.query.empty()) {
+        csv.Query(page.query);
+        csv += "&";
+    }
+    csv += "format=csv";
+    html +=
+        Format("<p class=\"links\"><a href=\"{}\">JSON</a><a href=\"{}\">CSV (groups)</a></p>\n",
+               json, csv);
     for (const std::string& w : page.warnings)
-        html += "<div class=\"notice mild\">" + Escape(w) + "</div>\n";
+        html += Format("<div class=\"notice mild\">{}</div>\n", w);
     html += parts::LeftOutNotices(in);
     html += "</header>\n<main>\n<h2>Summary</h2>\n" + parts::SummaryCards(in);
-    html += "\n<h2>Yield by " + Escape(page.group) + "</h2>\n";
+    html += Format("\n<h2>Yield by {}</h2>\n", page.group);
     if (!in.resultColumn)
         html += "<p>Set a result column (result=COLUMN=VALUE) to see yields.</p>\n";
     else
-        html += "<figure><div class=\"scroll\">" + GroupsChart(page) +
-                "</div><figcaption>First-pass yield per " + Escape(page.group) +
-                fmt::format("; target {} % (dashed green), alarm {} % (dotted red).",
-                            parts::Number(page.targets.target), parts::Number(page.targets.alarm)) +
-                "</figcaption></figure>\n";
+        html += Format("<figure><div class=\"scroll\">{}</div><figcaption>First-pass yield per {}; "
+                       "target {} % (dashed green), alarm {} % (dotted red).</figcaption>"
+                       "</figure>\n",
+                       GroupsChart(page), page.group, parts::Number(page.targets.target),
+                       parts::Number(page.targets.alarm));
     html += GroupsTable(page);
     html += "<h2>First-tested units per day</h2>\n<figure><div class=\"scroll\">" +
             parts::DaysFigure(in) + "</div></figure>\n";
@@ -486,15 +497,15 @@ std::string ProgramPageHtml(const ProgramPage& page) {
     for (const std::string& name : page.charted)
         for (const st::VarFigures& v : page.columns)
             if (v.name == name)
-                html += "<section class=\"var\"><div><h3>" + Escape(v.name) +
-                        "</h3><figure class=\"scroll\">" + parts::Histogram(v) +
-                        "</figure></div><div><h3>&nbsp;</h3>" + parts::Stats(v) +
-                        "</div></section>\n";
+                html += Format("<section class=\"var\"><div><h3>{}</h3><figure class=\"scroll\">"
+                               "{}</figure></div><div><h3>&nbsp;</h3>{}</div></section>\n",
+                               v.name, parts::Histogram(v), parts::Stats(v));
     // On a screen the first rows show what kind of units came back; the rest stay a click away.
     constexpr std::size_t kShownRetested = 25;
-    html += "<h2>Retested units</h2>\n" + parts::Retested(f, true, "/unit?sn=", kShownRetested);
+    const Url unitHref("/unit?sn=");
+    html += "<h2>Retested units</h2>\n" + parts::Retested(f, true, unitHref, kShownRetested);
     html += "<h2>Carried-in units tested again</h2>\n" +
-            parts::Retested(f, false, "/unit?sn=", kShownRetested);
+            parts::Retested(f, false, unitHref, kShownRetested);
     html += "</main>\n";
     return html + Footer();
 }
@@ -525,48 +536,45 @@ Json ProgramJson(const ProgramPage& page, const station::Report& report) {
     return j;
 }
 
-std::string UnitPageHtml(const UnitPage& page) {
-    std::string html =
-        Head(page.serialNo.empty() ? std::string("Find a unit") : "Unit " + page.serialNo);
-    html += "<header>\n" + Crumbs({{"", "Unit"}}) + "<h1>" +
-            (page.serialNo.empty() ? std::string("Find a unit") : "Unit " + Escape(page.serialNo)) +
-            "</h1>\n<form class=\"query\" method=\"get\" action=\"/unit\">" +
-            Field("serial number or its beginning", "sn", page.asked, "serial number") +
-            "<button type=\"submit\">Find</button></form>\n" + FreshLine(page.fresh) +
-            "</header>\n<main>\n";
+Html UnitPageHtml(const UnitPage& page) {
+    Html html = Head(page.serialNo.empty() ? std::string("Find a unit") : "Unit " + page.serialNo);
+    html +=
+        "<header>\n" + Crumbs({{Url(), "Unit"}}) +
+        Format("<h1>{}</h1>\n<form class=\"query\" method=\"get\" action=\"/unit\">{}"
+               "<button type=\"submit\">Find</button></form>\n",
+               page.serialNo.empty() ? Html(Markup("Find a unit")) : "Unit " + Text(page.serialNo),
+               Field("serial number or its beginning", "sn", Text(page.asked), "serial number")) +
+        FreshLine(page.fresh) + "</header>\n<main>\n";
     if (!page.note.empty())
-        html += "<div class=\"notice mild\">" + Escape(page.note) + "</div>\n";
+        html += Format("<div class=\"notice mild\">{}</div>\n", page.note);
     if (!page.serialNo.empty()) {
-        html += fmt::format("<h2>{} test{}</h2>\n", page.tests.size(),
-                            page.tests.size() == 1 ? "" : "s");
+        html += Format("<h2>{} test{}</h2>\n", page.tests.size(),
+                       page.tests.size() == 1 ? Markup("") : Markup("s"));
         for (const UnitTest& t : page.tests) {
-            const std::string verdict =
-                !t.passed ? (t.result ? Escape(*t.result) : std::string("–"))
-                          : fmt::format("<span class=\"{}\">{}</span>", *t.passed ? "good" : "bad",
-                                        Escape(t.result.value_or("")));
-            html += fmt::format(
+            const Html verdict = !t.passed ? (t.result ? Text(*t.result) : Text("–"))
+                                           : Format("<span class=\"{}\">{}</span>",
+                                                    *t.passed ? Markup("good") : Markup("bad"),
+                                                    t.result.value_or(""));
+            html += Format(
                 "<section class=\"test\"><h3>{} · <a href=\"{}\">{}</a> · {} · attempt {} · {}"
                 "</h3>",
-                t.time ? Escape(*t.time) : Date(t.date), ProgramHref(t.station, t.program),
-                Escape(t.program), Escape(t.station), t.times ? std::to_string(*t.times) : "–",
-                verdict);
+                t.time ? Text(*t.time) : Date(t.date), ProgramHref(t.station, t.program), t.program,
+                t.station, t.times ? std::to_string(*t.times) : "–", verdict);
             html += "<div class=\"scroll\"><table class=\"stats\"><tbody>";
             for (const auto& [name, text] : t.fields)
-                html += "<tr><th scope=\"row\">" + Escape(name) + "</th><td>" + Escape(text) +
-                        "</td></tr>";
+                html += Format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>", name, text);
             html += "</tbody></table></div></section>\n";
         }
     }
     if (!page.matches.empty()) {
-        html += "<h2>Units starting with “" + Escape(page.asked) + "”</h2>\n<ul class=\"matches\">";
+        html += Format("<h2>Units starting with “{}”</h2>\n<ul class=\"matches\">", page.asked);
         for (const std::string& sn : page.matches)
-            html +=
-                "<li><a href=\"/unit?sn=" + PercentEncode(sn) + "\">" + Escape(sn) + "</a></li>";
+            html += Format("<li><a href=\"{}\">{}</a></li>", Url("/unit?sn=").Component(sn), sn);
         html += "</ul>\n";
         if (page.moreMatches)
             html += "<p>More units match: type more of the serial number.</p>\n";
     } else if (!page.asked.empty() && page.serialNo.empty()) {
-        html += "<p>No unit's serial number is or starts with “" + Escape(page.asked) + "”.</p>\n";
+        html += Format("<p>No unit's serial number is or starts with “{}”.</p>\n", page.asked);
     }
     html += "</main>\n";
     return html + Footer();
@@ -599,23 +607,26 @@ Json UnitJson(const UnitPage& page) {
     return j;
 }
 
-std::string ProblemsPageHtml(const ProblemsPage& page) {
-    std::string html = Head("Problems – " + page.station);
-    html += "<header>\n" + Crumbs({{"", page.station}}) + "<h1>" + Escape(page.station) +
-            ": what could not be read</h1>\n<dl class=\"facts\"><dt>Folder</dt><dd>" +
-            Escape(page.root) + "</dd></dl>\n" + FreshLine(page.fresh) + "</header>\n<main>\n";
+Html ProblemsPageHtml(const ProblemsPage& page) {
+    Html html = Head("Problems – " + page.station);
+    html += "<header>\n" + Crumbs({{Url(), page.station}}) +
+            Format("<h1>{}: what could not be read</h1>\n<dl class=\"facts\"><dt>Folder</dt>"
+                   "<dd>{}</dd></dl>\n",
+                   page.station, page.root) +
+            FreshLine(page.fresh) + "</header>\n<main>\n";
     if (page.problems.empty())
         html += "<p>Every file of this station was read.</p>\n";
     else {
         html += "<div class=\"scroll\"><table class=\"problems\"><thead><tr><th>program</th>"
                 "<th>file</th><th>why</th></tr></thead><tbody>";
         for (const Problem& p : page.problems)
-            html += "<tr><td>" +
-                    (p.program.empty() ? std::string("–")
-                                       : "<a href=\"" + ProgramHref(page.station, p.program) +
-                                             "\">" + Escape(p.program) + "</a>") +
-                    "</td><td class=\"name\">" + Escape(p.file) +
-                    "</td><td style=\"white-space:normal\">" + Escape(p.text) + "</td></tr>";
+            html +=
+                Format("<tr><td>{}</td><td class=\"name\">{}</td><td "
+                       "style=\"white-space:normal\">{}</td></tr>",
+                       p.program.empty() ? Text("–")
+                                         : Format("<a href=\"{}\">{}</a>",
+                                                  ProgramHref(page.station, p.program), p.program),
+                       p.file, p.text);
         html += "</tbody></table></div>\n";
     }
     html += "</main>\n";
@@ -635,10 +646,9 @@ Json ProblemsJson(const ProblemsPage& page) {
     return j;
 }
 
-std::string ErrorPageHtml(int status, const std::string& line) {
+Html ErrorPageHtml(int status, const std::string& line) {
     return Head(fmt::format("{} – atsreport", status)) + "<header>\n" + Crumbs({}) +
-           fmt::format("<h1>{}</h1>\n</header>\n<main><p>", status) + Escape(line) +
-           "</p></main>\n" + Footer();
+           Format("<h1>{}</h1>\n</header>\n<main><p>{}</p></main>\n", status, line) + Footer();
 }
 
 } // namespace atsreport::present

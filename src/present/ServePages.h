@@ -1,6 +1,6 @@
 // The pages of the plant server, as self-contained HTML (the report page's stylesheet, inline
 // SVG, no script, nothing loaded from elsewhere) and as JSON for /api. The server computes what
-// they show; everything from the files is escaped here.
+// they show; everything from the files enters a page escaped (present/Html.h).
 #pragma once
 
 #include "present/ReportJson.h"
@@ -62,7 +62,7 @@ struct PlantPage {
     Freshness fresh;
 };
 
-std::string PlantPageHtml(const PlantPage& page);
+Html PlantPageHtml(const PlantPage& page);
 Json PlantJson(const PlantPage& page);
 
 // One group of log days (a day, an ISO week from Monday, a calendar month) of a program page.
@@ -89,7 +89,7 @@ struct ProgramPage {
     Freshness fresh;
 };
 
-std::string ProgramPageHtml(const ProgramPage& page);
+Html ProgramPageHtml(const ProgramPage& page);
 // The report's JSON (ReportJson) with the page's own: "station", "group", "groups", "columns".
 Json ProgramJson(const ProgramPage& page, const station::Report& report);
 
@@ -114,7 +114,7 @@ struct UnitPage {
     Freshness fresh;
 };
 
-std::string UnitPageHtml(const UnitPage& page);
+Html UnitPageHtml(const UnitPage& page);
 Json UnitJson(const UnitPage& page);
 
 struct Problem {
@@ -130,10 +130,10 @@ struct ProblemsPage {
     Freshness fresh;
 };
 
-std::string ProblemsPageHtml(const ProblemsPage& page);
+Html ProblemsPageHtml(const ProblemsPage& page);
 Json ProblemsJson(const ProblemsPage& page);
 
 // A page that says what went wrong with a request, in one line.
-std::string ErrorPageHtml(int status, const std::string& line);
+Html ErrorPageHtml(int status, const std::string& line);
 
 } // namespace atsreport::present
