@@ -25,7 +25,8 @@ void RunPaths(const Options& options, PathsArgs args) {
         args.tp = ProgramArgument(options, args.tp, false); // shows where it would be
     // The library composes the paths for the station's root while the call lasts.
     atsreport::station::Messages none;
-    atsreport::station::LibraryCall call(StationOf(options), none);
+    atsreport::station::LibraryCall call(StationOf(options), none,
+                                         atsreport::station::Access::Exclusive);
 
     std::vector<std::pair<std::string, CString>> paths;
     paths.emplace_back("vector database", frame::VectorDbPath());
@@ -85,7 +86,8 @@ Command PathsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--tp", args->tp, "Test program name (without .prg)")->type_name("NAME");
     sub->footer("--json prints {\"root\", \"paths\": [{\"name\", \"path\", \"osPath\", "
                 "\"exists\"}]}.");
-    return Command{sub, [&options, args] { RunPaths(options, *args); }, RootUse::Composed};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunPaths(options, *args); }, RootUse::Composed};
 }
 
 } // namespace cli

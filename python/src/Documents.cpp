@@ -16,6 +16,8 @@ namespace pyatsreport {
 
 CodePageScope::CodePageScope(const std::optional<std::string>& name)
     : previous_(platform::StationCodePageName()), set_(name.has_value()) {
+    if (set_)
+        atsreport::station::AssertHeld(atsreport::station::Access::Exclusive); // process-wide
     if (set_ && !platform::SetStationCodePage(*name))
         throw Refusal(Category::Value, "unknown code page \"" + *name + "\"");
 }

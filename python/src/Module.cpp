@@ -20,7 +20,8 @@ namespace {
 
 py::list ListTables(const py::bytes& path, std::optional<std::string> password) {
     std::string file = path;
-    std::vector<std::string> names = CallLibrary([&] {
+    // Reads the file only: other threads' reads run beside it.
+    std::vector<std::string> names = CallLibrary(atsreport::station::Access::Read, [&] {
         CDaoDatabase db;
         OpenDatabase(db, file, password);
         return TableNames(db);
@@ -36,7 +37,7 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
                  std::optional<std::string> password,
                  std::optional<std::vector<std::string>> columns) {
     std::string file = path;
-    TableRead read = CallLibrary([&] {
+    TableRead read = CallLibrary(atsreport::station::Access::Read, [&] { // reads the file only
         CDaoDatabase db;
         OpenDatabase(db, file, password);
         return ReadTable(db, table, columns);
@@ -54,8 +55,10 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
 // The document as `atsreport prg --json` prints it (JSON text; the package parses it).
 py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
     std::string file = path;
-    std::string text = CallLibrary(
-        [&](std::vector<std::string>& shown) { return DocumentJson(file, codepage, shown); });
+    std::string text =
+        CallLibrary(atsreport::station::Access::Exclusive, [&](std::vector<std::string>& shown) {
+            return DocumentJson(file, codepage, shown);
+        });
     return py::bytes(text);
 }
 

@@ -130,7 +130,7 @@ void ReadModelName(ProgramInfo& info) {
 void ReadProgram(ProgramInfo& info) {
     if (std::string why = LogFolderFailureUnderRoot(info.name); !why.empty())
         info.error = std::move(why);
-    MessageScope scope(info.messages);
+    MessageScope scope(info.messages, Access::Exclusive);
     for (const LogDay& day : LogDaysUnderRoot(info.name)) {
         // A station's copy of a day ("T@20240307 - Copy.mdb") would count the day twice.
         if (!day.isDate) {
@@ -345,7 +345,7 @@ std::string TestInfoDbPath(const Station& station, std::string_view tp) {
 
 ProgramList ListPrograms(const Station& station) {
     ProgramList list;
-    LibraryCall call(station, list.messages);
+    LibraryCall call(station, list.messages, Access::Exclusive);
 
     std::map<std::string, ProgramInfo> byKey;
     auto entry = [&](const std::string& name) -> ProgramInfo& {
@@ -404,7 +404,7 @@ void FindDayProblems(ProgramFacts& facts, const CString& name) {
             continue;
         Messages shown;
         {
-            MessageScope scope(shown);
+            MessageScope scope(shown, Access::Exclusive);
             CStringList scratch;
             ListSerialNumbers(name, CString(day.datePart), scratch);
         }
@@ -426,7 +426,7 @@ void CheckUserDb(ProgramFacts& facts) {
     Messages shown;
     bool read = false;
     {
-        MessageScope scope(shown);
+        MessageScope scope(shown, Access::Exclusive);
         std::vector<UserRow> rows;
         read = ReadUserRows(rows);
     }
@@ -454,7 +454,7 @@ std::optional<std::uint64_t> ProgramFileEnd(const CString& name) {
     std::optional<std::uint64_t> endedAt;
     std::string ignored;
     Messages shown; // the selection showed the same already
-    MessageScope scope(shown);
+    MessageScope scope(shown, Access::Exclusive);
     RunGuarded(
         [&] {
             TpDocument doc;
@@ -470,7 +470,7 @@ std::optional<std::uint64_t> ProgramFileEnd(const CString& name) {
 
 ProgramFacts ReadProgramFacts(const Station& station, std::string_view tp, bool fromLog) {
     ProgramFacts facts;
-    LibraryCall call(station, facts.messages);
+    LibraryCall call(station, facts.messages, Access::Exclusive);
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name))
         return facts;
@@ -496,7 +496,7 @@ std::string EndedEarlyText(const std::string& file, std::uint64_t endedAt) {
 
 std::optional<std::uint64_t> ProgramFileEndedAt(const Station& station, std::string_view tp) {
     Messages ignored;
-    LibraryCall call(station, ignored);
+    LibraryCall call(station, ignored, Access::Exclusive);
     const CString name(tp);
     if (!IsTPNameGiven(name) || !IsTPNameSafe(name) ||
         !platform::IsRegularFile(frame::ProgramFilePath(name).view()))
@@ -526,7 +526,8 @@ VectorRead ReadVector(const Station& station, std::string_view tp, int dataType,
     }
     // DllGetVectorData reads the selected program's file: the program is selected for the read
     // only, and the host's selection put back.
-    LibraryCall call(station, out.messages);
+    LibraryCall call(station, out.messages, Access::Exclusive);
+    AssertHeld(Access::Exclusive); // the selected program is the process's
     bool found = false;
     const bool copied = RunGuarded(
         [&] {

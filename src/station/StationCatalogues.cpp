@@ -145,7 +145,7 @@ void ReadCatalogues(CatalogueCache& cache, const Paths& paths, const FileStates&
         // Each database is read in a scope of its own, so whatever it showed is its own.
         Messages shown;
         {
-            MessageScope scope(shown);
+            MessageScope scope(shown, Access::Exclusive);
             ++g_opens;
             if (file == kVectorFile)
                 LoadVectorCatalogue(CString(paths[file]), cache.vectors);
@@ -173,7 +173,7 @@ CatalogueScope::CatalogueScope(const Station& station)
                                "station's; they cannot be put in the library twice");
     {
         Messages ignored; // composing paths and looking at files shows nothing
-        LibraryCall call(station, ignored, Access::None);
+        LibraryCall call(station, ignored, Access::Covered); // this scope holds it
         const std::string root = RootWithSeparator(station.root);
         const Paths paths = ComposedPaths();
         const FileStates states = StatesOf(paths);
@@ -182,6 +182,7 @@ CatalogueScope::CatalogueScope(const Station& station)
             cache_->root = root;
         }
     }
+    AssertHeld(Access::Exclusive);
     g_testItemCatalogue.swap(cache_->testItems);
     g_vectorCatalogue.swap(cache_->vectors);
     cache_->inLibrary = true;
