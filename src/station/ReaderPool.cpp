@@ -16,7 +16,7 @@ ReaderPool& ReaderPool::Shared() {
     return *pool;
 }
 
-ReaderPool::ReaderPool(std::size_t threads) : width_(std::max<std::size_t>(1, threads)) {}
+ReaderPool::ReaderPool(std::size_t threads) : width_(threads) {}
 
 ReaderPool::~ReaderPool() {
     {

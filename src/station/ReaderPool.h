@@ -36,7 +36,8 @@ public:
     // The process's pool. Its threads are started when a group first hands it a task.
     static ReaderPool& Shared();
 
-    // A pool of its own (tests): `threads` threads at most, started on first use.
+    // A pool of its own (tests): `threads` threads at most, started on first use; with 0 it is a
+    // pool that could start none, and every caller runs its own tasks.
     explicit ReaderPool(std::size_t threads);
     ~ReaderPool();
     ReaderPool(const ReaderPool&) = delete;

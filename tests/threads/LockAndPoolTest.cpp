@@ -258,6 +258,29 @@ TEST(ReaderPool, TasksWaitingOnTasksFinishWithTwoReaders) {
     });
 }
 
+// A pool that could start no thread still answers: each caller runs its own tasks, nested ones
+// too, and their exceptions still come back.
+TEST(ReaderPool, WithoutReadersEveryCallerRunsItsOwnTasks) {
+    WithinOrAbort(std::chrono::seconds(60), [] {
+        station::ReaderPool pool(0);
+        std::atomic<int> sum{0};
+        station::TaskGroup outer(0, pool);
+        for (int i = 0; i < 4; ++i)
+            outer.Run([&] {
+                station::TaskGroup inner(0, pool);
+                for (int k = 0; k < 4; ++k)
+                    inner.Run([&] { ++sum; });
+                inner.Wait();
+            });
+        outer.Wait();
+        EXPECT_EQ(sum, 16);
+        EXPECT_EQ(pool.Started(), 0u);
+        station::TaskGroup failing(0, pool);
+        failing.Run([] { throw std::runtime_error("no reader"); });
+        EXPECT_THROW(failing.Wait(), std::runtime_error);
+    });
+}
+
 TEST(ReaderPool, ALimitOfOneRunsEveryTaskOnTheCallerInOrder) {
     station::ReaderPool pool(4);
     station::TaskGroup group(1, pool);
