@@ -67,12 +67,14 @@ constexpr unsigned kQueryOptions = kRootOption | kJsonOption | kCsvOption;
 // options, bound by the setup, and the global options, complete by then.
 struct Command {
     CLI::App* sub = nullptr;
+    // How the command holds the library while it runs, named by every command: Exclusive for a
+    // command that works on one thread (its readers borrow the hold, station/ReaderPool.h);
+    // Unlocked for one that works on many (serve), so that each of its calls takes the lock as it
+    // needs it.
+    atsreport::station::Access access;
     std::function<void()> run;
     RootUse root = RootUse::Optional;
     unsigned globals = kQueryOptions; // GlobalOption flags
-    // How the command holds the library while it runs: a command that works on many threads
-    // (serve) holds nothing, so that each of its calls takes the lock as it needs it.
-    atsreport::station::Access access = atsreport::station::Access::Exclusive;
 };
 using CommandSetup = Command (*)(CLI::App& app, const Options& options);
 

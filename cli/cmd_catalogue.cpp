@@ -66,7 +66,7 @@ Command CatalogueCommand(CLI::App& app, const Options& options) {
     sub->footer("--json prints {\"testItems\": [{\"name\", \"sourceFile\", \"systemDefined\", "
                 "\"class\"}]}, or with ITEM\n{\"name\", \"vars\": [{\"callName\", \"showName\", "
                 "\"id\", \"dataType\", \"dataTypeName\", \"category\",\n\"arraySize\"}]}.");
-    return Command{sub, [&options, item] {
+    return Command{sub, atsreport::station::Access::Exclusive, [&options, item] {
                        InitLibrary(options, true);
                        if (item->empty())
                            ListTestItems(options);
@@ -81,7 +81,7 @@ Command TypesCommand(CLI::App& app, const Options& options) {
     sub->footer("Rows come in index order; the vector types are those of the root's catalogue, "
                 "when --root is given.\n--json prints {\"types\": [{\"index\", \"name\", "
                 "\"array\", \"loadArray\", \"trueArray\", \"lampArray\",\n\"vector\"}]}.");
-    return Command{sub,
+    return Command{sub, atsreport::station::Access::Exclusive,
                    [&options] {
                        // Vector types come from the catalogue of the root, when one is given.
                        InitLibrary(options, options.rootGiven);

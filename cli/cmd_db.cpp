@@ -286,7 +286,7 @@ Command DbCommand(CLI::App& app, const Options& options) {
                 "null.\n--csv prints the same values as CSV under a header row: Null as an empty "
                 "field, an empty text as \"\".\nA table damaged midway stops with status 1 "
                 "after the rows read before the damage.");
-    return Command{sub,
+    return Command{sub, atsreport::station::Access::Exclusive,
                    [&options, args, password] { RunDb(options, *args, password->count() > 0); },
                    RootUse::None, kJsonOption | kCsvOption};
 }

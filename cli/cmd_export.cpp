@@ -94,7 +94,8 @@ Command ExportCommand(CLI::App& app, const Options& options) {
     sub->add_option("--tp", args->tps, "Only these test programs")->type_name("TP");
     sub->footer("A summary goes to standard output; --json prints it as {\"station\", \"loaded\", "
                 "\"unchanged\",\n\"skipped\", \"rows\", \"seconds\", \"problems\"}.");
-    return Command{sub, [&options, args] { RunExportCommand(options, *args); }, RootUse::Optional,
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunExportCommand(options, *args); }, RootUse::Optional,
                    kRootOption | kCodePageOption | kJsonOption};
 }
 

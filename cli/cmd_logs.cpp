@@ -212,7 +212,8 @@ Command LogsCommand(CLI::App& app, const Options& options) {
                 "also \"serialNo\"\nand \"firstLogDate\". A date without logs is an empty "
                 "answer, with a line on standard\nerror naming the first and last date TP logged "
                 "on.");
-    return Command{sub, [&options, args] { RunLogs(options, *args); }, RootUse::Optional};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunLogs(options, *args); }, RootUse::Optional};
 }
 
 Command UnitCommand(CLI::App& app, const Options& options) {
@@ -226,7 +227,8 @@ Command UnitCommand(CLI::App& app, const Options& options) {
     sub->footer("--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", "
                 "\"times\", \"header\": {VAR: text}},\neach value as the library formats a "
                 "header value (dates as \"YYYY-MM-DD HH:MM:SS\",\nNull as \"\").");
-    return Command{sub, [&options, args] { RunUnit(options, *args); }, RootUse::Optional};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunUnit(options, *args); }, RootUse::Optional};
 }
 
 } // namespace cli

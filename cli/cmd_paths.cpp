@@ -82,7 +82,8 @@ Command PathsCommand(CLI::App& app, const Options& options) {
     sub->add_option("--tp", args->tp, "Test program name (without .prg)")->type_name("NAME");
     sub->footer("--json prints {\"root\", \"paths\": [{\"name\", \"path\", \"osPath\", "
                 "\"exists\"}]}.");
-    return Command{sub, [&options, args] { RunPaths(options, *args); }, RootUse::Composed};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunPaths(options, *args); }, RootUse::Composed};
 }
 
 } // namespace cli

@@ -164,7 +164,7 @@ void RunPrg(const Options& options, const std::string& file) {
     BOOL loaded = FALSE;
     {
         atsreport::station::Messages shown;
-        atsreport::station::MessageScope scope(shown);
+        atsreport::station::MessageScope scope(shown, atsreport::station::Access::Exclusive);
         try {
             loaded = doc.LoadTpDocument(CString(file));
         } catch (int code) {
@@ -199,7 +199,8 @@ Command PrgCommand(CLI::App& app, const Options& options) {
                 "that ends early stops, else null) and every\nfield of the document under its "
                 "name in the code; each typed value as {\"name\", \"type\",\n\"typeName\", "
                 "\"state\", \"value\"}. --csv prints the tables of test items and step groups.");
-    return Command{sub, [&options, file] { RunPrg(options, *file); }, RootUse::IfGiven,
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, file] { RunPrg(options, *file); }, RootUse::IfGiven,
                    kQueryOptions | kCodePageOption};
 }
 

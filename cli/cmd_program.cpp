@@ -149,7 +149,8 @@ Command ProgramCommand(CLI::App& app, const Options& options) {
                 "[{\"date\", \"serialNumbers\"}], \"testSeqInfos\": [{\"seqNo\", \"seqType\",\n"
                 "\"order\", \"name\"}], \"complete\", \"endedAt\"}: \"endedAt\" is the byte where "
                 "the data of a program\nfile that ends early stops, else null.");
-    return Command{sub, [&options, args] { RunProgram(options, *args); }, RootUse::Optional,
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunProgram(options, *args); }, RootUse::Optional,
                    kQueryOptions | kStationOption | kCodePageOption};
 }
 

@@ -80,8 +80,8 @@ Command ProgramsCommand(CLI::App& app, const Options& options) {
     sub->footer("--json prints {\"programs\": [{\"name\", \"programFile\", \"released\", "
                 "\"logDays\", \"firstLogDate\",\n\"lastLogDate\", \"modelName\"}]}, released "
                 "true/false/null and dates \"YYYYMMDD\" or null.");
-    return Command{sub, [&options] { RunPrograms(options); }, RootUse::Optional,
-                   kQueryOptions | kCodePageOption};
+    return Command{sub, atsreport::station::Access::Exclusive, [&options] { RunPrograms(options); },
+                   RootUse::Optional, kQueryOptions | kCodePageOption};
 }
 
 } // namespace cli

@@ -262,7 +262,8 @@ Command ReportCommand(CLI::App& app, const Options& options) {
         ->type_name("N");
     sub->footer(std::string(kDefinitions) + "\n" +
                 WrapLines("--json prints " + atsreport::present::ReportShape() + ".", 80));
-    return Command{sub, [&options, args] { RunReport(options, *args); }, RootUse::Optional,
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunReport(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }
 

@@ -5,19 +5,23 @@
 #include "serve/Url.h"
 
 #include "platform/FileSystem.h"
+#include "station/ReaderPool.h"
 #include "station/Session.h"
 
 #include <httplib.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <pthread.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
 
@@ -45,6 +49,32 @@ constexpr unsigned kMinThreads = 8;
 const std::vector<std::string_view> kOnce = {"since", "until", "group", "result", "sn", "format"};
 const std::vector<std::string_view> kKnown = {"since", "until",  "group", "result",
                                               "sn",    "format", "var"};
+
+// The answer to a request whose view threw (called inside the catch block): 500 with one line
+// that says why. The server goes on serving; the answer is not kept.
+Answer ViewFailed() {
+    std::string line = "the answer could not be made: " + atsreport::station::FailureText();
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return Answer{500, line + "\n", "text/plain; charset=utf-8"};
+}
+
+// A test hook: when the environment variable ATSREPORT_TEST_THROWING_VIEW names a path (such as
+// "/test/throwing-view"), a GET of that path runs a reader task that throws, as a view whose
+// reads fail in a way it does not expect would; the tests see the 500 it answers and that the
+// server goes on. Unset (as it is outside the tests), no path is special.
+std::string ThrowingViewPath() {
+    const char* path = std::getenv("ATSREPORT_TEST_THROWING_VIEW");
+    return path != nullptr && path[0] == '/' ? path : "";
+}
+
+[[noreturn]] void ThrowFromReader() {
+    atsreport::station::TaskGroup readers(0);
+    readers.Run(
+        [] { throw std::runtime_error("a reader failed, as ATSREPORT_TEST_THROWING_VIEW asks"); });
+    readers.Wait();
+    throw std::logic_error("the throwing reader did not throw");
+}
 
 struct Listen {
     std::string host;
@@ -203,7 +233,8 @@ void RunServe(const Options& options, const ServeArgs& args) {
             return refuse(400, "a request body is refused");
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    auto handle = [plant](const httplib::Request& req, httplib::Response& res) {
+    const std::string throwingPath = ThrowingViewPath();
+    auto handle = [plant, throwingPath](const httplib::Request& req, httplib::Response& res) {
         const serve::Parsed parsed = serve::ParseTarget(req.target, kOnce, kKnown);
         std::shared_ptr<const Answer> answer;
         if (!parsed.target) {
@@ -211,11 +242,11 @@ void RunServe(const Options& options, const ServeArgs& args) {
                 Answer{400, parsed.error + "\n", "text/plain; charset=utf-8"});
         } else {
             try {
+                if (!throwingPath.empty() && req.path == throwingPath)
+                    ThrowFromReader();
                 answer = plant->Get(*parsed.target);
-            } catch (const std::exception& e) {
-                answer = std::make_shared<Answer>(
-                    Answer{503, std::string("the answer could not be made: ") + e.what() + "\n",
-                           "text/plain; charset=utf-8"});
+            } catch (...) {
+                answer = std::make_shared<Answer>(ViewFailed());
             }
         }
         res.status = answer->status;
@@ -233,9 +264,15 @@ void RunServe(const Options& options, const ServeArgs& args) {
     };
     server.Get(".*", handle);
     server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 503;
-            res.set_content("the answer could not be made\n", "text/plain; charset=utf-8");
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
+            Answer failed;
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                failed = ViewFailed();
+            }
+            res.status = failed.status;
+            res.set_content(failed.body, failed.contentType.c_str());
         });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         SetSafetyHeaders(res);
@@ -335,9 +372,9 @@ Command ServeCommand(CLI::App& app, const Options& options) {
         "since, until, group=day|week|month, result=COL=VAL and var=NAME=LO:HI; "
         "/unit?sn=SERIAL; /station/S/problems; /api/... gives the same as JSON. Requests are "
         "logged to standard error; SIGINT or SIGTERM stops the server with exit status 0.");
-    return Command{sub, [&options, args] { RunServe(options, *args); }, RootUse::None,
-                   kRootOption | kStationOption | kCodePageOption,
-                   atsreport::station::Access::None};
+    return Command{sub, atsreport::station::Access::Unlocked,
+                   [&options, args] { RunServe(options, *args); }, RootUse::None,
+                   kRootOption | kStationOption | kCodePageOption};
 }
 
 } // namespace cli

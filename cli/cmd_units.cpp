@@ -137,7 +137,8 @@ Command UnitsCommand(CLI::App& app, const Options& options) {
                 WrapLines("--json prints {\"units\": [" + atsreport::present::UnitResultShape() +
                               "]} (TestTime null without the column).",
                           80));
-    return Command{sub, [&options, args] { RunUnits(options, *args); }, RootUse::Optional,
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunUnits(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }
 

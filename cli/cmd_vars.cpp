@@ -64,7 +64,8 @@ Command VarsCommand(CLI::App& app, const Options& options) {
     sub->add_option("ITEM", args->items, "Test item names (exact)")->required();
     sub->add_flag("--any", args->any, "Every variable any of the items has, each once");
     sub->footer("--json prints {\"vars\": [...]}, each variable as catalogue ITEM prints it.");
-    return Command{sub, [&options, args] { RunVars(options, *args); }};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunVars(options, *args); }};
 }
 
 Command ItemsWithCommand(CLI::App& app, const Options& options) {
@@ -74,7 +75,8 @@ Command ItemsWithCommand(CLI::App& app, const Options& options) {
     sub->add_option("CALLNAME", args->callName, "Call name of the variable (exact)")->required();
     sub->add_option("TYPE", args->type, "Its data type, by name or index")->required();
     sub->footer("--json prints {\"testItems\": [...]}, each test item as catalogue prints it.");
-    return Command{sub, [&options, args] { RunItemsWith(options, *args); }};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunItemsWith(options, *args); }};
 }
 
 } // namespace cli

@@ -127,7 +127,8 @@ Command VectorsCommand(CLI::App& app, const Options& options) {
         ->required();
     sub->footer("--json prints {\"dataType\", \"dataTypeName\", \"items\": [{\"id\", "
                 "\"dataType\", \"dataTypeName\", \"callName\",\n\"showName\", \"arraySize\"}]}.");
-    return Command{sub, [&options, args] { RunVectors(options, *args); }};
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunVectors(options, *args); }};
 }
 
 Command VectorCommand(CLI::App& app, const Options& options) {
@@ -145,7 +146,8 @@ Command VectorCommand(CLI::App& app, const Options& options) {
         "one of the two lists is shorter); an item as vectors prints it,\na value as prg "
         "prints typed values.\nA test program, type or index that does not exist exits "
         "with status 1.");
-    return Command{sub, [&options, args] { RunVector(options, *args); }, RootUse::Optional,
+    return Command{sub, atsreport::station::Access::Exclusive,
+                   [&options, args] { RunVector(options, *args); }, RootUse::Optional,
                    kQueryOptions | kCodePageOption};
 }
 

@@ -7,13 +7,13 @@
 #include "platform/FileSystem.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
+#include "station/ReaderPool.h"
 #include "station/StationCatalogues.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -21,7 +21,6 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 
 namespace cli::serve {
@@ -721,7 +720,8 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
     std::vector<Keyed> tests;
     for (const SerialIndex::Hit& hit : hits) {
         deps.Add(platform::MapToOsPath(hit.day.path));
-        const auto day = st::ReadCachedDay(StationOf(hit.station), hit.day, cache_);
+        const auto day =
+            st::ReadCachedDay(StationOf(hit.station), hit.day, cache_, st::Access::Read);
         const st::HeaderDay& hd = day->day;
         if (!hd.error.empty() || hit.row >= hd.rows)
             continue; // changed since it was indexed: the next look reads it again
@@ -806,17 +806,14 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
                     readable.push_back(day);
             }
             std::vector<std::shared_ptr<const st::CachedDay>> read(readable.size());
-            std::atomic<std::size_t> next{0};
-            auto work = [&] {
-                for (std::size_t k; (k = next++) < readable.size();)
-                    read[k] = st::ReadCachedDay(station, readable[k], cache_);
-            };
-            std::vector<std::thread> threads;
-            for (unsigned i = 1; i < std::min<std::size_t>(st::JobsFor(0), readable.size()); ++i)
-                threads.emplace_back(work);
-            work();
-            for (std::thread& t : threads)
-                t.join();
+            {
+                st::TaskGroup readers(0); // the process's readers, and this thread
+                for (std::size_t k = 0; k < readable.size(); ++k)
+                    readers.Run([&, k] {
+                        read[k] = st::ReadCachedDay(station, readable[k], cache_, st::Access::Read);
+                    });
+                readers.Wait();
+            }
             for (std::size_t k = 0; k < readable.size(); ++k) {
                 paths.push_back(readable[k].path);
                 if (!read[k]->day.error.empty())

@@ -39,11 +39,11 @@ void Keep(std::vector<std::string>& shown, const atsreport::station::Messages& m
 // A body that takes a std::vector<std::string>& may add messages of its own, such as those a
 // station function returns with its result. Given the station's root, the paths the library
 // composed under it are shown in the messages as found on disk, as the tool shows them.
-// `access` is the lock the call holds throughout: Access::None for a body that only calls station
-// functions, which lock for themselves, so that threads reading log databases run in parallel.
+// `access` is the lock the call holds throughout, named at every call: Exclusive for a body that
+// may change the library's state; Unlocked for a body that only calls station functions, which
+// lock for themselves, so that threads reading log databases run in parallel.
 template <class Body>
-auto CallLibrary(Body&& body, std::string_view root = {},
-                 atsreport::station::Access access = atsreport::station::Access::Exclusive) {
+auto CallLibrary(atsreport::station::Access access, Body&& body, std::string_view root = {}) {
     std::vector<std::string> shown;
     auto run = [&] {
         if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)

@@ -22,7 +22,8 @@ namespace {
 
 py::list ListTables(const py::bytes& path, std::optional<std::string> password) {
     std::string file = path;
-    std::vector<std::string> names = CallLibrary([&] {
+    // Reads the file only: other threads' reads run beside it.
+    std::vector<std::string> names = CallLibrary(atsreport::station::Access::Read, [&] {
         CDaoDatabase db;
         OpenDatabase(db, file, password);
         return TableNames(db);
@@ -38,7 +39,7 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
                  std::optional<std::string> password,
                  std::optional<std::vector<std::string>> columns) {
     std::string file = path;
-    TableRead read = CallLibrary([&] {
+    TableRead read = CallLibrary(atsreport::station::Access::Read, [&] { // reads the file only
         CDaoDatabase db;
         OpenDatabase(db, file, password);
         return ReadTable(db, table, columns);
@@ -57,13 +58,12 @@ py::list ReadMdb(const py::bytes& path, const std::string& table,
 py::bytes ReadPrg(const py::bytes& path, std::optional<std::string> codepage) {
     std::string file = path;
     // Sets nothing of the process's (the code page is the call's own): runs beside other reads.
-    std::string text = CallLibrary(
-        [&](std::vector<std::string>& shown) {
+    std::string text =
+        CallLibrary(atsreport::station::Access::Read, [&](std::vector<std::string>& shown) {
             if (!codepage)
                 return DocumentJson(file, platform::ProcessCodePage(), shown);
             return DocumentJson(file, *CodePageNamed(*codepage), shown);
-        },
-        {}, atsreport::station::Access::Read);
+        });
     return py::bytes(text);
 }
 

@@ -189,20 +189,23 @@ void SayPeriodRead(std::vector<std::string>& shown, const st::PeriodRead& read,
 class NativeStation {
     // Every call of the station's, so that its messages show the paths under its root as found
     // on disk. (Defined before the members that use it, which deduce its type.)
-    template <class Body> auto CallLibrary(Body&& body) {
-        return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root);
+    // A call that may change the library's state: it holds the library alone.
+    template <class Body> auto CallExclusive(Body&& body) {
+        return pyatsreport::CallLibrary(st::Access::Exclusive, std::forward<Body>(body),
+                                        station_.root);
     }
     // A call that reads log databases through station functions only, which lock for
     // themselves: other threads' reads run beside it.
     template <class Body> auto CallReading(Body&& body) {
-        return pyatsreport::CallLibrary(std::forward<Body>(body), station_.root, st::Access::None);
+        return pyatsreport::CallLibrary(st::Access::Unlocked, std::forward<Body>(body),
+                                        station_.root);
     }
 
 public:
     NativeStation(const py::bytes& root, int id, std::optional<std::string> codepage)
         : station_{std::string(root), id}, codepage_(std::move(codepage)) {
         if (codepage_)
-            station_.codePage = CallLibrary([&] { return CodePageNamed(*codepage_); });
+            station_.codePage = CallExclusive([&] { return CodePageNamed(*codepage_); });
     }
 
     py::object TestItems() {
@@ -344,7 +347,7 @@ public:
     // The document as read_prg gives it, its vector types named by this station's catalogue.
     py::bytes ReadPrg(const py::bytes& path, const std::optional<std::string>& codepage) {
         const std::string file = path;
-        return py::bytes(CallLibrary([&](std::vector<std::string>& shown) {
+        return py::bytes(CallExclusive([&](std::vector<std::string>& shown) {
             const st::CatalogueScope catalogues(station_);
             KeepProblems(shown, catalogues);
             if (!codepage)
@@ -513,7 +516,7 @@ private:
 
     // body() (JSON) in a call with the station's catalogues in the library.
     template <class Body> Json Catalogued(Body&& body) {
-        return CallLibrary([&](std::vector<std::string>& shown) {
+        return CallExclusive([&](std::vector<std::string>& shown) {
             const st::CatalogueScope catalogues(station_);
             KeepProblems(shown, catalogues);
             if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)

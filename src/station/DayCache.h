@@ -67,10 +67,10 @@ private:
 };
 
 // The log database through the cache, read as a scan reads it (every column; an error names the
-// file as found on disk). Takes the library lock for reading unless told that a thread of the
-// caller's holds it (Access::None).
+// file as found on disk). Holds the library lock as `access` says: Read, or Covered where the
+// calling thread holds it already (its own hold, or its TaskGroup caller's, lent).
 std::shared_ptr<const CachedDay> ReadCachedDay(const Station& station, const LogDay& day,
-                                               HeaderDayCache& cache, Access access = Access::Read);
+                                               HeaderDayCache& cache, Access access);
 
 // What a day's columns hold in memory, roughly.
 std::size_t BytesOf(const HeaderDay& day);

@@ -10,15 +10,13 @@
 #include "platform/FileSystem.h"
 #include "station/DayCache.h"
 #include "station/StationFiles.h"
+#include "station/ReaderPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -440,32 +438,23 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
     };
 
     const std::size_t jobs = std::min<std::size_t>(JobsFor(query.jobs), days.size());
+    // How many of the pool's readers and this thread read at once: as many as asked, or (0) as
+    // many as there are.
+    const unsigned limit = query.jobs == 0 ? 0u : static_cast<unsigned>(jobs);
     if (query.cache != nullptr) {
-        // Every day is looked up first (misses read on `jobs` threads), then handed over in file
-        // order: what the cache holds is shared, so no window bounds it.
+        // Every day is looked up first (misses read by the pool's readers, at most `jobs` at
+        // once), then handed over in file order: what the cache holds is shared, so no window
+        // bounds it.
         std::vector<std::shared_ptr<const CachedDay>> got(days.size());
-        std::atomic<std::size_t> next{0};
-        std::mutex failedMutex;
-        std::exception_ptr failed;
-        auto work = [&] {
-            for (std::size_t k; (k = next++) < days.size();) {
-                try {
-                    got[k] = ReadCachedDay(station, days[k], *query.cache, Access::None);
-                } catch (...) {
-                    const std::lock_guard lock(failedMutex);
-                    if (!failed)
-                        failed = std::current_exception();
-                }
-            }
-        };
-        std::vector<std::thread> readers;
-        for (std::size_t i = 1; i < jobs; ++i)
-            readers.emplace_back(work);
-        work();
-        for (std::thread& r : readers)
-            r.join();
-        if (failed)
-            std::rethrow_exception(failed);
+        {
+            // The readers hold this thread's hold, lent to them while it waits.
+            TaskGroup group(limit);
+            for (std::size_t k = 0; k < days.size(); ++k)
+                group.Run([&, k] {
+                    got[k] = ReadCachedDay(station, days[k], *query.cache, Access::Covered);
+                });
+            group.Wait();
+        }
         for (std::size_t k = 0; k < days.size(); ++k) {
             const CachedDay& cached = *got[k];
             scan.messages.insert(scan.messages.end(), cached.shown.begin(), cached.shown.end());
@@ -504,84 +493,38 @@ HeaderScan ScanHeaderRows(const Station& station, std::string_view tp, const Hea
         }
         return scan;
     }
-    // `jobs` readers, started once, each claiming the next day and reading it into a slot of a
-    // window a few days ahead of this thread, which hands the days to `visit` in file order. The
-    // readers hold no lock of their own: this thread's shared hold covers them until they are
-    // joined. What each shows is kept with its day and joins the scan's messages in file order.
+    // The days are read by the pool's readers (at most `jobs` at once, this thread among them
+    // when it waits), each into a slot of a window a few days ahead of this thread, which hands
+    // the days to `visit` in file order and hands a freed slot to the next day. The readers hold
+    // this thread's hold, lent to them while it waits. What each shows is kept with its day and
+    // joins the scan's messages in file order; a read that fails is handed on as a serial scan
+    // would hand it on.
     struct Slot {
         HeaderDay day;
         Messages shown;
-        std::exception_ptr failed;
-        std::size_t index = SIZE_MAX; // the day it holds, once read
     };
-    const std::size_t window = 2 * jobs;
+    const std::size_t window = std::min(days.size(), 2 * (jobs + 1));
     std::vector<Slot> slots(window);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;    // the next day to claim
-    std::size_t visited = 0; // days handed over; a slot is free once its day was
-    bool stop = false;
-    auto reader = [&] {
-        for (;;) {
-            std::size_t k;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(
-                    lock, [&] { return stop || next >= days.size() || next < visited + window; });
-                if (stop || next >= days.size())
-                    return;
-                k = next++;
-            }
+    TaskGroup group(limit); // ends before the slots it reads into
+    auto submit = [&](std::size_t k) {
+        group.Run([&, k] {
             Slot& slot = slots[k % window];
-            try {
-                LibraryCall call(station, slot.shown, Access::None);
-                ReadDay(days[k], query, slot.day);
-            } catch (...) {
-                slot.failed = std::current_exception(); // handed on as a serial scan would
-            }
-            {
-                const std::lock_guard lock(mutex);
-                slot.index = k;
-            }
-            changed.notify_all();
-        }
+            LibraryCall call(station, slot.shown, Access::Covered);
+            ReadDay(days[k], query, slot.day);
+        });
     };
-    std::vector<std::thread> readers;
-    for (std::size_t i = 0; i < jobs; ++i)
-        readers.emplace_back(reader);
-    std::exception_ptr failure;
-    for (std::size_t k = 0; k < days.size() && !failure; ++k) {
+    std::size_t submitted = 0;
+    for (; submitted < window; ++submitted)
+        submit(submitted);
+    for (std::size_t k = 0; k < days.size(); ++k) {
+        group.Wait(k); // the task's number is its day's
         Slot& slot = slots[k % window];
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return slot.index == k; });
-        }
-        if (slot.failed) {
-            failure = slot.failed;
-            break;
-        }
-        try {
-            scan.messages.insert(scan.messages.end(), slot.shown.begin(), slot.shown.end());
-            slot.shown.clear();
-            finish(slot.day, days[k]);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(mutex);
-            visited = k + 1;
-        }
-        changed.notify_all();
+        scan.messages.insert(scan.messages.end(), slot.shown.begin(), slot.shown.end());
+        slot.shown.clear();
+        finish(slot.day, days[k]);
+        if (submitted < days.size())
+            submit(submitted++);
     }
-    {
-        const std::lock_guard lock(mutex);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& r : readers)
-        r.join();
-    if (failure)
-        std::rethrow_exception(failure);
     return scan;
 }
 

@@ -116,8 +116,10 @@ struct HeaderQuery {
     std::string since; // "YYYYMMDD": log databases of this date or later; "" for no bound
     std::string until; // "YYYYMMDD": of this date or earlier (inclusive); "" for no bound
     std::vector<std::string> columns; // only these (ignoring letter case); empty: every column
-    // Log databases read at once, each on a thread of its own; they still reach `visit` one at a
-    // time in file order, so the answer is the serial one. 0: one per core.
+    // Log databases read at once, by the process's readers and the calling thread
+    // (station/ReaderPool.h; never more than they are); they still reach `visit` one at a time in
+    // file order, so the answer is the serial one. 0: every reader of the pool (one per core)
+    // and the calling thread. 1: all on the calling thread.
     unsigned jobs = 1;
     // Days read before are taken from here while their files are unchanged (station/DayCache.h);
     // a day from the cache holds every column, not only those asked for.

@@ -8,9 +8,11 @@
 #include <atsreport/HostServices.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <shared_mutex>
+#include <mutex>
 #include <stdexcept>
 
 namespace atsreport::station {
@@ -111,50 +113,145 @@ std::string FailureText() {
 
 namespace {
 
-std::shared_mutex& TheLock() {
-    static std::shared_mutex lock;
+// The library lock: a readers-writer lock that serves requests in the order they came. Each
+// request takes a ticket; the one whose turn it is enters when it can (a read when no exclusive
+// hold is granted, an exclusive request when nothing is) and passes the turn on as it enters, so
+// reads asked for one after another run together, and an exclusive request waits for the holds
+// granted before it, never for reads asked for after it. Nobody waits for ever: later requests
+// wait behind an earlier one.
+class FairLock {
+public:
+    void Lock() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = next_++;
+        changed_.wait(lock, [&] { return serving_ == ticket && !writer_ && readers_ == 0; });
+        writer_ = true;
+        ++serving_;
+    }
+    void Unlock() {
+        {
+            const std::lock_guard lock(mutex_);
+            writer_ = false;
+        }
+        changed_.notify_all();
+    }
+    void LockShared() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = next_++;
+        changed_.wait(lock, [&] { return serving_ == ticket && !writer_; });
+        ++readers_;
+        ++serving_;
+        lock.unlock();
+        changed_.notify_all(); // the next ticket may be a read that enters beside this one
+    }
+    void UnlockShared() {
+        bool last;
+        {
+            const std::lock_guard lock(mutex_);
+            last = --readers_ == 0;
+        }
+        if (last)
+            changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t next_ = 0;    // the ticket the next request takes
+    std::uint64_t serving_ = 0; // the ticket whose turn it is
+    std::size_t readers_ = 0;   // reads granted and not yet let go
+    bool writer_ = false;       // an exclusive hold is granted
+};
+
+FairLock& TheLock() {
+    static FairLock lock;
     return lock;
 }
-// How this thread holds the lock: its outermost mode, and how many scopes hold it.
-thread_local Access t_held = Access::None;
+// How this thread holds the lock: its outermost mode (Exclusive or Read; Unlocked when it holds
+// nothing), and how many scopes hold it (a lent hold counts as one).
+thread_local Access t_held = Access::Unlocked;
 thread_local int t_depth = 0;
+
+const char* ModeName(Access access) {
+    switch (access) {
+    case Access::Exclusive:
+        return "exclusively";
+    case Access::Read:
+        return "for reading";
+    case Access::Covered:
+        return "by a covering hold";
+    case Access::Unlocked:
+        return "not at all";
+    }
+    return "?";
+}
 
 } // namespace
 
 LibraryLock::LibraryLock(Access access) {
-    if (access == Access::None)
+    if (access == Access::Unlocked)
         return;
+    if (access == Access::Covered) {
+        AssertHeld(Access::Covered);
+        return;
+    }
     if (t_depth > 0) {
         if (access == Access::Exclusive && t_held == Access::Read)
             throw std::logic_error("the library lock is held for reading on this thread; a call "
                                    "that may change the library's state cannot run inside it");
         ++t_depth;
-        taken_ = t_held;
+        taken_ = true;
         return;
     }
     if (access == Access::Exclusive)
-        TheLock().lock();
+        TheLock().Lock();
     else
-        TheLock().lock_shared();
+        TheLock().LockShared();
     t_held = access;
     t_depth = 1;
-    taken_ = access;
+    taken_ = true;
 }
 
 LibraryLock::~LibraryLock() {
-    if (taken_ == Access::None)
+    if (!taken_)
         return;
     if (--t_depth > 0)
         return;
     if (t_held == Access::Exclusive)
-        TheLock().unlock();
+        TheLock().Unlock();
     else
-        TheLock().unlock_shared();
-    t_held = Access::None;
+        TheLock().UnlockShared();
+    t_held = Access::Unlocked;
 }
 
-LibraryLock LockLibrary() {
-    return LibraryLock(Access::Exclusive);
+Access HeldAccess() {
+    return t_depth > 0 ? t_held : Access::Unlocked;
+}
+
+void AssertHeld(Access access) {
+    const Access held = HeldAccess();
+    const bool ok =
+        access == Access::Unlocked ||
+        (access == Access::Exclusive ? held == Access::Exclusive : held != Access::Unlocked);
+    if (!ok)
+        throw std::logic_error(std::string("the library lock must be held ") +
+                               (access == Access::Exclusive ? "exclusively" : "in either mode") +
+                               " here, and this thread holds it " + ModeName(held));
+}
+
+LentHold::LentHold(Access callers) : savedHeld_(t_held), savedDepth_(t_depth) {
+    if (callers == Access::Unlocked) {
+        t_held = Access::Unlocked;
+        t_depth = 0;
+    } else {
+        t_held = Access::Read;
+        t_depth = 1;
+    }
+}
+
+LentHold::~LentHold() {
+    t_held = savedHeld_;
+    t_depth = savedDepth_;
 }
 
 class MessageScope::Collector final : public HostServices {

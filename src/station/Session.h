@@ -5,15 +5,21 @@
 // The boxes a call collects are the calling thread's own (platform::ThreadHostServices); the
 // station it works for is a value its readers are given (station/StationFiles.h): the
 // process-wide data root, station number, code page and host services stay the host's, and two
-// threads working for different stations never see each other's. Calls that only read files (header
-// rows of log databases, log folders) take the lock shared and run in parallel; every other call
-// takes it exclusively, as before.
+// threads working for different stations never see each other's. Calls that only read files
+// take the lock for reading and run in parallel; calls that change the library's process-wide
+// state take it exclusively.
 //
-// Clients that call the library directly (a Dll* function, a database reader) from a host with
-// several threads take LockLibrary() around it, or a MessageScope when they also want the boxes.
-// The lock is recursive: a thread that holds it may call into the station layer again. A thread
-// that holds it shared may not ask for it exclusively (a logic_error says so): shared calls read
-// and call only what reads.
+// Every hold names its mode (Access): there is no default. The lock is fair: a caller that asks
+// for it exclusively waits for the holds already granted, never for reads asked for after it
+// (requests are served in the order they came, consecutive reads together). It is recursive per
+// thread: a thread that holds it may call into the station layer again without waiting. A thread
+// that holds it for reading may not ask for it exclusively (a logic_error says so): reading calls
+// read and call only what reads. The tasks of a TaskGroup (station/ReaderPool.h) run with their
+// caller's hold lent to them, as a read: they never take the lock afresh while their caller waits
+// for them, so a waiting exclusive caller cannot wedge them.
+//
+// Functions that rely on a hold check it with AssertHeld, so that a call under the wrong hold
+// fails at once, in every build.
 #pragma once
 
 #include <memory>
@@ -95,13 +101,17 @@ template <class Body> bool RunGuarded(Body&& body, std::string& error) {
 }
 
 enum class Access {
-    Exclusive, // may change the library's process-wide state
-    Read,      // only reads files: runs beside other Read calls
-    None,      // takes no lock: the station functions called inside lock for themselves
+    Exclusive, // holds the library alone: may change its process-wide state
+    Read,      // only reads files: runs beside other Read holds
+    Covered,   // takes nothing: a hold this thread has (its own, or one lent to it by the caller
+               // of a TaskGroup) covers the call; checked as AssertHeld(Access::Read)
+    Unlocked,  // takes nothing and needs nothing: the station functions called inside take the
+               // lock as each needs it (a client working on many threads)
 };
 
 // The library's lock, held in one mode by one thread while it lives (recursively: a thread that
-// holds it already takes nothing more).
+// holds it already takes nothing more). Covered checks that the thread holds it; Unlocked takes
+// nothing.
 class LibraryLock {
 public:
     explicit LibraryLock(Access access);
@@ -110,18 +120,39 @@ public:
     LibraryLock& operator=(const LibraryLock&) = delete;
 
 private:
-    Access taken_ = Access::None; // what this object locked, if anything
+    bool taken_ = false; // this object counts in the thread's hold
 };
 
-// The lock every call into the library that may change its state takes.
-[[nodiscard]] LibraryLock LockLibrary();
+// How the calling thread holds the library lock now: Exclusive, Read (its own or lent), or
+// Unlocked when it holds nothing.
+Access HeldAccess();
+
+// Throws std::logic_error unless the calling thread holds the library lock at least in `access`
+// (Exclusive: exclusively; Read or Covered: in either mode; Unlocked: always passes). Called at
+// the entry of functions that touch the library's process-wide state or rely on a caller's hold.
+void AssertHeld(Access access);
+
+// While it lives: the calling thread counts as holding the lock for reading (or as holding
+// nothing, for Unlocked), on behalf of a caller that holds it and waits for this thread's work to
+// end (a TaskGroup's caller). Its previous hold comes back when it ends. Not for other uses.
+class LentHold {
+public:
+    explicit LentHold(Access callers);
+    ~LentHold();
+    LentHold(const LentHold&) = delete;
+    LentHold& operator=(const LentHold&) = delete;
+
+private:
+    Access savedHeld_;
+    int savedDepth_;
+};
 
 // While it lives: the library lock is held (as asked) and every message box the library shows on
 // this thread is appended to `out` (and answered OK; a file dialog is cancelled). The host's own
 // services are untouched and keep serving its other threads. Not copyable; lives on one thread.
 class MessageScope {
 public:
-    explicit MessageScope(Messages& out, Access access = Access::Exclusive);
+    MessageScope(Messages& out, Access access);
     ~MessageScope();
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
@@ -137,7 +168,7 @@ private:
 // station's files (FilesOf).
 class LibraryCall {
 public:
-    LibraryCall(const Station& station, Messages& out, Access access = Access::Exclusive);
+    LibraryCall(const Station& station, Messages& out, Access access);
     ~LibraryCall();
     LibraryCall(const LibraryCall&) = delete;
     LibraryCall& operator=(const LibraryCall&) = delete;

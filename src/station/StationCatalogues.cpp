@@ -148,7 +148,7 @@ std::shared_ptr<const CatalogueLists> ReadCatalogues(const Paths& paths, const F
         // changes nothing of the process's, so no lock is taken for it.
         Messages shown;
         {
-            MessageScope scope(shown, Access::None);
+            MessageScope scope(shown, Access::Unlocked);
             ++g_opens;
             if (file == kVectorFile)
                 LoadVectorCatalogue(CString(paths[file]), lists->vectors);
@@ -201,6 +201,7 @@ CatalogueScope::CatalogueScope(const Station& station)
         cache_->scopeVectors = lists_->vectors;
         cache_->scopeOf = lists_;
     }
+    AssertHeld(Access::Exclusive);
     g_testItemCatalogue.swap(cache_->scopeTestItems);
     g_vectorCatalogue.swap(cache_->scopeVectors);
     cache_->inLibrary = true;

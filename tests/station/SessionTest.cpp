@@ -48,10 +48,10 @@ TEST(StationSession, ScopesCaptureBoxesAndRestoreTheHost) {
     testkit::ScopedHost outer;
     station::Messages first, inner;
     {
-        station::MessageScope scope(first);
+        station::MessageScope scope(first, station::Access::Exclusive);
         GetHostServices().AppMessageBox("one", MB_OK);
         {
-            station::MessageScope nested(inner);
+            station::MessageScope nested(inner, station::Access::Exclusive);
             GetHostServices().MessageBox("two", "Caption", MB_OK);
         }
         GetHostServices().AppMessageBox("three", MB_OK);
