@@ -3,7 +3,7 @@
 #include "present/ReportJson.h"
 
 #include "Command.h"
-#include "Json.h"
+#include "present/RecordJson.h"
 
 #include "station/Programs.h"
 
@@ -17,6 +17,10 @@
 #include <cstdio>
 
 namespace cli {
+
+using atsreport::present::DataTypeName;
+
+using atsreport::present::JsonList;
 
 namespace {
 
@@ -108,7 +112,7 @@ void SayPeriodProblems(const Options& options, const std::string& tp, const std:
                        read.missingColumns.front() + "\"");
     for (const st::LogDay& d : read.notDates)
         std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     atsreport::present::ShownLogPath(d).c_str());
+                     atsreport::station::ShownLogPath(d).c_str());
     if (!passTextWarning.empty())
         std::fprintf(stderr, "atsreport: warning: %s\n", passTextWarning.c_str());
     if (!answered && read.unreadable.empty())
@@ -116,7 +120,7 @@ void SayPeriodProblems(const Options& options, const std::string& tp, const std:
             std::fprintf(stderr, "atsreport: %s\n", note.c_str());
     for (const st::UnreadableLog& u : read.unreadable)
         std::fprintf(stderr, "atsreport: %s cannot be read: %s\n",
-                     atsreport::present::ShownLogPath(u.day).c_str(),
+                     atsreport::station::ShownLogPath(u.day).c_str(),
                      st::WithOsPaths(u.error, options.root).c_str());
 }
 

@@ -1,9 +1,9 @@
 // atsreport logs TP and atsreport unit TP SERIAL: which units a test program logged on which
 // dates, and what one unit's first or last test logged in its header.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
+#include "present/RecordJson.h"
 
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"

@@ -5,6 +5,7 @@
 #include "serve/Url.h"
 
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
 #include "station/Session.h"
 
 #include <httplib.h>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -91,9 +91,7 @@ bool IsLoopbackAddress(const std::string& host) {
 }
 
 std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::canonical(path.empty() ? "." : path, ec);
-    return ec ? path : canonical.string();
+    return platform::CanonicalOsPath(path.empty() ? "." : path).value_or(path);
 }
 
 void RunServe(const Options& options, const ServeArgs& args) {
@@ -118,7 +116,7 @@ void RunServe(const Options& options, const ServeArgs& args) {
         roots.push_back(options.rootGiven ? options.root : ".");
     for (const std::string& root : roots) {
         const std::string canonical = Canonical(root);
-        std::string name = std::filesystem::path(canonical).filename().string();
+        std::string name = platform::OsFileName(canonical);
         if (name.empty())
             name = canonical;
         if (!platform::IsDirectory(root))

@@ -5,6 +5,7 @@
 
 #include "QueryArgs.h"
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/StationCatalogues.h"
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -163,15 +163,18 @@ std::optional<std::string> LastLogDate(const std::vector<st::LogDay>& days) {
 
 // Why a station's folder cannot be served, "" when it can.
 std::string FolderProblem(const std::string& root) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(root, ec);
-    if (ec || !std::filesystem::exists(status))
-        return "its folder " + root + " is gone" + (ec ? " (" + ec.message() + ")" : "");
-    if (!std::filesystem::is_directory(status))
+    const platform::FolderState state = platform::CheckOsFolder(root);
+    switch (state.kind) {
+    case platform::FolderState::Gone:
+        return "its folder " + root + " is gone" +
+               (state.reason.empty() ? "" : " (" + state.reason + ")");
+    case platform::FolderState::NotAFolder:
         return root + " is no folder";
-    std::filesystem::directory_iterator it(root, ec);
-    if (ec)
-        return "its folder " + root + " cannot be read: " + ec.message();
+    case platform::FolderState::Unreadable:
+        return "its folder " + root + " cannot be read: " + state.reason;
+    case platform::FolderState::Readable:
+        break;
+    }
     return "";
 }
 
@@ -327,17 +330,10 @@ std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped, Deps*
         return out;
     if (deps)
         deps->Add(*plantDir_);
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(*plantDir_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code kindError;
-        if (it->is_directory(kindError))
-            names.push_back(it->path().filename().string());
-    }
+    std::vector<std::string> names = platform::ListOsFolders(*plantDir_);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const std::string root = (std::filesystem::path(*plantDir_) / name).string();
+        const std::string root = platform::JoinOsPath(*plantDir_, name);
         if (deps)
             deps->Add(root); // a folder that becomes a station changes
         if (!st::IsStationRoot({root, stationId_}))
@@ -645,9 +641,9 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
     for (const st::UnreadableLog& u : report.unreadable)
         in.unreadable.push_back(u.error.find(platform::MapToOsPath(u.day.path)) == 0
                                     ? u.error
-                                    : pr::ShownLogPath(u.day) + ": " + u.error);
+                                    : st::ShownLogPath(u.day) + ": " + u.error);
     for (const st::LogDay& d : report.notDates)
-        in.leftOut.push_back(pr::ShownLogPath(d));
+        in.leftOut.push_back(st::ShownLogPath(d));
     in.figures = &report.figures;
     std::string query_text;
     for (const auto& [name, value] : target.params) {

@@ -1,7 +1,7 @@
 // atsreport._native.Station: a station's catalogues, programs and logs over the station layer
 // (src/station), which points the library at the station for each call and collects what it
-// shows. Records cross as the tool's JSON forms (cli/Json.h) and columns as Columns.h makes
-// them; the package's Station (python/atsreport/_station.py) makes frames of both.
+// shows. Records cross as the tool's JSON forms (present/RecordJson.h) and columns as Columns.h
+// makes them; the package's Station (python/atsreport/_station.py) makes frames of both.
 #include "StationModule.h"
 
 #include "Columns.h"
@@ -10,7 +10,7 @@
 #include "LibraryCall.h"
 #include "TableColumns.h"
 
-#include "Json.h"
+#include "present/RecordJson.h"
 #include "present/ReportJson.h"
 
 #include "db/CDaoDatabase.h"
@@ -45,7 +45,7 @@ namespace st = atsreport::station;
 namespace pyatsreport {
 namespace {
 
-using Json = cli::Json;
+using Json = atsreport::present::Json;
 
 // body(), which only reads, with the library pointed at the station; what it showed joins
 // `shown`, also when body throws.
@@ -177,10 +177,10 @@ void SayPeriodRead(std::vector<std::string>& shown, const st::PeriodRead& read,
         throw Refusal(Category::Key, "no log database of " + tp + " in the period has a column \"" +
                                          read.missingColumns.front() + "\"");
     for (const st::LogDay& d : read.notDates)
-        shown.push_back(atsreport::present::ShownLogPath(d) +
+        shown.push_back(atsreport::station::ShownLogPath(d) +
                         " is left out: its date part is no date");
     for (const st::UnreadableLog& u : read.unreadable)
-        shown.push_back(atsreport::present::ShownLogPath(u.day) + " cannot be read: " + u.error);
+        shown.push_back(atsreport::station::ShownLogPath(u.day) + " cannot be read: " + u.error);
     if (!passTextWarning.empty())
         shown.push_back(passTextWarning);
 }
@@ -208,7 +208,8 @@ public:
     }
 
     py::object TestItems() {
-        return JsonToPython(Catalogued([] { return cli::JsonList(g_testItemCatalogue); }));
+        return JsonToPython(
+            Catalogued([] { return atsreport::present::JsonList(g_testItemCatalogue); }));
     }
 
     py::object Variables(const std::string& item) {
@@ -216,17 +217,17 @@ public:
             const CList<CTIVar, CTIVar&>* vars = DllGetVarList(CString(item));
             if (!vars)
                 throw Refusal(Category::Key, "no test item \"" + item + "\" in the catalogue");
-            return cli::JsonList(*vars);
+            return atsreport::present::JsonList(*vars);
         }));
     }
 
     py::object Types() {
-        return JsonToPython(Catalogued([] { return cli::DataTypesJson(); }));
+        return JsonToPython(Catalogued([] { return atsreport::present::DataTypesJson(); }));
     }
 
     py::object VectorItems(const std::string& type) {
-        return JsonToPython(
-            Catalogued([&] { return cli::JsonList(*DllGetVectorItemList(VectorType(type))); }));
+        return JsonToPython(Catalogued(
+            [&] { return atsreport::present::JsonList(*DllGetVectorItemList(VectorType(type))); }));
     }
 
     py::object Programs() {
@@ -336,7 +337,7 @@ public:
                 shown.push_back(
                     st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
                                        *read.programFileEndedAt));
-            return cli::VectorJson(tp, dataType, index, read.items, read.vector);
+            return atsreport::present::VectorJson(tp, dataType, index, read.items, read.vector);
         }));
     }
 
@@ -367,15 +368,15 @@ public:
             st::HeaderTable t = st::ReadHeaderRows(station_, tp, query);
             Keep(shown, t.scan.messages);
             for (const st::LogDay& d : t.scan.notDates)
-                shown.push_back(atsreport::present::ShownLogPath(d) + ": its date part \"" +
+                shown.push_back(atsreport::station::ShownLogPath(d) + ": its date part \"" +
                                 d.datePart + "\" is no date, so it is left out");
             Read out;
             for (const st::HeaderScan::Day& d : t.scan.days)
                 if (!d.error.empty()) {
-                    shown.push_back(atsreport::present::ShownLogPath(d.day) +
+                    shown.push_back(atsreport::station::ShownLogPath(d.day) +
                                     " cannot be read: " + d.error);
                     out.unreadable.push_back(
-                        {d.day.datePart, atsreport::present::ShownLogPath(d.day), d.error});
+                        {d.day.datePart, atsreport::station::ShownLogPath(d.day), d.error});
                 }
             out.logDate = LogDates(t.logDate);
             for (st::HeaderColumn& h : t.columns) {
@@ -441,7 +442,7 @@ public:
             SayPeriodRead(
                 shown, results, tp,
                 st::PassTextWarning(resultColumn, passText, results.tests, results.resultTexts));
-            cli::Json list = cli::Json::array();
+            Json list = Json::array();
             for (const st::UnitResult& u : results.units)
                 list.push_back(atsreport::present::UnitResultJson(u));
             return list;

@@ -1,7 +1,5 @@
 #include "present/ReportJson.h"
 
-#include "platform/FileSystem.h"
-
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -96,7 +94,7 @@ Json ReportTree(const std::string& tp, const std::string& since, const std::stri
              {"lastPassed", u.lastPassed ? Json(*u.lastPassed) : Json(nullptr)},
              {"cohort", u.cohort}});
     for (const auto& u : report.unreadable)
-        unreadable.push_back({{"file", ShownLogPath(u.day)}, {"error", u.error}});
+        unreadable.push_back({{"file", u.file}, {"error", u.error}});
     return {{"testProgram", tp},
             {"since", DateOrNull(since)},
             {"until", DateOrNull(until)},
@@ -213,10 +211,6 @@ Json UnitResultJson(const st::UnitResult& u) {
             {"lastResult", text(u.lastResult)},
             {"lastPassed", flag(u.lastPassed)},
             {"cohort", u.cohort}};
-}
-
-std::string ShownLogPath(const st::LogDay& day) {
-    return platform::MapToOsPath(day.path);
 }
 
 } // namespace atsreport::present

@@ -59,7 +59,4 @@ std::string ReportJsonText(const std::string& tp, const std::string& since,
 // "lastPassed", "cohort"}, dates "YYYYMMDD", test times ISO 8601, absent values null.
 Json UnitResultJson(const station::UnitResult& unit);
 
-// A log database as the user finds it on disk, not in the stations' composed form.
-std::string ShownLogPath(const station::LogDay& day);
-
 } // namespace atsreport::present

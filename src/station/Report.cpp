@@ -2,6 +2,7 @@
 
 #include "db/Collation.h"
 #include "platform/DateParts.h"
+#include "platform/FileSystem.h"
 #include "platform/Utf8.h"
 #include "station/Programs.h"
 
@@ -120,7 +121,7 @@ void ScanPeriod(const Station& station, std::string_view tp, HeaderQuery headers
     std::vector<bool> seen(asked.size(), false);
     for (const HeaderScan::Day& day : scan.days) {
         if (!day.error.empty()) {
-            read.unreadable.push_back({day.day, day.error});
+            read.unreadable.push_back({day.day, day.error, ShownLogPath(day.day)});
             continue;
         }
         anyRead = true;
@@ -288,6 +289,10 @@ UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
     for (auto& entry : listed)
         out.units.push_back(std::move(entry.second));
     return out;
+}
+
+std::string ShownLogPath(const LogDay& day) {
+    return platform::MapToOsPath(day.path);
 }
 
 std::string UnknownProgramError(const PeriodRead& report, std::string_view tp) {

@@ -24,7 +24,11 @@ struct ReportQuery {
 struct UnreadableLog {
     LogDay day;
     std::string error;
+    std::string file; // the log database as found on disk (ShownLogPath)
 };
+
+// A log database as the user finds it on disk, not in the stations' composed form.
+std::string ShownLogPath(const LogDay& day);
 
 // What reading a period's log databases met, apart from the figures.
 struct PeriodRead {
