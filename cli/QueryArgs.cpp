@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "present/RecordJson.h"
 
+#include "station/Failure.h"
 #include "station/Programs.h"
 
 #include <atsreport/Catalogue.h>
@@ -108,11 +109,10 @@ void SayPeriodProblems(const Options& options, const std::string& tp, const std:
     if (const std::string unknown = st::UnknownProgramError(read, tp); !unknown.empty())
         throw CliError(unknown);
     if (!read.missingColumns.empty())
-        throw CliError("no log database of " + tp + " in the period has a column \"" +
-                       read.missingColumns.front() + "\"");
+        throw st::MissingColumn(tp, read.missingColumns.front());
     for (const st::LogDay& d : read.notDates)
-        std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     atsreport::station::ShownLogPath(d).c_str());
+        std::fprintf(stderr, "atsreport: warning: %s\n",
+                     st::LeftOutNoDate(st::ShownLogPath(d)).c_str());
     if (!passTextWarning.empty())
         std::fprintf(stderr, "atsreport: warning: %s\n", passTextWarning.c_str());
     if (!answered && read.unreadable.empty())

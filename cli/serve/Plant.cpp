@@ -6,6 +6,7 @@
 #include "QueryArgs.h"
 #include "platform/FileSystem.h"
 #include "platform/OsPaths.h"
+#include "station/Failure.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/StationCatalogues.h"
@@ -731,11 +732,12 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
         for (const st::HeaderColumn& c : hd.columns) {
             const bool isNull = c.null[hit.row] != 0;
             const std::string text = isNull ? "" : c.Text(hit.row);
-            t.fields.emplace_back(c.name, isNull ? "–" : text);
+            t.header.push_back({c.name, text, pr::HeaderValueJson(c, hit.row)});
             if (platform::EqualAsciiNoCase(c.name, "SerialNo"))
                 page.serialNo = text;
             if (platform::EqualAsciiNoCase(c.name, "TestTime") && !isNull) {
                 t.time = text;
+                t.isoTime = st::TestTimeAt(&c, hit.row);
                 if (c.kind == st::ValueKind::Date)
                     when = c.f64[hit.row];
             }
@@ -796,8 +798,9 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
                         {place.name, os, platform::NotAFileText(platform::KindOfOsPath(os))});
                 else if (!day.isDate)
                     page.problems.push_back({place.name, os,
-                                             "its date part is no date: left out of every "
-                                             "figure, so that no test counts twice"});
+                                             st::DatePartIsNoDate() +
+                                                 ": left out of every figure, so that no test "
+                                                 "counts twice"});
                 else
                     readable.push_back(day);
             }

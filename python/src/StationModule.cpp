@@ -19,6 +19,7 @@
 #include "frame/Selection.h"
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "station/Failure.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/Report.h"
@@ -174,11 +175,9 @@ void SayPeriodRead(std::vector<std::string>& shown, const st::PeriodRead& read,
     if (const std::string unknown = st::UnknownProgramError(read, tp); !unknown.empty())
         throw Refusal(Category::Lookup, unknown);
     if (!read.missingColumns.empty())
-        throw Refusal(Category::Key, "no log database of " + tp + " in the period has a column \"" +
-                                         read.missingColumns.front() + "\"");
+        throw Refused(st::MissingColumn(tp, read.missingColumns.front()));
     for (const st::LogDay& d : read.notDates)
-        shown.push_back(atsreport::station::ShownLogPath(d) +
-                        " is left out: its date part is no date");
+        shown.push_back(st::LeftOutNoDate(st::ShownLogPath(d)));
     for (const st::UnreadableLog& u : read.unreadable)
         shown.push_back(atsreport::station::ShownLogPath(u.day) + " cannot be read: " + u.error);
     if (!passTextWarning.empty())
@@ -205,6 +204,19 @@ public:
                 CodePageScope check(codepage_); // refuses a name iconv does not know
                 return true;
             });
+    }
+
+    // Why the root can give only empty answers, as the tool words it (bytes: the root's own);
+    // None for a station's root.
+    std::optional<py::bytes> RootProblem() {
+        std::optional<st::Failure> failure;
+        {
+            py::gil_scoped_release released;
+            failure = st::RootFailure(station_);
+        }
+        if (!failure)
+            return std::nullopt;
+        return py::bytes(failure->what());
     }
 
     py::object TestItems() {
@@ -296,11 +308,9 @@ public:
             st::UnitHeader u = st::ReadUnitHeader(station_, tp, serial, last);
             Keep(shown, u.messages);
             if (u.status == st::UnitStatus::NoRetestRecord)
-                throw Refusal(Category::Lookup,
-                              "unit \"" + serial + "\" has no retest record of " + tp);
+                throw Refused(st::NoRetestRecord(serial, tp));
             if (u.status == st::UnitStatus::NoRow)
-                throw Refusal(Category::Lookup, "unit \"" + serial + "\" has no header row in " +
-                                                    st::ShownPath(u.path));
+                throw Refused(st::NoHeaderRow(serial, platform::MapToOsPath(u.path)));
             if (u.status != st::UnitStatus::Found)
                 throw Refusal(u.fileMissing ? Category::NotFound : Category::Damaged, u.error);
             return u;
@@ -368,8 +378,7 @@ public:
             st::HeaderTable t = st::ReadHeaderRows(station_, tp, query);
             Keep(shown, t.scan.messages);
             for (const st::LogDay& d : t.scan.notDates)
-                shown.push_back(atsreport::station::ShownLogPath(d) + ": its date part \"" +
-                                d.datePart + "\" is no date, so it is left out");
+                shown.push_back(st::LeftOutNoDate(st::ShownLogPath(d)));
             Read out;
             for (const st::HeaderScan::Day& d : t.scan.days)
                 if (!d.error.empty()) {
@@ -452,11 +461,15 @@ public:
     py::list Retests(const std::string& typed) {
         TableRead read = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
-            if (!IsTPNameGiven(CString(tp)) || !IsTPNameSafe(CString(tp)))
-                throw Refusal(Category::Lookup, "\"" + tp + "\" names no test program");
+            std::string path;
+            try {
+                path = st::RetestDbPath(station_, tp);
+            } catch (const st::Failure& f) {
+                throw Refused(f);
+            }
             return AtStation(station_, shown, [&] {
                 CDaoDatabase db;
-                OpenDatabase(db, frame::TestInfoDbPath(CString(tp)).str(), std::nullopt);
+                OpenDatabase(db, path, std::nullopt);
                 return ReadTable(db, "UUTRetest", std::nullopt);
             });
         });
@@ -536,6 +549,7 @@ void AddStation(py::module_& m) {
     py::class_<NativeStation>(m, "Station")
         .def(py::init<py::bytes, int, std::optional<std::string>>(), py::arg("root"),
              py::arg("station"), py::arg("codepage"))
+        .def("root_problem", &NativeStation::RootProblem)
         .def("test_items", &NativeStation::TestItems)
         .def("variables", &NativeStation::Variables, py::arg("item"))
         .def("types", &NativeStation::Types)

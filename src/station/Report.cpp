@@ -142,23 +142,25 @@ void ScanPeriod(const Station& station, std::string_view tp, HeaderQuery headers
 
 constexpr std::string_view kTestTime = "TestTime";
 
-// [TestTime] as ISO 8601 for a date column, else its text; nullopt for Null.
+} // namespace
+
+std::optional<std::string> IsoDateTime(double oleDate) {
+    platform::DateParts p{};
+    if (!platform::SplitDate(COleDateTime(oleDate), p))
+        return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second);
+    return text;
+}
+
 std::optional<std::string> TestTimeAt(const HeaderColumn* column, std::size_t row) {
     if (column == nullptr || column->null[row])
         return std::nullopt;
-    if (column->kind == ValueKind::Date) {
-        platform::DateParts p{};
-        if (!platform::SplitDate(COleDateTime(column->f64[row]), p))
-            return std::nullopt;
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
-                      p.hour, p.minute, p.second);
-        return text;
-    }
+    if (column->kind == ValueKind::Date)
+        return IsoDateTime(column->f64[row]);
     return column->Text(row);
 }
-
-} // namespace
 
 Report ComputeReport(const Station& station, std::string_view tp, const ReportQuery& query) {
     HeaderQuery headers{query.since,
