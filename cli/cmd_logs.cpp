@@ -185,7 +185,7 @@ void RunUnit(const Options& options, UnitArgs args) {
                 column.Append(field->value);
                 value = atsreport::present::HeaderValueJson(column, 0);
             }
-            header.push_back({name, text, std::move(value)});
+            header.push_back({name, text, std::move(value), field && field->value.IsNull()});
         }
         Json json = {{"serialNo", args.serial},
                      {"test", args.last ? "last" : "first"},

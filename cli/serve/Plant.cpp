@@ -732,7 +732,7 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
         for (const st::HeaderColumn& c : hd.columns) {
             const bool isNull = c.null[hit.row] != 0;
             const std::string text = isNull ? "" : c.Text(hit.row);
-            t.header.push_back({c.name, text, pr::HeaderValueJson(c, hit.row)});
+            t.header.push_back({c.name, text, pr::HeaderValueJson(c, hit.row), isNull});
             if (platform::EqualAsciiNoCase(c.name, "SerialNo"))
                 page.serialNo = text;
             if (platform::EqualAsciiNoCase(c.name, "TestTime") && !isNull) {

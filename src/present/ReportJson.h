@@ -66,6 +66,7 @@ struct HeaderValue {
     std::string name;
     std::string text; // as the library answers it; "" for Null
     Json value;       // HeaderValueJson
+    bool null;        // the value is Null: a page shows a dash
 };
 // A unit's header row as every client gives it: adds "header": {NAME: text} and
 // "values": {NAME: value} to `unit`.

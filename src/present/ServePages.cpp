@@ -535,7 +535,7 @@ std::string UnitPageHtml(const UnitPage& page) {
             html += "<div class=\"scroll\"><table class=\"stats\"><tbody>";
             for (const HeaderValue& v : t.header)
                 html += "<tr><th scope=\"row\">" + Escape(v.name) + "</th><td>" +
-                        (v.value.is_null() ? std::string("–") : Escape(v.text)) + "</td></tr>";
+                        (v.null ? std::string("–") : Escape(v.text)) + "</td></tr>";
             html += "</tbody></table></div></section>\n";
         }
     }
