@@ -205,6 +205,55 @@ TEST(LayerOrder, NoFileIncludesALaterLayer) {
         EXPECT_GT(scan.filesPerLayer[layer], 0) << kLayers[layer] << " has no files to check";
 }
 
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The targets a CMake file makes with add_library or add_executable.
+std::vector<std::string> TargetsMadeIn(const std::string& cmake) {
+    static const std::regex kAdd(R"(\badd_(library|executable)\s*\(\s*([A-Za-z0-9_]+))");
+    std::vector<std::string> names;
+    for (std::sregex_iterator it(cmake.begin(), cmake.end(), kAdd), end; it != end; ++it)
+        names.push_back((*it)[2]);
+    return names;
+}
+
+// The arguments of every target_link_libraries call for the target.
+std::vector<std::string> LinksOf(const std::string& cmake, const std::string& target) {
+    const std::regex call(R"(\btarget_link_libraries\s*\(\s*)" + target + R"(\b([^)]*)\))");
+    std::vector<std::string> links;
+    for (std::sregex_iterator it(cmake.begin(), cmake.end(), call), end; it != end; ++it)
+        links.push_back((*it)[1]);
+    return links;
+}
+
+// The Python module links nothing the tool's CMake file makes.
+TEST(LayerOrder, PythonLinksNothingOfTheTool) {
+    const fs::path root = ATSREPORT_SOURCE_DIR;
+    const std::vector<std::string> tool = TargetsMadeIn(ReadAll(root / "cli/CMakeLists.txt"));
+    const std::vector<std::string> links =
+        LinksOf(ReadAll(root / "python/CMakeLists.txt"), "atsreport_python");
+    ASSERT_FALSE(tool.empty());
+    ASSERT_FALSE(links.empty());
+    for (const std::string& link : links)
+        for (const std::string& target : tool)
+            EXPECT_FALSE(std::regex_search(link, std::regex("\\b" + target + "\\b")))
+                << "atsreport_python links " << target << " of cli/";
+}
+
+TEST(LayerOrder, LinkedTargetsAreFoundWhereverTheCallsAre) {
+    const std::string cmake = "add_library(tool_out STATIC a.cpp)\nadd_executable( tool x.cpp)\n"
+                              "target_link_libraries(mod PRIVATE core)\n"
+                              "target_link_libraries(module PRIVATE other)\n"
+                              "target_link_libraries( mod\n  PRIVATE tool_out json)\n";
+    EXPECT_EQ(TargetsMadeIn(cmake), (std::vector<std::string>{"tool_out", "tool"}));
+    const std::vector<std::string> links = LinksOf(cmake, "mod");
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_NE(links[1].find("tool_out"), std::string::npos);
+    EXPECT_EQ(links[0].find("other"), std::string::npos);
+}
+
 struct Case {
     const char* file;    // the including file
     const char* include; // the include line, or a line of code
