@@ -238,11 +238,12 @@ Command UnitCommand(CLI::App& app, const Options& options) {
     sub->add_option("SERIAL", args->serial, "Serial number of the unit")->required();
     sub->add_flag("--last", args->last, "The unit's last test instead of its first");
     sub->add_option("VAR", args->vars, "Header variables (default: every column of the day)");
-    sub->footer("--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", "
-                "\"times\", \"header\": {VAR: text}, \"values\": {VAR: value}},\n\"header\" "
-                "as the library formats a header value (dates as \"YYYY-MM-DD HH:MM:SS\",\nNull as "
-                "\"\"), \"values\" typed (Null null, numbers as numbers, dates as\n"
-                "\"YYYY-MM-DDTHH:MM:SS\").");
+    sub->footer(
+        "--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", \"times\", "
+        "\"header\": {VAR: text},\n\"values\": {VAR: value}}. \"header\" holds each value as "
+        "the library formats a header value\n(dates as \"YYYY-MM-DD HH:MM:SS\", Null as \"\"); "
+        "\"values\" holds it typed (Null null, numbers as\nnumbers, dates as "
+        "\"YYYY-MM-DDTHH:MM:SS\").");
     return Command{sub, [&options, args] { RunUnit(options, *args); }, RootUse::Optional};
 }
 
