@@ -1,7 +1,6 @@
 #include "HelpFormatter.h"
 
 #include "Output.h"
-#include "RowStream.h"
 
 #include "platform/Terminal.h"
 

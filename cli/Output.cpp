@@ -1,7 +1,5 @@
 #include "Output.h"
 
-#include "RowStream.h"
-
 #include "platform/FileSystem.h"
 #include "platform/Terminal.h"
 #include "platform/Utf8.h"
@@ -17,7 +15,13 @@ namespace {
 
 TableForm g_tableForm = TableForm::Aligned;
 
+void WriteOut(std::string_view block) {
+    std::fwrite(block.data(), 1, block.size(), stdout);
+}
+
 } // namespace
+
+OutBuffer::OutBuffer() : atsreport::present::OutBuffer(&WriteOut) {}
 
 void SetTableForm(TableForm form) {
     g_tableForm = form;
@@ -43,12 +47,6 @@ std::string ValidUtf8(std::string_view text) {
 std::size_t LineWidth() {
     const int columns = platform::OutputTerminalColumns();
     return columns > 0 ? static_cast<std::size_t>(columns) : 100;
-}
-
-std::string DataTypeName(int index) {
-    CString name;
-    DllGetVarDataTypeName(index, name);
-    return name.str();
 }
 
 void PrintJson(const Json& value) {

@@ -2,7 +2,7 @@
 // invalid sequences are replaced rather than failing the output.
 #pragma once
 
-#include "RowStream.h"
+#include "present/RowStream.h"
 #include "station/Session.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +12,23 @@
 #include <vector>
 
 namespace cli {
+
+// What the tool shares with the other clients (present/RowStream.h).
+using atsreport::present::AppendCsvField;
+using atsreport::present::AppendDateText;
+using atsreport::present::AppendJsonFloat;
+using atsreport::present::AppendJsonInteger;
+using atsreport::present::AppendJsonNumber;
+using atsreport::present::AppendJsonString;
+using atsreport::present::DisplayWidth;
+using atsreport::present::TableForm;
+using atsreport::present::TableStream;
+
+// Text for standard output, written in large blocks.
+class OutBuffer : public atsreport::present::OutBuffer {
+public:
+    OutBuffer();
+};
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
@@ -30,10 +47,6 @@ using Json = nlohmann::ordered_json;
 void PrintJson(const Json& value);
 // JSON already dumped as PrintJson dumps it, printed as PrintJson prints it.
 void PrintText(const std::string& json);
-
-// The name of a data type index as the library gives it: a fixed type's name, a vector type's
-// table name from the loaded catalogue, else "*".
-std::string DataTypeName(int index);
 
 // The form every table of the run is printed in; main sets it once from the options.
 void SetTableForm(TableForm form);

@@ -3,8 +3,9 @@
 #include "present/ReportJson.h"
 
 #include "Command.h"
-#include "Json.h"
+#include "present/RecordJson.h"
 
+#include "station/Failure.h"
 #include "station/Programs.h"
 
 #include <atsreport/Catalogue.h>
@@ -17,6 +18,10 @@
 #include <cstdio>
 
 namespace cli {
+
+using atsreport::present::DataTypeName;
+
+using atsreport::present::JsonList;
 
 namespace {
 
@@ -104,11 +109,10 @@ void SayPeriodProblems(const Options& options, const std::string& tp, const std:
     if (const std::string unknown = st::UnknownProgramError(read, tp); !unknown.empty())
         throw CliError(unknown);
     if (!read.missingColumns.empty())
-        throw CliError("no log database of " + tp + " in the period has a column \"" +
-                       read.missingColumns.front() + "\"");
+        throw st::MissingColumn(tp, read.missingColumns.front());
     for (const st::LogDay& d : read.notDates)
-        std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                     atsreport::present::ShownLogPath(d).c_str());
+        std::fprintf(stderr, "atsreport: warning: %s\n",
+                     st::LeftOutNoDate(st::ShownLogPath(d)).c_str());
     if (!passTextWarning.empty())
         std::fprintf(stderr, "atsreport: warning: %s\n", passTextWarning.c_str());
     if (!answered && read.unreadable.empty())
@@ -116,7 +120,7 @@ void SayPeriodProblems(const Options& options, const std::string& tp, const std:
             std::fprintf(stderr, "atsreport: %s\n", note.c_str());
     for (const st::UnreadableLog& u : read.unreadable)
         std::fprintf(stderr, "atsreport: %s cannot be read: %s\n",
-                     atsreport::present::ShownLogPath(u.day).c_str(),
+                     atsreport::station::ShownLogPath(u.day).c_str(),
                      st::WithOsPaths(u.error, options.root).c_str());
 }
 

@@ -1,9 +1,9 @@
 // atsreport catalogue [ITEM] and atsreport types: what test items, variables and data types the
 // station's catalogues define.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
+#include "present/RecordJson.h"
 
 #include "BaseClass/DataTypeTable.h"
 #include "db/Catalogues.h"
@@ -16,6 +16,11 @@
 #include <set>
 
 namespace cli {
+
+using atsreport::present::DataTypeName;
+
+using atsreport::present::DataTypesJson;
+using atsreport::present::JsonList;
 namespace {
 
 void ListTestItems(const Options& options) {

@@ -1,9 +1,8 @@
 // atsreport db: the tables of an Access database, a table's rows, or a statement's rows, read
 // through the library's own database adaptor (the same code the catalogue and log readers use).
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
-#include "RowStream.h"
+#include "present/RecordJson.h"
 
 #include "db/CDaoDatabase.h"
 #include "db/CDaoException.h"

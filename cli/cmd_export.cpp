@@ -8,11 +8,11 @@
 #include "export/StationFiles.h"
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 namespace cli {
@@ -26,13 +26,12 @@ struct ExportArgs {
 };
 
 void RunExportCommand(const Options& options, const ExportArgs& args) {
-    namespace fs = std::filesystem;
     const std::string root = options.root.empty() ? "." : options.root;
     if (!platform::IsDirectory(root))
         throw CliError("no such folder: " + root);
     exporter::ExportOptions o;
     o.conninfo = args.to;
-    o.root = fs::absolute(root).lexically_normal().string();
+    o.root = platform::AbsoluteOsPath(root);
     while (o.root.size() > 1 && o.root.back() == '/')
         o.root.pop_back();
     // The name is in every row: the server takes it only as valid UTF-8.

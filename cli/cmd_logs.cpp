@@ -1,12 +1,15 @@
 // atsreport logs TP and atsreport unit TP SERIAL: which units a test program logged on which
 // dates, and what one unit's first or last test logged in its header.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
+#include "api/HeaderValue.h"
+#include "present/RecordJson.h"
+#include "present/ReportJson.h"
 
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "station/Failure.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 
@@ -150,10 +153,9 @@ void RunUnit(const Options& options, UnitArgs args) {
     case station::UnitStatus::Found:
         break;
     case station::UnitStatus::NoRetestRecord:
-        throw CliError("unit \"" + args.serial + "\" has no retest record in " + args.tp);
+        throw station::NoRetestRecord(args.serial, args.tp);
     case station::UnitStatus::NoRow:
-        throw CliError("unit \"" + args.serial + "\" has no row in [HeadInfoSet] of " +
-                       platform::MapToOsPath(unit.path));
+        throw station::NoHeaderRow(args.serial, platform::MapToOsPath(unit.path));
     case station::UnitStatus::Failed:
         throw CliError(unit.error);
     }
@@ -170,14 +172,27 @@ void RunUnit(const Options& options, UnitArgs args) {
     }
 
     if (options.json) {
-        Json header = Json::object();
-        for (const auto& [name, text] : values)
-            header[name] = text;
-        PrintJson({{"serialNo", args.serial},
-                   {"test", args.last ? "last" : "first"},
-                   {"date", unit.date},
-                   {"times", unit.times},
-                   {"header", header}});
+        std::vector<atsreport::present::HeaderValue> header;
+        for (const auto& [name, text] : values) {
+            // ModelName is the program's, not a column's: its value is the library's text.
+            Json value = text;
+            const station::HeaderField* field =
+                name == ::api::kModelNameVar ? nullptr : unit.Find(name);
+            if (field) {
+                station::HeaderColumn column;
+                column.type = field->type;
+                column.kind = station::KindOfType(field->type);
+                column.Append(field->value);
+                value = atsreport::present::HeaderValueJson(column, 0);
+            }
+            header.push_back({name, text, std::move(value), field && field->value.IsNull()});
+        }
+        Json json = {{"serialNo", args.serial},
+                     {"test", args.last ? "last" : "first"},
+                     {"date", unit.date},
+                     {"times", unit.times}};
+        atsreport::present::PutHeader(json, header);
+        PrintJson(json);
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -224,9 +239,12 @@ Command UnitCommand(CLI::App& app, const Options& options) {
     sub->add_option("SERIAL", args->serial, "Serial number of the unit")->required();
     sub->add_flag("--last", args->last, "The unit's last test instead of its first");
     sub->add_option("VAR", args->vars, "Header variables (default: every column of the day)");
-    sub->footer("--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", "
-                "\"times\", \"header\": {VAR: text}},\neach value as the library formats a "
-                "header value (dates as \"YYYY-MM-DD HH:MM:SS\",\nNull as \"\").");
+    sub->footer(
+        "--json prints {\"serialNo\", \"test\": \"first\"|\"last\", \"date\", \"times\", "
+        "\"header\": {VAR: text},\n\"values\": {VAR: value}}. \"header\" holds each value as "
+        "the library formats a header value\n(dates as \"YYYY-MM-DD HH:MM:SS\", Null as \"\"); "
+        "\"values\" holds it typed (Null null, numbers as\nnumbers, dates as "
+        "\"YYYY-MM-DDTHH:MM:SS\").");
     return Command{sub, atsreport::station::Access::Exclusive,
                    [&options, args] { RunUnit(options, *args); }, RootUse::Optional};
 }

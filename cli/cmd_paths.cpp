@@ -1,8 +1,8 @@
 // atsreport paths: every path the library composes for the root, and whether it exists: as found
 // on disk, and as the library composes it.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
+#include "present/RecordJson.h"
 
 #include "frame/Paths.h"
 #include "platform/FileSystem.h"

@@ -1,12 +1,12 @@
 // atsreport prg FILE: what a test program document holds, as a summary or (--json) every field.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
-#include "RowStream.h"
+#include "present/RecordJson.h"
 
 #include "BaseClass/DataTypeTable.h"
 #include "platform/FileBytes.h"
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
 #include "tpfile/RijndaelCipher.h"
 #include "tpfile/TpDocument.h"
 
@@ -16,7 +16,6 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -25,6 +24,10 @@
 #include <vector>
 
 namespace cli {
+
+using atsreport::present::DataTypeName;
+
+using atsreport::present::WriteDocumentJson;
 namespace {
 
 // "N", or "N (M read)" when the data ended before the table's last element.
@@ -101,10 +104,9 @@ void PrintSummary(const TpDocument& d, const std::string& file, const Rows& item
 // page fault every 2 MB instead of every 4 KB: for a large program that is more time than the
 // reading itself. Nothing changes where the system offers no huge pages.
 void PrepareHeapFor(const std::string& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const std::uintmax_t size = platform::OsFileSize(file).value_or(0);
     constexpr std::uintmax_t kWorthIt = 16u << 20, kMostPadding = 1u << 30;
-    if (error || size < kWorthIt)
+    if (size < kWorthIt)
         return;
     const auto pad = static_cast<int>(std::min<std::uintmax_t>(size * 3, kMostPadding));
     mallopt(M_TOP_PAD, pad);

@@ -2,8 +2,8 @@
 // it: model, loads, lamps, multi-UUT, released, the sequences and (--log) the test dates with
 // their serial numbers. Values are the context's own, before the query functions' "at least 1".
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
+#include "present/RecordJson.h"
 
 #include "platform/FileSystem.h"
 #include "station/Programs.h"

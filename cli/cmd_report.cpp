@@ -25,7 +25,7 @@ namespace {
 namespace st = atsreport::station;
 using atsreport::present::ReportPageHtml;
 using atsreport::present::ReportPageInput;
-using atsreport::present::ShownLogPath;
+using atsreport::station::ShownLogPath;
 using atsreport::present::UnitResultJson;
 
 struct ReportArgs {

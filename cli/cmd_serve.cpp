@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 #include "station/ReaderPool.h"
+#include "platform/OsPaths.h"
 #include "station/Session.h"
 
 #include <httplib.h>
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <pthread.h>
 #include <stdexcept>
@@ -121,9 +121,7 @@ bool IsLoopbackAddress(const std::string& host) {
 }
 
 std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::canonical(path.empty() ? "." : path, ec);
-    return ec ? path : canonical.string();
+    return platform::CanonicalOsPath(path.empty() ? "." : path).value_or(path);
 }
 
 void RunServe(const Options& options, const ServeArgs& args) {
@@ -148,7 +146,7 @@ void RunServe(const Options& options, const ServeArgs& args) {
         roots.push_back(options.rootGiven ? options.root : ".");
     for (const std::string& root : roots) {
         const std::string canonical = Canonical(root);
-        std::string name = std::filesystem::path(canonical).filename().string();
+        std::string name = platform::OsFileName(canonical);
         if (name.empty())
             name = canonical;
         if (!platform::IsDirectory(root))

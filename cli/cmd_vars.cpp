@@ -1,9 +1,9 @@
 // atsreport vars ITEM... [--any] and atsreport items-with CALLNAME TYPE: the variables that chosen
 // test items share (or have), and the test items that carry a variable, from the catalogue.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
+#include "present/RecordJson.h"
 
 #include "frame/Globals.h"
 

@@ -1,9 +1,9 @@
 // atsreport vectors TYPE and atsreport vector TP TYPE INDEX: the item layout of a vector type,
 // and one vector a test program stores, its values by the type's items.
 #include "Command.h"
-#include "Json.h"
 #include "Output.h"
 #include "QueryArgs.h"
+#include "present/RecordJson.h"
 
 #include "platform/FileSystem.h"
 #include "station/Programs.h"
@@ -17,6 +17,11 @@
 #include <memory>
 
 namespace cli {
+
+using atsreport::present::DataTypeName;
+
+using atsreport::present::JsonList;
+using atsreport::present::VectorJson;
 namespace {
 
 struct VectorsArgs {

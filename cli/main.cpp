@@ -7,6 +7,7 @@
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf8.h"
+#include "station/Failure.h"
 #include "station/Programs.h"
 #include "station/Session.h"
 #include "station/StationCatalogues.h"
@@ -57,15 +58,19 @@ std::string ShownLine(const atsreport::station::Message& m) {
 
 // Throws CliError unless the root the command reads holds a station's folders.
 void CheckRoot(const Options& options) {
-    if (atsreport::station::IsStationRoot(StationOf(options)))
+    std::optional<atsreport::station::Failure> failure =
+        atsreport::station::RootFailure(StationOf(options));
+    if (!failure)
         return;
     if (!options.rootGiven)
         throw CliError("the current folder is no station's data root (it holds none of Data, "
                        "Program, Log): give one with --root DIR");
-    if (!platform::IsDirectory(options.root))
-        throw CliError(options.root + ": no such folder");
-    throw CliError(options.root +
-                   ": not a station's data root: it holds none of Data, Program, Log");
+    throw *failure;
+}
+
+// The exit status of a failure the station layer typed.
+int ExitStatusOf(atsreport::station::FailureKind kind) {
+    return kind == atsreport::station::FailureKind::Usage ? 2 : 1;
 }
 
 bool ReadsRoot(RootUse use, const Options& options) {
@@ -95,6 +100,9 @@ int RunCommand(const Command& command, const Options& options) {
         } catch (const CliExit& e) {
             error = e.what();
             status = e.status;
+        } catch (const atsreport::station::Failure& e) {
+            error = e.what();
+            status = ExitStatusOf(e.kind);
         } catch (...) {
             error = atsreport::station::FailureText();
             status = 1;
@@ -219,8 +227,8 @@ void WarnEndedEarly(const std::string& file, std::uint64_t endedAt) {
 }
 
 void WarnLeftOut(const std::string& file) {
-    std::fprintf(stderr, "atsreport: warning: %s is left out: its date part is no date\n",
-                 platform::NameAsUtf8(file).c_str());
+    std::fprintf(stderr, "atsreport: warning: %s\n",
+                 atsreport::station::LeftOutNoDate(platform::NameAsUtf8(file)).c_str());
 }
 
 void FailEndedEarly(const std::string& file, std::uint64_t endedAt) {

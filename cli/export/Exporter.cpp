@@ -11,6 +11,7 @@
 #include "db/CDaoException.h"
 #include "db/JetEngine.h"
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
 #include "platform/Utf8.h"
 #include "station/StationCatalogues.h"
 
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -358,9 +358,8 @@ void Exporter::LoadCatalogue(const std::vector<const StationFile*>& files) {
         // A file the library could not read is missing from its rows: skipped, and so read again
         // by the next run. One skipped above, or refused by the scan, was said already.
         for (const std::string& composed : p.files) {
-            const std::string relPath = std::filesystem::path(platform::MapToOsPath(composed))
-                                            .lexically_relative(options_.root)
-                                            .generic_string();
+            const std::string relPath =
+                platform::RelativeOsPath(platform::MapToOsPath(composed), options_.root);
             auto it = std::find_if(readable.begin(), readable.end(),
                                    [&](const auto& r) { return r.first->relPath == relPath; });
             if (it == readable.end())

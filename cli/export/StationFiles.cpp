@@ -2,15 +2,14 @@
 
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
 #include "station/Programs.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace cli::exporter {
 namespace {
 
-namespace fs = std::filesystem;
 namespace station = atsreport::station;
 
 // Adds the file a composed path names, with its size and modification time. An entry that is no
@@ -18,7 +17,7 @@ namespace station = atsreport::station;
 void AddFile(std::vector<StationFile>& out, const std::string& root, const std::string& composed,
              StationFile f) {
     const std::string mapped = platform::MapToOsPath(composed);
-    f.relPath = fs::path(mapped).lexically_relative(root).generic_string();
+    f.relPath = platform::RelativeOsPath(mapped, root);
     f.osPath = root + "/" + f.relPath;
     // A station writes names in its code page; the server takes only valid UTF-8.
     f.pathText = platform::NameAsUtf8(f.relPath);

@@ -5,6 +5,8 @@
 
 #include "QueryArgs.h"
 #include "platform/FileSystem.h"
+#include "platform/OsPaths.h"
+#include "station/Failure.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/ReaderPool.h"
@@ -17,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -162,15 +163,18 @@ std::optional<std::string> LastLogDate(const std::vector<st::LogDay>& days) {
 
 // Why a station's folder cannot be served, "" when it can.
 std::string FolderProblem(const std::string& root) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(root, ec);
-    if (ec || !std::filesystem::exists(status))
-        return "its folder " + root + " is gone" + (ec ? " (" + ec.message() + ")" : "");
-    if (!std::filesystem::is_directory(status))
+    const platform::FolderState state = platform::CheckOsFolder(root);
+    switch (state.kind) {
+    case platform::FolderState::Gone:
+        return "its folder " + root + " is gone" +
+               (state.reason.empty() ? "" : " (" + state.reason + ")");
+    case platform::FolderState::NotAFolder:
         return root + " is no folder";
-    std::filesystem::directory_iterator it(root, ec);
-    if (ec)
-        return "its folder " + root + " cannot be read: " + ec.message();
+    case platform::FolderState::Unreadable:
+        return "its folder " + root + " cannot be read: " + state.reason;
+    case platform::FolderState::Readable:
+        break;
+    }
     return "";
 }
 
@@ -326,17 +330,10 @@ std::vector<StationRef> Plant::Stations(std::vector<std::string>* skipped, Deps*
         return out;
     if (deps)
         deps->Add(*plantDir_);
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(*plantDir_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code kindError;
-        if (it->is_directory(kindError))
-            names.push_back(it->path().filename().string());
-    }
+    std::vector<std::string> names = platform::ListOsFolders(*plantDir_);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const std::string root = (std::filesystem::path(*plantDir_) / name).string();
+        const std::string root = platform::JoinOsPath(*plantDir_, name);
         if (deps)
             deps->Add(root); // a folder that becomes a station changes
         if (!st::IsStationRoot({root, stationId_}))
@@ -644,9 +641,9 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
     for (const st::UnreadableLog& u : report.unreadable)
         in.unreadable.push_back(u.error.find(platform::MapToOsPath(u.day.path)) == 0
                                     ? u.error
-                                    : pr::ShownLogPath(u.day) + ": " + u.error);
+                                    : st::ShownLogPath(u.day) + ": " + u.error);
     for (const st::LogDay& d : report.notDates)
-        in.leftOut.push_back(pr::ShownLogPath(d));
+        in.leftOut.push_back(st::ShownLogPath(d));
     in.figures = &report.figures;
     std::string query_text;
     for (const auto& [name, value] : target.params) {
@@ -735,11 +732,12 @@ Answer Plant::UnitAnswer(const Target& target, Deps& deps) {
         for (const st::HeaderColumn& c : hd.columns) {
             const bool isNull = c.null[hit.row] != 0;
             const std::string text = isNull ? "" : c.Text(hit.row);
-            t.fields.emplace_back(c.name, isNull ? "–" : text);
+            t.header.push_back({c.name, text, pr::HeaderValueJson(c, hit.row), isNull});
             if (platform::EqualAsciiNoCase(c.name, "SerialNo"))
                 page.serialNo = text;
             if (platform::EqualAsciiNoCase(c.name, "TestTime") && !isNull) {
                 t.time = text;
+                t.isoTime = st::TestTimeAt(&c, hit.row);
                 if (c.kind == st::ValueKind::Date)
                     when = c.f64[hit.row];
             }
@@ -800,8 +798,9 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
                         {place.name, os, platform::NotAFileText(platform::KindOfOsPath(os))});
                 else if (!day.isDate)
                     page.problems.push_back({place.name, os,
-                                             "its date part is no date: left out of every "
-                                             "figure, so that no test counts twice"});
+                                             st::DatePartIsNoDate() +
+                                                 ": left out of every figure, so that no test "
+                                                 "counts twice"});
                 else
                     readable.push_back(day);
             }

@@ -1,6 +1,6 @@
 #include "serve/Watch.h"
 
-#include <sys/stat.h>
+#include "platform/OsPaths.h"
 
 namespace cli::serve {
 
@@ -16,14 +16,14 @@ template <class EntryPtr> std::shared_ptr<const Answer> AnswerOf(const EntryPtr&
 PathStamp StampPath(const std::string& osPath) {
     PathStamp s;
     s.path = osPath;
-    struct stat st {};
-    if (::stat(osPath.c_str(), &st) != 0)
+    platform::EntryStat st;
+    if (!platform::StatOsPath(osPath, st))
         return s;
     s.exists = true;
-    s.folder = S_ISDIR(st.st_mode);
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.folder = st.folder;
+    s.size = st.size;
+    s.mtimeNs = st.mtimeNs;
+    s.inode = st.inode;
     return s;
 }
 

@@ -116,21 +116,12 @@ def _vars(spec: Optional[VarsSpec]) -> List[Tuple[str, Optional[float], Optional
     return out
 
 
-# The folders that make a folder a station's data root, as the stations name them.
-_STATION_FOLDERS = (b"data", b"program", b"log")
-
-
-def _check_root(root: str) -> None:
-    """FileNotFoundError unless root holds Data, Program or Log (letter case ignored), as the
-    tool refuses a root that can only give empty answers."""
-    path = os.fsencode(root)
-    if not os.path.isdir(path):
-        raise FileNotFoundError(errno.ENOENT, f"{root}: no such folder")
-    with os.scandir(path) as entries:
-        if any(e.name.lower() in _STATION_FOLDERS and e.is_dir() for e in entries):
-            return
-    raise FileNotFoundError(
-        errno.ENOENT, f"{root}: not a station's data root: it holds none of Data, Program, Log")
+def _check_root(native: "_native.Station") -> None:
+    """FileNotFoundError unless the root holds Data, Program or Log (letter case ignored), as the
+    tool refuses a root that can only give empty answers, in the tool's words."""
+    problem = native.root_problem()
+    if problem is not None:
+        raise FileNotFoundError(errno.ENOENT, os.fsdecode(problem))
 
 
 def _log_dates(parts: Sequence[str]) -> pd.Series:
@@ -179,7 +170,7 @@ class Station:
         self.station = int(station)
         self.codepage = codepage
         self._native = _native.Station(os.fsencode(self.root), self.station, codepage)
-        _check_root(self.root)
+        _check_root(self._native)
 
     def __repr__(self) -> str:
         return f"atsreport.Station({self.root!r}, station={self.station})"

@@ -2,8 +2,7 @@
 
 #include "Errors.h"
 
-#include "Json.h"
-#include "RowStream.h"
+#include "present/RecordJson.h"
 
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
@@ -36,8 +35,8 @@ std::string DocumentJson(const std::string& path, const platform::CodePage& code
         shown.push_back(atsreport::station::EndedEarlyText(path, doc->EndedAt()));
     std::string text;
     {
-        cli::OutBuffer out(&text);
-        cli::WriteDocumentJson(out, path, *doc);
+        atsreport::present::OutBuffer out(&text);
+        atsreport::present::WriteDocumentJson(out, path, *doc);
     }
     return text;
 }

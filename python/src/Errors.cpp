@@ -1,5 +1,6 @@
 #include "Errors.h"
 
+#include "station/Failure.h"
 #include "station/Session.h"
 
 #include "db/CDaoException.h"
@@ -13,6 +14,25 @@
 namespace py = pybind11;
 
 namespace pyatsreport {
+
+Refusal Refused(const atsreport::station::Failure& failure) {
+    using Kind = atsreport::station::FailureKind;
+    switch (failure.kind) {
+    case Kind::NoSuchFolder:
+    case Kind::NotAStation:
+        return {Category::NotFound, failure.what()};
+    case Kind::NoSuchProgram:
+    case Kind::NoSuchUnit:
+        return {Category::Lookup, failure.what()};
+    case Kind::MissingColumn:
+        return {Category::Key, failure.what()};
+    case Kind::Unreadable:
+        return {Category::Damaged, failure.what()};
+    case Kind::Usage:
+        return {Category::Value, failure.what()};
+    }
+    return {Category::Other, failure.what()};
+}
 namespace {
 
 struct Classified {

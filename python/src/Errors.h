@@ -19,6 +19,10 @@
 #include <string_view>
 #include <vector>
 
+namespace atsreport::station {
+class Failure;
+}
+
 namespace pyatsreport {
 
 enum class Category { NotFound, Password, Damaged, Key, Lookup, Value, Other };
@@ -32,6 +36,9 @@ public:
 private:
     Category category_;
 };
+
+// A failure the station layer typed, as the Refusal of its kind.
+Refusal Refused(const atsreport::station::Failure& failure);
 
 // Sets the Python exception for the failure, its text followed by the messages the library
 // showed, and throws pybind11::error_already_set. Needs the interpreter's lock. Given a station's

@@ -1,6 +1,6 @@
-// The tool's JSON form of a record (cli/Json.h) as Python values, so that the module's dicts and
-// frames carry exactly the fields and values the tool prints: objects become dicts (keys in the
-// record's order), arrays lists, numbers int or float, text str (invalid UTF-8 replaced).
+// The tool's JSON form of a record (present/RecordJson.h) as Python values, so that the module's
+// dicts and frames carry exactly the fields and values the tool prints: objects become dicts (keys
+// in the record's order), arrays lists, numbers int or float, text str (invalid UTF-8 replaced).
 // Needs the interpreter's lock.
 #pragma once
 

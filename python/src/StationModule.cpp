@@ -1,7 +1,7 @@
 // atsreport._native.Station: a station's catalogues, programs and logs over the station layer
 // (src/station), which points the library at the station for each call and collects what it
-// shows. Records cross as the tool's JSON forms (cli/Json.h) and columns as Columns.h makes
-// them; the package's Station (python/atsreport/_station.py) makes frames of both.
+// shows. Records cross as the tool's JSON forms (present/RecordJson.h) and columns as Columns.h
+// makes them; the package's Station (python/atsreport/_station.py) makes frames of both.
 #include "StationModule.h"
 
 #include "Columns.h"
@@ -10,7 +10,7 @@
 #include "LibraryCall.h"
 #include "TableColumns.h"
 
-#include "Json.h"
+#include "present/RecordJson.h"
 #include "present/ReportJson.h"
 
 #include "db/CDaoDatabase.h"
@@ -19,6 +19,7 @@
 #include "frame/Selection.h"
 #include "platform/Charset.h"
 #include "platform/FileSystem.h"
+#include "station/Failure.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
 #include "station/Report.h"
@@ -46,7 +47,7 @@ namespace st = atsreport::station;
 namespace pyatsreport {
 namespace {
 
-using Json = cli::Json;
+using Json = atsreport::present::Json;
 
 // body(), which only reads, with the library pointed at the station; what it showed joins
 // `shown`, also when body throws.
@@ -175,13 +176,11 @@ void SayPeriodRead(std::vector<std::string>& shown, const st::PeriodRead& read,
     if (const std::string unknown = st::UnknownProgramError(read, tp); !unknown.empty())
         throw Refusal(Category::Lookup, unknown);
     if (!read.missingColumns.empty())
-        throw Refusal(Category::Key, "no log database of " + tp + " in the period has a column \"" +
-                                         read.missingColumns.front() + "\"");
+        throw Refused(st::MissingColumn(tp, read.missingColumns.front()));
     for (const st::LogDay& d : read.notDates)
-        shown.push_back(atsreport::present::ShownLogPath(d) +
-                        " is left out: its date part is no date");
+        shown.push_back(st::LeftOutNoDate(st::ShownLogPath(d)));
     for (const st::UnreadableLog& u : read.unreadable)
-        shown.push_back(atsreport::present::ShownLogPath(u.day) + " cannot be read: " + u.error);
+        shown.push_back(atsreport::station::ShownLogPath(u.day) + " cannot be read: " + u.error);
     if (!passTextWarning.empty())
         shown.push_back(passTextWarning);
 }
@@ -208,8 +207,22 @@ public:
             station_.codePage = CallExclusive([&] { return CodePageNamed(*codepage_); });
     }
 
+    // Why the root can give only empty answers, as the tool words it (bytes: the root's own);
+    // None for a station's root.
+    std::optional<py::bytes> RootProblem() {
+        std::optional<st::Failure> failure;
+        {
+            py::gil_scoped_release released;
+            failure = st::RootFailure(station_);
+        }
+        if (!failure)
+            return std::nullopt;
+        return py::bytes(failure->what());
+    }
+
     py::object TestItems() {
-        return JsonToPython(Catalogued([] { return cli::JsonList(g_testItemCatalogue); }));
+        return JsonToPython(
+            Catalogued([] { return atsreport::present::JsonList(g_testItemCatalogue); }));
     }
 
     py::object Variables(const std::string& item) {
@@ -217,17 +230,17 @@ public:
             const CList<CTIVar, CTIVar&>* vars = DllGetVarList(CString(item));
             if (!vars)
                 throw Refusal(Category::Key, "no test item \"" + item + "\" in the catalogue");
-            return cli::JsonList(*vars);
+            return atsreport::present::JsonList(*vars);
         }));
     }
 
     py::object Types() {
-        return JsonToPython(Catalogued([] { return cli::DataTypesJson(); }));
+        return JsonToPython(Catalogued([] { return atsreport::present::DataTypesJson(); }));
     }
 
     py::object VectorItems(const std::string& type) {
-        return JsonToPython(
-            Catalogued([&] { return cli::JsonList(*DllGetVectorItemList(VectorType(type))); }));
+        return JsonToPython(Catalogued(
+            [&] { return atsreport::present::JsonList(*DllGetVectorItemList(VectorType(type))); }));
     }
 
     py::object Programs() {
@@ -299,11 +312,9 @@ public:
             st::UnitHeader u = st::ReadUnitHeader(station_, tp, serial, last);
             Keep(shown, u.messages);
             if (u.status == st::UnitStatus::NoRetestRecord)
-                throw Refusal(Category::Lookup,
-                              "unit \"" + serial + "\" has no retest record of " + tp);
+                throw Refused(st::NoRetestRecord(serial, tp));
             if (u.status == st::UnitStatus::NoRow)
-                throw Refusal(Category::Lookup, "unit \"" + serial + "\" has no header row in " +
-                                                    st::ShownPath(u.path));
+                throw Refused(st::NoHeaderRow(serial, platform::MapToOsPath(u.path)));
             if (u.status != st::UnitStatus::Found)
                 throw Refusal(u.fileMissing ? Category::NotFound : Category::Damaged, u.error);
             return u;
@@ -340,7 +351,7 @@ public:
                 shown.push_back(
                     st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
                                        *read.programFileEndedAt));
-            return cli::VectorJson(tp, dataType, index, read.items, read.vector);
+            return atsreport::present::VectorJson(tp, dataType, index, read.items, read.vector);
         }));
     }
 
@@ -373,15 +384,14 @@ public:
             st::HeaderTable t = st::ReadHeaderRows(station_, tp, query);
             Keep(shown, t.scan.messages);
             for (const st::LogDay& d : t.scan.notDates)
-                shown.push_back(atsreport::present::ShownLogPath(d) + ": its date part \"" +
-                                d.datePart + "\" is no date, so it is left out");
+                shown.push_back(st::LeftOutNoDate(st::ShownLogPath(d)));
             Read out;
             for (const st::HeaderScan::Day& d : t.scan.days)
                 if (!d.error.empty()) {
-                    shown.push_back(atsreport::present::ShownLogPath(d.day) +
+                    shown.push_back(atsreport::station::ShownLogPath(d.day) +
                                     " cannot be read: " + d.error);
                     out.unreadable.push_back(
-                        {d.day.datePart, atsreport::present::ShownLogPath(d.day), d.error});
+                        {d.day.datePart, atsreport::station::ShownLogPath(d.day), d.error});
                 }
             out.logDate = LogDates(t.logDate);
             for (st::HeaderColumn& h : t.columns) {
@@ -447,7 +457,7 @@ public:
             SayPeriodRead(
                 shown, results, tp,
                 st::PassTextWarning(resultColumn, passText, results.tests, results.resultTexts));
-            cli::Json list = cli::Json::array();
+            Json list = Json::array();
             for (const st::UnitResult& u : results.units)
                 list.push_back(atsreport::present::UnitResultJson(u));
             return list;
@@ -457,11 +467,15 @@ public:
     py::list Retests(const std::string& typed) {
         TableRead read = CallReading([&](std::vector<std::string>& shown) {
             const std::string tp = Resolved(typed);
-            if (!IsTPNameGiven(CString(tp)) || !IsTPNameSafe(CString(tp)))
-                throw Refusal(Category::Lookup, "\"" + tp + "\" names no test program");
+            std::string path;
+            try {
+                path = st::RetestDbPath(station_, tp);
+            } catch (const st::Failure& f) {
+                throw Refused(f);
+            }
             return AtStation(station_, shown, [&] {
                 CDaoDatabase db;
-                OpenDatabase(db, st::TestInfoDbPath(station_, tp), std::nullopt);
+                OpenDatabase(db, path, std::nullopt);
                 return ReadTable(db, "UUTRetest", std::nullopt);
             });
         });
@@ -536,6 +550,7 @@ void AddStation(py::module_& m) {
     py::class_<NativeStation>(m, "Station")
         .def(py::init<py::bytes, int, std::optional<std::string>>(), py::arg("root"),
              py::arg("station"), py::arg("codepage"))
+        .def("root_problem", &NativeStation::RootProblem)
         .def("test_items", &NativeStation::TestItems)
         .def("variables", &NativeStation::Variables, py::arg("item"))
         .def("types", &NativeStation::Types)

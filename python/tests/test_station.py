@@ -568,3 +568,74 @@ def test_headers_name_the_days_they_could_not_read(demo_root, tmp_path):
     assert not any("\\" in t for t in texts), texts
     assert station.headers("PSU-200", since="2024-03-06", until="2024-03-06").attrs[
         "unreadable"] == []
+
+
+def _ole(when):
+    """A time as the databases store it: days since 1899-12-30."""
+    return {"date": (when - datetime.datetime(1899, 12, 30)).total_seconds() / 86400}
+
+
+@pytest.fixture(scope="module")
+def null_station(tmp_path_factory, write_mdb):
+    """Program TP: U1 fails on 5 March with Note and Volts Null and passes on the 6th; U2 passes
+    once with its Volts Null."""
+    root = tmp_path_factory.mktemp("nulls") / "east"
+    folder = root / "Log" / "TP"
+    folder.mkdir(parents=True)
+    t1 = datetime.datetime(2024, 3, 5, 8, 0, 0)
+    t2 = datetime.datetime(2024, 3, 5, 9, 15, 30)
+    t3 = datetime.datetime(2024, 3, 6, 10, 30, 0)
+    text = lambda name, length: {"name": name, "type": "Text", "length": length}
+    tp_info = {"name": "TPInfo", "columns": [text("Key", 50), text("Value", 255)],
+               "rows": [["LoadNum", "1"], ["Load1", "L1"], ["ModelName", "Model E"],
+                        ["LampNum", "1"], ["MultiUUT", "FALSE"]]}
+    retests = {"name": "UUTRetest",
+               "columns": [text("SerialNo", 50), {"name": "RetestTime", "type": "DateTime"},
+                           {"name": "Times", "type": "Integer"}],
+               "rows": [["U1", _ole(t1), 1], ["U2", _ole(t2), 1], ["U1", _ole(t3), 2]]}
+    shutil.copy(write_mdb({"version": 4, "tables": [tp_info, retests]}), folder / "TestInfo.mdb")
+    header_columns = [text("SerialNo", 50), {"name": "RetestTimes", "type": "Integer"},
+                      {"name": "TestTime", "type": "DateTime"},
+                      {"name": "Volts", "type": "Double"}, {"name": "Count", "type": "Long"},
+                      text("Note", 20), text("Result", 8)]
+    spc = {"name": "SPCVar",
+           "columns": [{"name": "SeqNo", "type": "Integer"}, text("CallName", 64),
+                       text("TestItemName", 64), text("Value", 255)],
+           "rows": [[0, "TestResult", "Voltage", "PASS"]]}
+    days = {"20240305": [["U1", 1, _ole(t1), 12.25, 7, None, "FAIL"],
+                         ["U2", 1, _ole(t2), None, 7, "bench 2", "PASS"]],
+            "20240306": [["U1", 2, _ole(t3), 12.0, 7, "ok", "PASS"]]}
+    for date, rows in days.items():
+        heads = {"name": "HeadInfoSet", "columns": header_columns, "rows": rows}
+        shutil.copy(write_mdb({"version": 4, "tables": [heads, spc]}), folder / f"TP@{date}.mdb")
+    return root
+
+
+def _same_value(got, typed):
+    """A frame's value against the tool's typed JSON value (times ISO 8601, Null null)."""
+    if isinstance(got, pd.Timestamp):
+        return got.isoformat() == typed
+    return got == typed
+
+
+def test_unit_and_units_hold_the_tools_typed_values(null_station, tool):
+    station = atsreport.Station(null_station)
+    for last in (False, True):
+        got = station.unit("TP", "U1", last=last)["header"]
+        shown = run_tool(tool, "--root", str(null_station), "unit", "TP", "U1",
+                         *(["--last"] if last else []))
+        assert list(got) == list(shown["values"])
+        for name, typed in shown["values"].items():
+            assert _same_value(got[name], typed), (name, got[name], typed)
+    first = station.unit("TP", "U1")["header"]
+    assert first["Note"] is None and first["Volts"] == 12.25
+    assert first["TestTime"].isoformat() == "2024-03-05T08:00:00"
+
+    frame = station.unit_results("TP", result="Result=PASS")
+    units = run_tool(tool, "--root", str(null_station), "units", "TP", "--result",
+                     "Result=PASS")["units"]
+    assert list(frame.serialNo) == [u["serialNo"] for u in units] == ["U1", "U2"]
+    for row, unit in zip(frame.itertuples(index=False), units):
+        assert row.firstTestTime.isoformat() == unit["firstTestTime"]
+        assert row.lastTestTime.isoformat() == unit["lastTestTime"]
+    assert units[0]["lastTestTime"] == "2024-03-06T10:30:00"

@@ -1,9 +1,9 @@
 #include "present/ReportJson.h"
 
-#include "platform/FileSystem.h"
-
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace atsreport::present {
@@ -52,6 +52,72 @@ std::string UnitResultShape() {
     return Shape(fields::kUnitResult);
 }
 
+Json ReportVarJson(const st::VarFigures& v) {
+    Json bins = Json::array();
+    for (const auto& b : v.histogram)
+        bins.push_back({{"from", b.from}, {"to", b.to}, {"count", b.count}});
+    return {{"name", v.name},          {"n", v.n},
+            {"skipped", v.skipped},    {"mean", Opt(v.mean)},
+            {"stddev", Opt(v.stddev)}, {"min", Opt(v.min)},
+            {"max", Opt(v.max)},       {"lo", Opt(v.lo)},
+            {"hi", Opt(v.hi)},         {"outOfRange", Opt(v.outOfRange)},
+            {"cp", Opt(v.cp)},         {"cpk", Opt(v.cpk)},
+            {"histogram", bins}};
+}
+
+Json HeaderValueJson(const st::HeaderColumn& c, std::size_t row) {
+    if (row >= c.size() || c.null[row])
+        return nullptr;
+    auto number = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };
+    switch (c.kind) {
+    case st::ValueKind::Bool:
+        return c.u8[row] != 0;
+    case st::ValueKind::Byte:
+        return c.u8[row];
+    case st::ValueKind::Short:
+        return c.i16[row];
+    case st::ValueKind::Long:
+        return c.i32[row];
+    case st::ValueKind::Currency:
+        return static_cast<double>(c.i64[row]) / 10000.0;
+    case st::ValueKind::Single: {
+        // The single's own shortest digits, so 1.1 stays 1.1 rather than 1.100000023841858.
+        const float f = c.f32[row];
+        if (!std::isfinite(f))
+            return nullptr;
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, f).ptr;
+        return std::strtod(std::string(digits, end).c_str(), nullptr);
+    }
+    case st::ValueKind::Double:
+        return number(c.f64[row]);
+    case st::ValueKind::Date: {
+        const std::optional<std::string> iso = st::IsoDateTime(c.f64[row]);
+        return iso ? Json(*iso) : Json(nullptr);
+    }
+    case st::ValueKind::Decimal: {
+        const std::string& text = c.str[row];
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        return end && *end == '\0' && !text.empty() ? number(v) : Json(text);
+    }
+    case st::ValueKind::Text:
+    case st::ValueKind::Bytes:
+        return c.str[row];
+    }
+    return nullptr;
+}
+
+void PutHeader(Json& unit, const std::vector<HeaderValue>& values) {
+    Json header = Json::object(), typed = Json::object();
+    for (const HeaderValue& v : values) {
+        header[v.name] = v.text;
+        typed[v.name] = v.value;
+    }
+    unit["header"] = std::move(header);
+    unit["values"] = std::move(typed);
+}
+
 namespace {
 
 // The report's tree; without its retested units when told, for ReportJsonText to write them.
@@ -68,24 +134,8 @@ Json ReportTree(const std::string& tp, const std::string& since, const std::stri
                         {"firstPass", Opt(d.firstPass)},
                         {"secondPass", Opt(d.secondPass)},
                         {"finalPass", Opt(d.finalPass)}});
-    for (const auto& v : f.vars) {
-        Json bins = Json::array();
-        for (const auto& b : v.histogram)
-            bins.push_back({{"from", b.from}, {"to", b.to}, {"count", b.count}});
-        vars.push_back({{"name", v.name},
-                        {"n", v.n},
-                        {"skipped", v.skipped},
-                        {"mean", Opt(v.mean)},
-                        {"stddev", Opt(v.stddev)},
-                        {"min", Opt(v.min)},
-                        {"max", Opt(v.max)},
-                        {"lo", Opt(v.lo)},
-                        {"hi", Opt(v.hi)},
-                        {"outOfRange", Opt(v.outOfRange)},
-                        {"cp", Opt(v.cp)},
-                        {"cpk", Opt(v.cpk)},
-                        {"histogram", bins}});
-    }
+    for (const auto& v : f.vars)
+        vars.push_back(ReportVarJson(v));
     for (const auto& u : withRetested ? f.retested : std::vector<st::RetestedUnit>{})
         retested.push_back(
             {{"serialNo", u.serialNo},
@@ -96,7 +146,7 @@ Json ReportTree(const std::string& tp, const std::string& since, const std::stri
              {"lastPassed", u.lastPassed ? Json(*u.lastPassed) : Json(nullptr)},
              {"cohort", u.cohort}});
     for (const auto& u : report.unreadable)
-        unreadable.push_back({{"file", ShownLogPath(u.day)}, {"error", u.error}});
+        unreadable.push_back({{"file", u.file}, {"error", u.error}});
     return {{"testProgram", tp},
             {"since", DateOrNull(since)},
             {"until", DateOrNull(until)},
@@ -213,10 +263,6 @@ Json UnitResultJson(const st::UnitResult& u) {
             {"lastResult", text(u.lastResult)},
             {"lastPassed", flag(u.lastPassed)},
             {"cohort", u.cohort}};
-}
-
-std::string ShownLogPath(const st::LogDay& day) {
-    return platform::MapToOsPath(day.path);
 }
 
 } // namespace atsreport::present

@@ -54,12 +54,27 @@ Json ReportJson(const std::string& tp, const std::string& since, const std::stri
 std::string ReportJsonText(const std::string& tp, const std::string& since,
                            const std::string& until, const station::Report& report);
 
+// One variable's figures as the report gives them: {"name", "n", ..., "cpk", "histogram"}.
+Json ReportVarJson(const station::VarFigures& var);
+
+// A header value typed: null for Null, true/false, numbers as numbers (not finite: null),
+// dates as ISO 8601 ("2024-03-01T08:00:00"), text and bytes as text.
+Json HeaderValueJson(const station::HeaderColumn& column, std::size_t row);
+
+// One value of a unit's header row.
+struct HeaderValue {
+    std::string name;
+    std::string text; // as the library answers it; "" for Null
+    Json value;       // HeaderValueJson
+    bool null;        // the value is Null: a page shows a dash
+};
+// A unit's header row as every client gives it: adds "header": {NAME: text} and
+// "values": {NAME: value} to `unit`.
+void PutHeader(Json& unit, const std::vector<HeaderValue>& values);
+
 // One unit of a period's list: {"serialNo", "firstDate", "firstTestTime", "tests",
 // "firstAttempt", "firstResult", "firstPassed", "lastDate", "lastTestTime", "lastResult",
 // "lastPassed", "cohort"}, dates "YYYYMMDD", test times ISO 8601, absent values null.
 Json UnitResultJson(const station::UnitResult& unit);
-
-// A log database as the user finds it on disk, not in the stations' composed form.
-std::string ShownLogPath(const station::LogDay& day);
 
 } // namespace atsreport::present

@@ -319,24 +319,6 @@ Html ProgramForm(const ProgramPage& page) {
     return html + "<button type=\"submit\">Show</button></form>\n";
 }
 
-Json VarJson(const st::VarFigures& v) {
-    auto opt = [](const std::optional<double>& d) { return d ? Json(*d) : Json(); };
-    Json j;
-    j["name"] = v.name;
-    j["n"] = v.n;
-    j["skipped"] = v.skipped;
-    j["mean"] = opt(v.mean);
-    j["stddev"] = opt(v.stddev);
-    j["min"] = opt(v.min);
-    j["max"] = opt(v.max);
-    j["lo"] = opt(v.lo);
-    j["hi"] = opt(v.hi);
-    j["outOfRange"] = v.outOfRange ? Json(*v.outOfRange) : Json();
-    j["cp"] = opt(v.cp);
-    j["cpk"] = opt(v.cpk);
-    return j;
-}
-
 } // namespace
 
 std::optional<double> YieldCell::FirstPassYield() const {
@@ -528,7 +510,7 @@ Json ProgramJson(const ProgramPage& page, const station::Report& report) {
     }
     j["columns"] = Json::array();
     for (const st::VarFigures& v : page.columns)
-        j["columns"].push_back(VarJson(v));
+        j["columns"].push_back(ReportVarJson(v));
     j["fpyTarget"] = page.targets.target;
     j["fpyAlarm"] = page.targets.alarm;
     j["warnings"] = page.warnings;
@@ -561,8 +543,9 @@ Html UnitPageHtml(const UnitPage& page) {
                 t.time ? Text(*t.time) : Date(t.date), ProgramHref(t.station, t.program), t.program,
                 t.station, t.times ? std::to_string(*t.times) : "–", verdict);
             html += "<div class=\"scroll\"><table class=\"stats\"><tbody>";
-            for (const auto& [name, text] : t.fields)
-                html += Format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>", name, text);
+            for (const HeaderValue& v : t.header)
+                html += Format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>", v.name,
+                               v.null ? std::string("–") : v.text);
             html += "</tbody></table></div></section>\n";
         }
     }
@@ -590,14 +573,11 @@ Json UnitJson(const UnitPage& page) {
         test["station"] = t.station;
         test["testProgram"] = t.program;
         test["date"] = t.date;
-        test["testTime"] = t.time ? Json(*t.time) : Json();
+        test["testTime"] = t.isoTime ? Json(*t.isoTime) : Json();
         test["retestTimes"] = t.times ? Json(*t.times) : Json();
         test["result"] = t.result ? Json(*t.result) : Json();
         test["passed"] = t.passed ? Json(*t.passed) : Json();
-        Json fields = Json::object();
-        for (const auto& [name, text] : t.fields)
-            fields[name] = text;
-        test["fields"] = std::move(fields);
+        PutHeader(test, t.header);
         j["tests"].push_back(std::move(test));
     }
     j["matches"] = page.matches;

@@ -96,12 +96,13 @@ Json ProgramJson(const ProgramPage& page, const station::Report& report);
 // One test of a unit.
 struct UnitTest {
     std::string station, program;
-    std::string date;                  // YYYYMMDD of its log database
-    std::optional<std::string> time;   // [TestTime], ISO 8601
-    std::optional<int> times;          // [RetestTimes]
-    std::optional<std::string> result; // the program's result column's text
+    std::string date;                   // YYYYMMDD of its log database
+    std::optional<std::string> time;    // [TestTime] as the library answers it, for people
+    std::optional<std::string> isoTime; // [TestTime], ISO 8601 (station::TestTimeAt)
+    std::optional<int> times;           // [RetestTimes]
+    std::optional<std::string> result;  // the program's result column's text
     std::optional<bool> passed;
-    std::vector<std::pair<std::string, std::string>> fields; // every column: name, text
+    std::vector<HeaderValue> header; // every column
 };
 
 struct UnitPage {

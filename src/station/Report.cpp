@@ -2,6 +2,7 @@
 
 #include "db/Collation.h"
 #include "platform/DateParts.h"
+#include "platform/FileSystem.h"
 #include "platform/Utf8.h"
 #include "station/Programs.h"
 
@@ -120,7 +121,7 @@ void ScanPeriod(const Station& station, std::string_view tp, HeaderQuery headers
     std::vector<bool> seen(asked.size(), false);
     for (const HeaderScan::Day& day : scan.days) {
         if (!day.error.empty()) {
-            read.unreadable.push_back({day.day, day.error});
+            read.unreadable.push_back({day.day, day.error, ShownLogPath(day.day)});
             continue;
         }
         anyRead = true;
@@ -141,23 +142,25 @@ void ScanPeriod(const Station& station, std::string_view tp, HeaderQuery headers
 
 constexpr std::string_view kTestTime = "TestTime";
 
-// [TestTime] as ISO 8601 for a date column, else its text; nullopt for Null.
+} // namespace
+
+std::optional<std::string> IsoDateTime(double oleDate) {
+    platform::DateParts p{};
+    if (!platform::SplitDate(COleDateTime(oleDate), p))
+        return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second);
+    return text;
+}
+
 std::optional<std::string> TestTimeAt(const HeaderColumn* column, std::size_t row) {
     if (column == nullptr || column->null[row])
         return std::nullopt;
-    if (column->kind == ValueKind::Date) {
-        platform::DateParts p{};
-        if (!platform::SplitDate(COleDateTime(column->f64[row]), p))
-            return std::nullopt;
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
-                      p.hour, p.minute, p.second);
-        return text;
-    }
+    if (column->kind == ValueKind::Date)
+        return IsoDateTime(column->f64[row]);
     return column->Text(row);
 }
-
-} // namespace
 
 Report ComputeReport(const Station& station, std::string_view tp, const ReportQuery& query) {
     HeaderQuery headers{query.since,
@@ -288,6 +291,10 @@ UnitResults ComputeUnitResults(const Station& station, std::string_view tp,
     for (auto& entry : listed)
         out.units.push_back(std::move(entry.second));
     return out;
+}
+
+std::string ShownLogPath(const LogDay& day) {
+    return platform::MapToOsPath(day.path);
 }
 
 std::string UnknownProgramError(const PeriodRead& report, std::string_view tp) {

@@ -24,7 +24,16 @@ struct ReportQuery {
 struct UnreadableLog {
     LogDay day;
     std::string error;
+    std::string file; // the log database as found on disk (ShownLogPath)
 };
+
+// A date as ISO 8601 ("2024-03-01T08:00:00"); nullopt for one that is no valid date.
+std::optional<std::string> IsoDateTime(double oleDate);
+// [TestTime] at a row: ISO 8601 for a date column, else its text; nullopt for Null or no column.
+std::optional<std::string> TestTimeAt(const HeaderColumn* column, std::size_t row);
+
+// A log database as the user finds it on disk, not in the stations' composed form.
+std::string ShownLogPath(const LogDay& day);
 
 // What reading a period's log databases met, apart from the figures.
 struct PeriodRead {

@@ -70,7 +70,7 @@ TEST(ToolHelp, EachCommandListsItsGlobalOptionsAndItsJson) {
         {"vector", withCodePage, "\"values\": [{\"item\""},
         {"db", {"--json", "--csv"}, "{\"columns\": [{\"name\", \"type\"}]"},
         {"logs", query, "{\"testDates\": [{\"date\", \"serialNumbers\"}]}"},
-        {"unit", query, "\"header\": {VAR: text}}"},
+        {"unit", query, "\"values\": {VAR: value}}"},
         {"report", withCodePage, "\"firstPassYield\""},
         {"units", withCodePage, "{\"units\": [{\"serialNo\""},
         {"export", {"--root", "--codepage", "--json"}, "{\"station\", \"loaded\""},

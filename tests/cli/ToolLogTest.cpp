@@ -85,13 +85,22 @@ TEST_F(ToolLogs, UnitFirstAndLastTest) {
                                                  {"RetestTimes", "1"},
                                                  {"Operator", "ann"},
                                                  {"Volts", "0.1"},
-                                                 {"Passed", "1"}}}}));
+                                                 {"Passed", "1"}}},
+                                               {"values",
+                                                {{"SerialNo", "U1"},
+                                                 {"RetestTimes", 1},
+                                                 {"Operator", "ann"},
+                                                 {"Volts", 0.1},
+                                                 {"Passed", true}}}}));
     json last = Run({"unit", "TP", "U1", "--last", "Operator", "Passed", "ModelName"});
     EXPECT_EQ(last["test"], "last");
     EXPECT_EQ(last["date"], "20240307");
     EXPECT_EQ(last["times"], 4);
     EXPECT_EQ(last["header"],
               json({{"Operator", "eve"}, {"Passed", "0"}, {"ModelName", "Model X"}}));
+    // ModelName is the program's, no column's: its value is the text.
+    EXPECT_EQ(last["values"],
+              json({{"Operator", "eve"}, {"Passed", false}, {"ModelName", "Model X"}}));
 }
 
 TEST_F(ToolLogs, WhatDoesNotExistExitsOne) {
@@ -264,6 +273,7 @@ TEST(ToolDates, YearsBelowOneThousandHaveFourDigits) {
     auto r = with("--json");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(json::parse(r.out)["header"]["Made"], "0632-01-01 12:30:05");
+    EXPECT_EQ(json::parse(r.out)["values"]["Made"], "0632-01-01T12:30:05");
     r = with("");
     EXPECT_NE(r.out.find("\nMade      0632-01-01 12:30:05\n"), std::string::npos) << r.out;
     r = with("--csv");

@@ -396,7 +396,7 @@ TEST_F(ToolServe, UnitListsTheTestsTheToolFindsForItsSerialNumber) {
         for (const json& t : tests) {
             EXPECT_EQ(t["station"], "north");
             EXPECT_EQ(t["testProgram"], "PSU-200");
-            EXPECT_EQ(t["fields"]["SerialNo"], sn);
+            EXPECT_EQ(t["header"]["SerialNo"], sn);
         }
         EXPECT_EQ(tests.front()["date"], unit["firstDate"]);
         EXPECT_EQ(tests.front()["retestTimes"], unit["firstAttempt"]);
@@ -407,8 +407,10 @@ TEST_F(ToolServe, UnitListsTheTestsTheToolFindsForItsSerialNumber) {
         EXPECT_EQ(tests.back()["passed"], unit["lastPassed"]);
         const json first = ToolJson(Demo(), {"unit", "PSU-200", sn});
         const json lastTest = ToolJson(Demo(), {"unit", "PSU-200", sn, "--last"});
-        EXPECT_EQ(tests.front()["fields"], first["header"]);
-        EXPECT_EQ(tests.back()["fields"], lastTest["header"]);
+        for (const char* key : {"header", "values"}) {
+            EXPECT_EQ(tests.front()[key], first[key]) << key;
+            EXPECT_EQ(tests.back()[key], lastTest[key]) << key;
+        }
 
         const Reply html = Get(server.port(), "/unit?sn=" + sn);
         EXPECT_EQ(html.status, 200);

@@ -34,7 +34,9 @@ TEST(JsonFields, EveryFormHoldsTheKeysItsListNames) {
     var.histogram.push_back({11.9, 12.0, 3});
     f.vars.push_back(var);
     f.retested.push_back({"SN1", 2, "20240301", "20240301", 1, true, true});
-    report.unreadable.push_back({{"20240302", true, "r/Log\\T\\T@20240302.mdb", true}, "damaged"});
+    report.unreadable.push_back({{"20240302", true, "r/Log\\T\\T@20240302.mdb", true},
+                                 "damaged",
+                                 "r/Log/T/T@20240302.mdb"});
     const pr::Json json = pr::ReportJson("T", "20240301", "20240302", report);
 
     EXPECT_EQ(Keys(json), Listed(pr::fields::kReport));
@@ -73,7 +75,8 @@ TEST(JsonFields, ReportTextIsTheTreeDumped) {
     // A DEL, the widest count and a negative attempt, as the tree prints them.
     f.retested.push_back(
         {"del\x7f", UINT64_MAX, "20240301", "20240302", std::optional<int>(-7), false, false});
-    report.unreadable.push_back({{"20240303", true, "r/Log\\T\\T@20240303.mdb", true}, "x"});
+    report.unreadable.push_back(
+        {{"20240303", true, "r/Log\\T\\T@20240303.mdb", true}, "x", "r/Log/T/T@20240303.mdb"});
     EXPECT_EQ(pr::ReportJsonText("T\"", "20240301", "", report),
               dumped(pr::ReportJson("T\"", "20240301", "", report)));
 }

@@ -140,8 +140,9 @@ struct Pages {
 
         unit.asked = "SN";
         unit.serialNo = "SN1";
-        pr::UnitTest test{"north", "PSU-200", "20240301", std::nullopt, 1, "PASS", true, {}};
-        test.fields = {{"SerialNo", "SN1"}, {"Vout", "12.0"}};
+        pr::UnitTest test{"north", "PSU-200", "20240301", std::nullopt, std::nullopt, 1,
+                          "PASS",  true,      {}};
+        test.header = {{"SerialNo", "SN1", "SN1", false}, {"Vout", "12.0", 12.0, false}};
         unit.tests = {test, test};
         unit.tests[1].time = "2024-03-01T08:00:00";
         unit.matches = {"SN1", "SN2"};
@@ -247,9 +248,9 @@ const std::vector<Place>& Places() {
              p.unit.tests[0].passed.reset();
          }},
         {"UnitColumnName", Page::Unit,
-         [](Pages& p, auto& t) { p.unit.tests[0].fields[1].first = t; }},
+         [](Pages& p, auto& t) { p.unit.tests[0].header[1].name = t; }},
         {"UnitColumnValue", Page::Unit,
-         [](Pages& p, auto& t) { p.unit.tests[0].fields[1].second = t; }},
+         [](Pages& p, auto& t) { p.unit.tests[0].header[1].text = t; }},
         {"ProblemsStation", Page::Problems, [](Pages& p, auto& t) { p.problems.station = t; }},
         {"ProblemsFolder", Page::Problems, [](Pages& p, auto& t) { p.problems.root = t; }},
         {"ProblemsProgram", Page::Problems,

@@ -1,6 +1,6 @@
-// Streaming output for long results: each row is written as it is read, so the tool's memory
+// Streaming output for long results: each row is written as it is read, so a client's memory
 // stays the same whatever the size of the table. Text is written as UTF-8; invalid sequences
-// are replaced, never passed on.
+// are replaced, never passed on. Where the text goes is the client's: this layer writes nowhere.
 #pragma once
 
 #include <atsreport/COleDateTime.h>
@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace atsreport::present {
 
-// Text for standard output, written in large blocks.
+// Text handed on in large blocks.
 class OutBuffer {
 public:
-    OutBuffer() = default;
-    // Gathers the text into *sink instead (the Python module's documents); sink outlives it.
+    using Writer = void (*)(std::string_view block);
+    // Hands each block to `write` (the tool's standard output).
+    explicit OutBuffer(Writer write) : write_(write) {}
+    // Gathers the text into *sink (the Python module's documents); sink outlives it.
     explicit OutBuffer(std::string* sink) : sink_(sink) {}
     OutBuffer(const OutBuffer&) = delete;
     OutBuffer& operator=(const OutBuffer&) = delete;
@@ -33,7 +35,8 @@ public:
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 16;
     std::string text_;
-    std::string* sink_ = nullptr; // where Flush puts the text; null: standard output
+    Writer write_ = nullptr;
+    std::string* sink_ = nullptr; // where Flush puts the text when there is no writer
 };
 
 // A JSON string: quoted, escaped, invalid UTF-8 replaced by U+FFFD.
@@ -90,4 +93,4 @@ private:
     bool released_ = false;
 };
 
-} // namespace cli
+} // namespace atsreport::present

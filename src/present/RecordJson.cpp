@@ -1,7 +1,6 @@
-#include "Json.h"
+#include "present/RecordJson.h"
 
 #include "BaseClass/DataTypeTable.h"
-#include "RowStream.h"
 #include "db/Catalogues.h"
 #include "db/JetFormat.h"
 #include "frame/Globals.h"
@@ -18,8 +17,10 @@
 #include <cstdint>
 #include <set>
 
-using cli::Json;
-using cli::JsonList;
+using atsreport::present::DataTypeName;
+using atsreport::present::Json;
+using atsreport::present::JsonList;
+using atsreport::present::OutBuffer;
 
 namespace {
 
@@ -77,7 +78,7 @@ void to_json(Json& j, const CString& text) {
 
 void to_json(Json& j, const COleDateTime& date) {
     std::string text; // stays empty for a date that is not valid
-    cli::AppendDateText(text, date);
+    atsreport::present::AppendDateText(text, date);
     j = {{"status", static_cast<int>(date.GetStatus())}, {"value", date.m_dt}, {"text", text}};
 }
 
@@ -109,7 +110,7 @@ void to_json(Json& j, const CTIVar& v) {
          {"showName", v.showName},
          {"id", v.id},
          {"dataType", v.dataType},
-         {"dataTypeName", cli::DataTypeName(v.dataType)},
+         {"dataTypeName", DataTypeName(v.dataType)},
          {"category", v.category},
          {"arraySize", v.arraySize}};
 }
@@ -117,7 +118,7 @@ void to_json(Json& j, const CTIVar& v) {
 void to_json(Json& j, const CVectorItem& item) {
     j = {{"id", item.id},
          {"dataType", item.dataType},
-         {"dataTypeName", cli::DataTypeName(item.dataType)},
+         {"dataTypeName", DataTypeName(item.dataType)},
          {"callName", item.callName},
          {"showName", item.showName},
          {"arraySize", item.arraySize}};
@@ -162,10 +163,10 @@ template <class T> const T& ElementAt(const std::vector<T>& list, std::size_t k)
     return list[k];
 }
 
-// Writes JSON laid out as PrintJson lays it out (two spaces a level), one value at a time.
+// Writes JSON laid out as the tool prints it (two spaces a level), one value at a time.
 class JsonWriter {
 public:
-    explicit JsonWriter(cli::OutBuffer& out) : out_(out) {}
+    explicit JsonWriter(OutBuffer& out) : out_(out) {}
     void Open(char bracket) {
         out_.Text() += bracket;
         open_.push_back({bracket == '{' ? '}' : ']', true});
@@ -183,7 +184,7 @@ public:
     }
     void Key(std::string_view key) {
         Next();
-        cli::AppendJsonString(out_.Text(), key);
+        atsreport::present::AppendJsonString(out_.Text(), key);
         out_.Text() += ": ";
     }
     void Element() { Next(); }
@@ -204,7 +205,7 @@ public:
     void String(std::string_view text) {
         // Other bytes than ASCII are left to the tree's own replacement of invalid UTF-8.
         if (platform::IsAscii(text))
-            cli::AppendJsonString(out_.Text(), text);
+            atsreport::present::AppendJsonString(out_.Text(), text);
         else
             Value(Json(std::string(text)));
     }
@@ -234,7 +235,7 @@ private:
         level.empty = false;
         out_.Text().append(2 * open_.size(), ' ');
     }
-    cli::OutBuffer& out_;
+    OutBuffer& out_;
     std::vector<Level> open_;
     std::string dumped_;
 };
@@ -323,7 +324,7 @@ template <class Sink> void Emit(Sink& s, const CVariant& v) {
     s.Key("type");
     s.Int(t);
     s.Key("typeName");
-    s.String(cli::DataTypeName(t));
+    s.String(DataTypeName(t));
     s.Key("state");
     if (array) {
         s.Open('[');
@@ -524,7 +525,8 @@ void to_json(Json& j, const CTestItemEntity& item) {
     TreeOf(j, item);
 }
 
-void cli::WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document) {
+void atsreport::present::WriteDocumentJson(OutBuffer& out, const std::string& file,
+                                           const TpDocument& document) {
     JsonWriter writer(out);
     writer.Open('{');
     writer.Key("file");
@@ -559,11 +561,17 @@ void to_json(Json& j, const TpContext& c) {
          {"testSeqInfos", JsonList(c.testSeqInfos)}};
 }
 
+std::string atsreport::present::DataTypeName(int index) {
+    CString name;
+    DllGetVarDataTypeName(index, name);
+    return name.str();
+}
+
 void to_json(Json& j, const CDaoFieldInfo& f) {
     j = {{"name", f.m_strName}, {"type", db::jet::TypeName(f.m_nType)}};
 }
 
-cli::Json cli::DataTypesJson() {
+Json atsreport::present::DataTypesJson() {
     std::set<int> indexes; // in index order, each once
     for (const datatype::FixedType& t : datatype::FixedTypes())
         indexes.insert(t.index);
@@ -581,8 +589,8 @@ cli::Json cli::DataTypesJson() {
     return types;
 }
 
-cli::Json cli::VectorJson(const std::string& tp, int dataType, int index,
-                          const CVectorItemList& items, const CVector& vector) {
+Json atsreport::present::VectorJson(const std::string& tp, int dataType, int index,
+                                    const CVectorItemList& items, const CVector& vector) {
     std::vector<const CVectorItem*> byPosition;
     for (const CVectorItem& item : items)
         byPosition.push_back(&item);

@@ -1,4 +1,4 @@
-#include "RowStream.h"
+#include "present/RowStream.h"
 
 #include "platform/DateParts.h"
 #include "platform/Utf8.h"
@@ -7,19 +7,18 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
-namespace cli {
+namespace atsreport::present {
 
 OutBuffer::~OutBuffer() {
     Flush();
 }
 
 void OutBuffer::Flush() {
-    if (sink_)
-        sink_->append(text_);
+    if (write_)
+        write_(text_);
     else
-        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        sink_->append(text_);
     text_.clear();
 }
 
@@ -257,4 +256,4 @@ void TableStream::PrintCsv(const std::vector<std::string>& cells, const std::vec
     out += "\r\n";
 }
 
-} // namespace cli
+} // namespace atsreport::present
