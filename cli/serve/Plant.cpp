@@ -6,6 +6,7 @@
 #include "QueryArgs.h"
 #include "platform/FileSystem.h"
 #include "platform/OsPaths.h"
+#include "station/Calendar.h"
 #include "station/Failure.h"
 #include "station/Headers.h"
 #include "station/Programs.h"
@@ -28,47 +29,6 @@ namespace cli::serve {
 namespace {
 
 using Json = pr::Json;
-
-// ---- dates ----
-
-std::chrono::sys_days DaysOf(const std::string& ymd) {
-    const int y = std::stoi(ymd.substr(0, 4));
-    const unsigned m = static_cast<unsigned>(std::stoi(ymd.substr(4, 2)));
-    const unsigned d = static_cast<unsigned>(std::stoi(ymd.substr(6, 2)));
-    return std::chrono::sys_days(std::chrono::year(y) / std::chrono::month(m) /
-                                 std::chrono::day(d));
-}
-
-std::string YmdOf(std::chrono::sys_days days) {
-    const std::chrono::year_month_day ymd(days);
-    return fmt::format("{:04}{:02}{:02}", static_cast<int>(ymd.year()),
-                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-}
-
-std::string AddDays(const std::string& ymd, int days) {
-    return YmdOf(DaysOf(ymd) + std::chrono::days(days));
-}
-
-// "2024-W10": the ISO week (from Monday) that holds the day, with its ISO year.
-std::string IsoWeek(const std::string& ymd) {
-    using namespace std::chrono;
-    const sys_days day = DaysOf(ymd);
-    const weekday wd(day);
-    const int fromMonday = static_cast<int>((wd.c_encoding() + 6) % 7);
-    const sys_days thursday = day - days(fromMonday) + days(3);
-    const year_month_day t(thursday);
-    const sys_days jan1 = sys_days(t.year() / January / 1);
-    const int week = static_cast<int>((thursday - jan1).count() / 7) + 1;
-    return fmt::format("{:04}-W{:02}", static_cast<int>(t.year()), week);
-}
-
-std::string GroupLabel(const std::string& ymd, std::string_view group) {
-    if (group == "week")
-        return IsoWeek(ymd);
-    if (group == "month")
-        return ymd.substr(0, 4) + "-" + ymd.substr(4, 2);
-    return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2);
-}
 
 std::string LocalTime(std::int64_t us) {
     const std::time_t t = static_cast<std::time_t>(us / 1000000);
@@ -437,8 +397,8 @@ Answer Plant::PlantAnswer(bool api, Deps& deps) {
             }
             ++ps.programs;
             row.lastLogDate = *last;
-            const std::string since = AddDays(*last, -29);
-            const std::string weekFrom = AddDays(*last, -6);
+            const std::string since = st::TrailingDays(*last, 30).since;
+            const std::string weekFrom = st::TrailingDays(*last, 7).since;
             for (const st::LogDay& d : days)
                 if (d.isDate && d.datePart >= since)
                     deps.Add(platform::MapToOsPath(d.path));
@@ -505,12 +465,13 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
     const auto last = LastLogDate(days);
     if (!target.One("since") && !target.One("until") && last) {
         until = *last;
-        since = AddDays(*last, -29);
+        since = st::TrailingDays(*last, 30).since;
     }
     if (!since.empty() && !until.empty() && until < since)
         return Refused(400, "until lies before since", api);
     const std::string group = target.One("group").value_or("day");
-    if (group != "day" && group != "week" && group != "month")
+    const std::optional<st::Grouping> grouping = st::GroupingNamed(group);
+    if (!grouping)
         return Refused(400, "group is day, week or month, not \"" + group + "\"", api);
     const std::string format = target.One("format").value_or(api ? "json" : "html");
     if (format != "json" && format != "csv" && !(format == "html" && !api))
@@ -601,14 +562,16 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
                              return a.cpk.has_value();
                          return a.cpk && *a.cpk < *b.cpk;
                      });
-    for (const st::DayFigures& d : report.figures.days) {
-        const std::string label = GroupLabel(d.date, group);
-        if (page.groups.empty() || page.groups.back().label != label)
-            page.groups.push_back({label, d.date, d.date, {}, 0});
-        pr::GroupRow& g = page.groups.back();
-        g.to = d.date;
-        AddCell(g.figures, d);
-        g.retestedUnits += d.retestedUnits;
+    std::vector<std::string> dates;
+    for (const st::DayFigures& d : report.figures.days)
+        dates.push_back(d.date);
+    for (const st::DayGroup& group : st::GroupDays(dates, *grouping)) {
+        pr::GroupRow& g =
+            page.groups.emplace_back(pr::GroupRow{group.label, group.from, group.to, {}, 0});
+        for (std::size_t i = group.first; i < group.first + group.count; ++i) {
+            AddCell(g.figures, report.figures.days[i]);
+            g.retestedUnits += report.figures.days[i].retestedUnits;
+        }
     }
     const std::string warning =
         st::PassTextWarning(query.spec.resultColumn, query.spec.passText, report.figures.tests,
@@ -623,8 +586,9 @@ Answer Plant::ProgramAnswer(const StationRef& ref, const std::string& asked, con
             if (d.isDate && (!first || d.datePart < *first))
                 first = d.datePart;
         page.warnings.push_back(first ? "no log database in the period; " + tp +
-                                            " has log databases from " + GroupLabel(*first, "day") +
-                                            " to " + GroupLabel(*last, "day")
+                                            " has log databases from " +
+                                            st::GroupLabel(*first, st::Grouping::Day) + " to " +
+                                            st::GroupLabel(*last, st::Grouping::Day)
                                       : tp + " has no dated log database");
     }
 

@@ -84,8 +84,6 @@ public:
     // kept for the next request.
     std::shared_ptr<const Answer> Get(const Target& target);
 
-    const st::HeaderDayCache& Cache() const { return cache_; }
-
 private:
     Answer Make(const Target& target, Deps& deps);
     Answer PlantAnswer(bool api, Deps& deps);

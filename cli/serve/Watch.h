@@ -1,7 +1,7 @@
 // Answers kept until a file or folder they were made from changes: each answer lists the stamps
 // (size, modification time, inode) of what it read, taken before it was read, and is served
-// again while every stamp is unchanged. Stamps are plain stat() calls, so this works on network
-// shares, where change notifications do not.
+// again while every stamp is unchanged. A stamp is one stat of the path (platform/OsPaths.h), so
+// this works on network shares, where change notifications do not.
 #pragma once
 
 #include "serve/Plant.h"

@@ -1,6 +1,8 @@
 // The library's process-wide state. All globals are defined in one translation unit, in this
 // order, so they are constructed in it when the library loads and destroyed in reverse when it
-// unloads. Shared without locks: every entry point runs on the host's UI thread.
+// unloads. They are the process-default station's: the Dll* functions read and change them, and a
+// host that calls those from several threads holds the library lock (station/Session.h) around
+// each call. Nothing above the library's own entry points assigns them.
 #pragma once
 
 #include "db/Catalogues.h"

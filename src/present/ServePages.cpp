@@ -111,7 +111,7 @@ Html Footer() {
 }
 
 // Days since 1970 of a "YYYYMMDD" text; nullopt for anything else.
-std::optional<long> DaysOf(const std::string& ymd) {
+std::optional<long> DayNumber(const std::string& ymd) {
     if (ymd.size() != 8 || ymd.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const std::chrono::year_month_day day{
@@ -162,9 +162,9 @@ Html Sparkline(const PlantRow& row) {
         return svg + "</svg>";
     // One slot per calendar day of the 30 up to the newest log date, so gaps show as gaps.
     const double slot = kW / 30.0;
-    const auto newest = DaysOf(row.lastLogDate);
+    const auto newest = DayNumber(row.lastLogDate);
     for (const auto& [date, cell] : row.daily) {
-        const auto back = newest ? *newest - DaysOf(date).value_or(*newest) : 0;
+        const auto back = newest ? *newest - DayNumber(date).value_or(*newest) : 0;
         if (back < 0 || back > 29)
             continue;
         const double x = kW - slot * static_cast<double>(back + 1);
@@ -527,8 +527,6 @@ Html UnitPageHtml(const UnitPage& page) {
                page.serialNo.empty() ? Html(Markup("Find a unit")) : "Unit " + Text(page.serialNo),
                Field("serial number or its beginning", "sn", Text(page.asked), "serial number")) +
         FreshLine(page.fresh) + "</header>\n<main>\n";
-    if (!page.note.empty())
-        html += Format("<div class=\"notice mild\">{}</div>\n", page.note);
     if (!page.serialNo.empty()) {
         html += Format("<h2>{} test{}</h2>\n", page.tests.size(),
                        page.tests.size() == 1 ? Markup("") : Markup("s"));
@@ -582,7 +580,6 @@ Json UnitJson(const UnitPage& page) {
     }
     j["matches"] = page.matches;
     j["moreMatches"] = page.moreMatches;
-    j["note"] = page.note.empty() ? Json() : Json(page.note);
     j["fresh"] = FreshJson(page.fresh);
     return j;
 }

@@ -111,7 +111,6 @@ struct UnitPage {
     std::vector<UnitTest> tests;      // in time order
     std::vector<std::string> matches; // units whose serial number starts with `asked`
     bool moreMatches = false;         // beyond those listed
-    std::string note;                 // e.g. that the index is still being built
     Freshness fresh;
 };
 

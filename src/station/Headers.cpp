@@ -9,8 +9,8 @@
 #include "frame/Selection.h"
 #include "platform/FileSystem.h"
 #include "station/DayCache.h"
-#include "station/StationFiles.h"
 #include "station/ReaderPool.h"
+#include "station/StationFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +154,8 @@ void ReadDay(const LogDay& day, const HeaderQuery& query, HeaderDay& out) {
     }
 }
 
-bool IsNumberKind(ValueKind kind) {
+// Kinds a Double holds (Yes/No as 0 and 1): two columns of such kinds merge as Double.
+bool PromotesToDouble(ValueKind kind) {
     return kind != ValueKind::Text && kind != ValueKind::Decimal && kind != ValueKind::Bytes &&
            kind != ValueKind::Date;
 }
@@ -204,7 +205,7 @@ void AppendDay(HeaderTable& table, std::unordered_map<std::string, std::size_t>&
         }
         HeaderColumn& merged = table.columns[it->second];
         if (merged.kind != column.kind)
-            Promote(merged, IsNumberKind(merged.kind) && IsNumberKind(column.kind)
+            Promote(merged, PromotesToDouble(merged.kind) && PromotesToDouble(column.kind)
                                 ? ValueKind::Double
                                 : ValueKind::Text);
         const bool asText = merged.kind == ValueKind::Text && column.kind != ValueKind::Text;

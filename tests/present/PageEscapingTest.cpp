@@ -146,7 +146,6 @@ struct Pages {
         unit.tests = {test, test};
         unit.tests[1].time = "2024-03-01T08:00:00";
         unit.matches = {"SN1", "SN2"};
-        unit.note = "still indexing";
         unit.fresh = plant.fresh;
 
         problems.station = "north";
@@ -237,7 +236,6 @@ const std::vector<Place>& Places() {
          }},
         {"UnitSerialNo", Page::Unit, [](Pages& p, auto& t) { p.unit.serialNo = t; }},
         {"UnitMatch", Page::Unit, [](Pages& p, auto& t) { p.unit.matches = {t}; }},
-        {"UnitNote", Page::Unit, [](Pages& p, auto& t) { p.unit.note = t; }},
         {"UnitStation", Page::Unit, [](Pages& p, auto& t) { p.unit.tests[0].station = t; }},
         {"UnitProgram", Page::Unit, [](Pages& p, auto& t) { p.unit.tests[0].program = t; }},
         {"UnitTime", Page::Unit, [](Pages& p, auto& t) { p.unit.tests[1].time = t; }},
