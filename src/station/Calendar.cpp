@@ -24,7 +24,7 @@ sys_days DayOf(std::string_view ymd) {
 
 std::string YmdOf(sys_days day) {
     const std::chrono::year_month_day ymd(day);
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;
@@ -67,7 +67,7 @@ std::string GroupLabel(std::string_view ymd, Grouping grouping) {
         const year_month_day t(thursday);
         const int week =
             static_cast<int>((thursday - sys_days(t.year() / January / 1)).count() / 7) + 1;
-        char text[16];
+        char text[32];
         std::snprintf(text, sizeof text, "%04d-W%02d", static_cast<int>(t.year()), week);
         return text;
     }
