@@ -40,7 +40,7 @@ TEST(Calendar, GroupsAndTheirBounds) {
 
 TEST(Calendar, TrailingWindowsCrossMonthsAndYears) {
     EXPECT_EQ(st::TrailingDays("20240301", 7).since, "20240224");
-    EXPECT_EQ(st::TrailingDays("20240301", 30).since, "20240131");
+    EXPECT_EQ(st::TrailingDays("20240301", 30).since, "20240201"); // 2024 is a leap year
     EXPECT_EQ(st::TrailingDays("20240105", 30).since, "20231207");
     EXPECT_EQ(st::TrailingDays("20240105", 1).since, "20240105");
     const st::DayWindow week = st::TrailingDays("20240301", 7);
@@ -81,7 +81,11 @@ TEST(Calendar, DaysInGroupsWithPartialEnds) {
     EXPECT_EQ(weeks[2].first, 4u);
     EXPECT_FALSE(weeks[2].partial);
     EXPECT_EQ(weeks[3].label, "2024-W13");
-    EXPECT_TRUE(weeks[3].partial); // its Sunday, 31 March, is in; the week began on the 25th
+    EXPECT_FALSE(weeks[3].partial); // 25 to 31 March, wholly in the period
+    const std::vector<st::DayGroup> endsEarly =
+        st::GroupDays(days, st::Grouping::IsoWeek, "20240226", "20240329");
+    EXPECT_FALSE(endsEarly.front().partial); // W09 begins on 26 February
+    EXPECT_TRUE(endsEarly.back().partial);   // W13 ends after 29 March
 
     const std::vector<st::DayGroup> months =
         st::GroupDays(days, st::Grouping::Month, "20240201", "20240331");
