@@ -4,6 +4,7 @@
 #include "ThreadFixture.h"
 
 #include "platform/Charset.h"
+#include "station/DayCache.h"
 #include "station/Programs.h"
 
 #include <gtest/gtest.h>
@@ -255,9 +256,16 @@ TEST(ConcurrentReads, ReportsThroughASharedCacheAnswerAsWhenAlone) {
             EXPECT_EQ(answers[t][i], alone[(i + static_cast<std::size_t>(t)) % 2])
                 << "thread " << t << ", answer " << i;
     const station::DayCacheStats stats = cache.Stats();
-    EXPECT_GT(stats.hits, 0u);
     EXPECT_GT(stats.evictions, 0u);
     EXPECT_LE(stats.bytes, cache.MaxBytes());
+    // Whether threads met on a day depends on how the pool ran them; that the cache still serves
+    // a day it holds does not.
+    const std::vector<station::LogDay> days = station::LogDays(stations[0], "TP");
+    ASSERT_FALSE(days.empty());
+    const auto first = station::ReadCachedDay(stations[0], days[0], cache, station::Access::Read);
+    const auto again = station::ReadCachedDay(stations[0], days[0], cache, station::Access::Read);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(cache.Stats().hits, stats.hits + 1);
 }
 
 } // namespace
