@@ -364,13 +364,19 @@ public:
     // The document as read_prg gives it, its vector types named by this station's catalogue.
     py::bytes ReadPrg(const py::bytes& path, const std::optional<std::string>& codepage) {
         const std::string file = path;
-        return py::bytes(CallExclusive([&](std::vector<std::string>& shown) {
-            const st::CatalogueScope catalogues(station_);
-            KeepProblems(shown, catalogues.Problems());
-            if (!codepage)
-                return DocumentJson(file, st::CodePageOf(station_), shown);
-            return DocumentJson(file, *CodePageNamed(*codepage), shown);
-        }));
+        // Reads files only, as the module's read_prg does, beside other threads' reads.
+        return py::bytes(pyatsreport::CallLibrary(
+            st::Access::Read,
+            [&](std::vector<std::string>& shown) {
+                const std::shared_ptr<const st::CatalogueLists> catalogues =
+                    st::CataloguesOf(station_);
+                KeepProblems(shown, catalogues->problems);
+                if (!codepage)
+                    return DocumentJson(file, st::CodePageOf(station_), shown,
+                                        &catalogues->vectors);
+                return DocumentJson(file, *CodePageNamed(*codepage), shown, &catalogues->vectors);
+            },
+            station_.root));
     }
 
     py::tuple Headers(const std::string& typed, const std::string& since, const std::string& until,

@@ -299,6 +299,15 @@ template <class Sink> void Emit(Sink& s, const TpIndexPair& p) {
     s.Close();
 }
 
+// The catalogue a document written on this thread names its values' vector types from; null for
+// the library's. Values reach Emit through the records' own conversions too, which take no
+// arguments, so the writer lends it for its duration.
+thread_local const CVectorCatalogue* t_documentVectors = nullptr;
+
+std::string ValueTypeName(int type) {
+    return t_documentVectors ? ::DataTypeName(*t_documentVectors, type).str() : DataTypeName(type);
+}
+
 template <class Sink> void Emit(Sink& s, const CVariant& v) {
     using namespace datatype;
     const int t = v.GetType();
@@ -310,7 +319,7 @@ template <class Sink> void Emit(Sink& s, const CVariant& v) {
     s.Key("type");
     s.Int(t);
     s.Key("typeName");
-    s.String(DataTypeName(t));
+    s.String(ValueTypeName(t));
     s.Key("state");
     if (array) {
         s.Open('[');
@@ -509,6 +518,17 @@ void to_json(Json& j, const CVector& v) {
 
 void to_json(Json& j, const CTestItemEntity& item) {
     TreeOf(j, item);
+}
+
+void atsreport::present::WriteDocumentJson(OutBuffer& out, const std::string& file,
+                                           const TpDocument& document,
+                                           const CVectorCatalogue& vectors) {
+    struct Lent {
+        const CVectorCatalogue* previous = t_documentVectors;
+        ~Lent() { t_documentVectors = previous; }
+    } lent;
+    t_documentVectors = &vectors;
+    WriteDocumentJson(out, file, document);
 }
 
 void atsreport::present::WriteDocumentJson(OutBuffer& out, const std::string& file,

@@ -66,6 +66,9 @@ Json CatalogueJson(const CTICatalogue& testItems);
 // them (dump(2), invalid UTF-8 replaced), written while walking the document so that only one
 // record's tree exists at a time.
 void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document);
+// The same, its values' vector types named from `vectors` rather than the library's catalogue.
+void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document,
+                       const CVectorCatalogue& vectors);
 
 // Every data type with its classification, the fixed types and the vector types of the loaded
 // catalogue in index order, as [{"index", "name", "array", "loadArray", "trueArray", "lampArray",
