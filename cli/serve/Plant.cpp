@@ -743,13 +743,10 @@ Answer Plant::ProblemsAnswer(const StationRef& ref, bool api, Deps& deps) {
         // The catalogue databases: what the station's programs and vectors are read against.
         for (const std::string& file : st::CatalogueDbPaths(station))
             deps.Add(platform::MapToOsPath(file));
-        {
-            const st::CatalogueScope catalogues(station);
-            for (const st::CatalogueProblem& p : catalogues.Problems())
-                page.problems.push_back(
-                    {"", p.files.size() == 1 ? platform::MapToOsPath(p.files.front()) : "",
-                     p.text});
-        }
+        // As a value of the station's: the page needs no hold of the library beside other pages.
+        for (const st::CatalogueProblem& p : st::CataloguesOf(station)->problems)
+            page.problems.push_back(
+                {"", p.files.size() == 1 ? platform::MapToOsPath(p.files.front()) : "", p.text});
         for (const st::ProgramPlace& place : LoggedPrograms(station, deps)) {
             if (const std::string why = st::LogFolderFailure(station, place.name); !why.empty())
                 page.problems.push_back({place.name, "", why});

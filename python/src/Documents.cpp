@@ -22,7 +22,7 @@ std::shared_ptr<const platform::CodePage> CodePageNamed(const std::string& name)
 }
 
 std::string DocumentJson(const std::string& path, const platform::CodePage& codePage,
-                         std::vector<std::string>& shown) {
+                         std::vector<std::string>& shown, const CVectorCatalogue* vectors) {
     if (!platform::PathExists(path))
         throw Refusal(Category::NotFound, "no such file: " + path);
     auto doc = std::make_unique<TpDocument>();
@@ -36,7 +36,10 @@ std::string DocumentJson(const std::string& path, const platform::CodePage& code
     std::string text;
     {
         atsreport::present::OutBuffer out(&text);
-        atsreport::present::WriteDocumentJson(out, path, *doc);
+        if (vectors)
+            atsreport::present::WriteDocumentJson(out, path, *doc, *vectors);
+        else
+            atsreport::present::WriteDocumentJson(out, path, *doc);
     }
     return text;
 }

@@ -14,6 +14,7 @@
 #include "present/ReportJson.h"
 
 #include "db/CDaoDatabase.h"
+#include "db/TestItemVars.h"
 #include "frame/Globals.h"
 #include "frame/Paths.h"
 #include "frame/Selection.h"
@@ -42,6 +43,7 @@
 #include <vector>
 
 namespace py = pybind11;
+namespace pr = atsreport::present;
 namespace st = atsreport::station;
 
 namespace pyatsreport {
@@ -222,25 +224,28 @@ public:
 
     py::object TestItems() {
         return JsonToPython(
-            Catalogued([] { return atsreport::present::JsonList(g_testItemCatalogue); }));
+            Catalogued([](const st::CatalogueLists& c) { return pr::CatalogueJson(c.testItems); }));
     }
 
     py::object Variables(const std::string& item) {
-        return JsonToPython(Catalogued([&] {
-            const CList<CTIVar, CTIVar&>* vars = DllGetVarList(CString(item));
+        return JsonToPython(Catalogued([&](const st::CatalogueLists& c) {
+            const CTIVarList* vars = FindTestItemVars(c.testItems, CString(item));
             if (!vars)
                 throw Refusal(Category::Key, "no test item \"" + item + "\" in the catalogue");
-            return atsreport::present::JsonList(*vars);
+            return pr::VarsJson(c.vectors, *vars);
         }));
     }
 
     py::object Types() {
-        return JsonToPython(Catalogued([] { return atsreport::present::DataTypesJson(); }));
+        return JsonToPython(
+            Catalogued([](const st::CatalogueLists& c) { return pr::DataTypesJson(c.vectors); }));
     }
 
     py::object VectorItems(const std::string& type) {
-        return JsonToPython(Catalogued(
-            [&] { return atsreport::present::JsonList(*DllGetVectorItemList(VectorType(type))); }));
+        return JsonToPython(Catalogued([&](const st::CatalogueLists& c) {
+            return pr::VectorItemsJson(c.vectors,
+                                       *FindVectorItems(c.vectors, VectorType(c.vectors, type)));
+        }));
     }
 
     py::object Programs() {
@@ -331,40 +336,47 @@ public:
 
     // As `atsreport vector` prints it.
     py::object Vector(const std::string& typed, const std::string& type, int index) {
-        return JsonToPython(Catalogued([&](std::vector<std::string>& shown) {
-            const std::string tp = Resolved(typed);
-            const int dataType = VectorType(type);
-            const st::VectorRead read = st::ReadVector(station_, tp, dataType, index);
-            Keep(shown, read.messages);
-            switch (read.status) {
-            case st::VectorStatus::Found:
-                break;
-            case st::VectorStatus::NotSelected:
-                throw Refusal(Category::Lookup, read.error);
-            case st::VectorStatus::NoSuchType:
-            case st::VectorStatus::NoVector:
-                throw Refusal(Category::Key, read.error);
-            case st::VectorStatus::Failed:
-                throw Refusal(Category::Damaged, read.error);
-            }
-            if (read.programFileEndedAt)
-                shown.push_back(
-                    st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
-                                       *read.programFileEndedAt));
-            return atsreport::present::VectorJson(tp, dataType, index, read.items, read.vector);
-        }));
+        return JsonToPython(
+            Catalogued([&](const st::CatalogueLists& c, std::vector<std::string>& shown) {
+                const std::string tp = Resolved(typed);
+                const int dataType = VectorType(c.vectors, type);
+                const st::VectorRead read = st::ReadVector(station_, tp, dataType, index);
+                Keep(shown, read.messages);
+                switch (read.status) {
+                case st::VectorStatus::Found:
+                    break;
+                case st::VectorStatus::NotSelected:
+                    throw Refusal(Category::Lookup, read.error);
+                case st::VectorStatus::NoSuchType:
+                case st::VectorStatus::NoVector:
+                    throw Refusal(Category::Key, read.error);
+                case st::VectorStatus::Failed:
+                    throw Refusal(Category::Damaged, read.error);
+                }
+                if (read.programFileEndedAt)
+                    shown.push_back(
+                        st::EndedEarlyText(platform::MapToOsPath(st::ProgramFilePath(station_, tp)),
+                                           *read.programFileEndedAt));
+                return pr::VectorJson(c.vectors, tp, dataType, index, read.items, read.vector);
+            }));
     }
 
     // The document as read_prg gives it, its vector types named by this station's catalogue.
     py::bytes ReadPrg(const py::bytes& path, const std::optional<std::string>& codepage) {
         const std::string file = path;
-        return py::bytes(CallExclusive([&](std::vector<std::string>& shown) {
-            const st::CatalogueScope catalogues(station_);
-            KeepProblems(shown, catalogues);
-            if (!codepage)
-                return DocumentJson(file, st::CodePageOf(station_), shown);
-            return DocumentJson(file, *CodePageNamed(*codepage), shown);
-        }));
+        // Reads files only, as the module's read_prg does, beside other threads' reads.
+        return py::bytes(pyatsreport::CallLibrary(
+            st::Access::Read,
+            [&](std::vector<std::string>& shown) {
+                const std::shared_ptr<const st::CatalogueLists> catalogues =
+                    st::CataloguesOf(station_);
+                KeepProblems(shown, catalogues->problems);
+                if (!codepage)
+                    return DocumentJson(file, st::CodePageOf(station_), shown,
+                                        &catalogues->vectors);
+                return DocumentJson(file, *CodePageNamed(*codepage), shown, &catalogues->vectors);
+            },
+            station_.root));
     }
 
     py::tuple Headers(const std::string& typed, const std::string& since, const std::string& until,
@@ -513,30 +525,33 @@ private:
     }
 
     // A vector type by index (20..29) or table name; Refusal (Key) when the catalogue has none.
-    static int VectorType(const std::string& text) {
-        int type = DllGetVarDataTypeIndex(CString(text));
+    static int VectorType(const CVectorCatalogue& vectors, const std::string& text) {
+        int type = DataTypeIndex(vectors, CString(text));
         if (type < 0 && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
             type = std::stoi(text);
-        if (!DllIsVectorDataType(type) || !DllGetVectorItemList(type))
+        if (!DllIsVectorDataType(type) || !FindVectorItems(vectors, type))
             throw Refusal(Category::Key, "no vector type \"" + text + "\" in the vector catalogue");
         return type;
     }
 
     // What the station's catalogues lack, as warnings beside the answer they leave short.
-    static void KeepProblems(std::vector<std::string>& shown, const st::CatalogueScope& scope) {
-        for (const st::CatalogueProblem& p : scope.Problems())
+    static void KeepProblems(std::vector<std::string>& shown,
+                             const std::vector<st::CatalogueProblem>& problems) {
+        for (const st::CatalogueProblem& p : problems)
             shown.push_back(p.text);
     }
 
-    // body() (JSON) in a call with the station's catalogues in the library.
+    // body(catalogues) (JSON) over the station's catalogues, beside other threads' reads: the
+    // catalogues are a value of the station's and the library's stay the host's.
     template <class Body> Json Catalogued(Body&& body) {
-        return CallExclusive([&](std::vector<std::string>& shown) {
-            const st::CatalogueScope catalogues(station_);
-            KeepProblems(shown, catalogues);
-            if constexpr (std::is_invocable_v<Body&, std::vector<std::string>&>)
-                return Json(body(shown));
+        return CallReading([&](std::vector<std::string>& shown) {
+            const std::shared_ptr<const st::CatalogueLists> catalogues = st::CataloguesOf(station_);
+            KeepProblems(shown, catalogues->problems);
+            if constexpr (std::is_invocable_v<Body&, const st::CatalogueLists&,
+                                              std::vector<std::string>&>)
+                return Json(body(*catalogues, shown));
             else
-                return Json(body());
+                return Json(body(*catalogues));
         });
     }
 

@@ -106,22 +106,11 @@ void to_json(Json& j, const CDsoPicture& p) {
 }
 
 void to_json(Json& j, const CTIVar& v) {
-    j = {{"callName", v.callName},
-         {"showName", v.showName},
-         {"id", v.id},
-         {"dataType", v.dataType},
-         {"dataTypeName", DataTypeName(v.dataType)},
-         {"category", v.category},
-         {"arraySize", v.arraySize}};
+    j = atsreport::present::VarJson(g_vectorCatalogue, v);
 }
 
 void to_json(Json& j, const CVectorItem& item) {
-    j = {{"id", item.id},
-         {"dataType", item.dataType},
-         {"dataTypeName", DataTypeName(item.dataType)},
-         {"callName", item.callName},
-         {"showName", item.showName},
-         {"arraySize", item.arraySize}};
+    j = atsreport::present::VectorItemJson(g_vectorCatalogue, item);
 }
 
 void to_json(Json& j, const CTestSeqInfo& s) {
@@ -129,10 +118,7 @@ void to_json(Json& j, const CTestSeqInfo& s) {
 }
 
 void to_json(Json& j, const CTICatalogueEntry& e) {
-    j = {{"name", e.name},
-         {"sourceFile", e.sourceFile},
-         {"systemDefined", e.IsSystemDefined()},
-         {"class", DllGetTestItemType(e.name)}};
+    j = atsreport::present::CatalogueEntryJson(g_testItemCatalogue, e);
 }
 
 void to_json(Json& j, const TpStep& s) {
@@ -313,6 +299,15 @@ template <class Sink> void Emit(Sink& s, const TpIndexPair& p) {
     s.Close();
 }
 
+// The catalogue a document written on this thread names its values' vector types from; null for
+// the library's. Values reach Emit through the records' own conversions too, which take no
+// arguments, so the writer lends it for its duration.
+thread_local const CVectorCatalogue* t_documentVectors = nullptr;
+
+std::string ValueTypeName(int type) {
+    return t_documentVectors ? ::DataTypeName(*t_documentVectors, type).str() : DataTypeName(type);
+}
+
 template <class Sink> void Emit(Sink& s, const CVariant& v) {
     using namespace datatype;
     const int t = v.GetType();
@@ -324,7 +319,7 @@ template <class Sink> void Emit(Sink& s, const CVariant& v) {
     s.Key("type");
     s.Int(t);
     s.Key("typeName");
-    s.String(DataTypeName(t));
+    s.String(ValueTypeName(t));
     s.Key("state");
     if (array) {
         s.Open('[');
@@ -526,6 +521,17 @@ void to_json(Json& j, const CTestItemEntity& item) {
 }
 
 void atsreport::present::WriteDocumentJson(OutBuffer& out, const std::string& file,
+                                           const TpDocument& document,
+                                           const CVectorCatalogue& vectors) {
+    struct Lent {
+        const CVectorCatalogue* previous = t_documentVectors;
+        ~Lent() { t_documentVectors = previous; }
+    } lent;
+    t_documentVectors = &vectors;
+    WriteDocumentJson(out, file, document);
+}
+
+void atsreport::present::WriteDocumentJson(OutBuffer& out, const std::string& file,
                                            const TpDocument& document) {
     JsonWriter writer(out);
     writer.Open('{');
@@ -572,15 +578,19 @@ void to_json(Json& j, const CDaoFieldInfo& f) {
 }
 
 Json atsreport::present::DataTypesJson() {
+    return DataTypesJson(g_vectorCatalogue);
+}
+
+Json atsreport::present::DataTypesJson(const CVectorCatalogue& vectors) {
     std::set<int> indexes; // in index order, each once
     for (const datatype::FixedType& t : datatype::FixedTypes())
         indexes.insert(t.index);
-    for (const CVectorCatalogueEntry& v : g_vectorCatalogue)
+    for (const CVectorCatalogueEntry& v : vectors)
         indexes.insert(v.dataType);
     Json types = Json::array();
     for (int i : indexes)
         types.push_back({{"index", i},
-                         {"name", DataTypeName(i)},
+                         {"name", ::DataTypeName(vectors, i).str()},
                          {"array", DllIsArrayType(i) != 0},
                          {"loadArray", DllIsLoadArrayType(i) != 0},
                          {"trueArray", DllIsTrueArrayType(i) != 0},
@@ -589,8 +599,63 @@ Json atsreport::present::DataTypesJson() {
     return types;
 }
 
+Json atsreport::present::VarJson(const CVectorCatalogue& vectors, const CTIVar& v) {
+    return {{"callName", v.callName},
+            {"showName", v.showName},
+            {"id", v.id},
+            {"dataType", v.dataType},
+            {"dataTypeName", ::DataTypeName(vectors, v.dataType).str()},
+            {"category", v.category},
+            {"arraySize", v.arraySize}};
+}
+
+Json atsreport::present::VectorItemJson(const CVectorCatalogue& vectors, const CVectorItem& item) {
+    return {{"id", item.id},
+            {"dataType", item.dataType},
+            {"dataTypeName", ::DataTypeName(vectors, item.dataType).str()},
+            {"callName", item.callName},
+            {"showName", item.showName},
+            {"arraySize", item.arraySize}};
+}
+
+Json atsreport::present::VarsJson(const CVectorCatalogue& vectors, const CTIVarList& vars) {
+    Json list = Json::array();
+    for (const CTIVar& v : vars)
+        list.push_back(VarJson(vectors, v));
+    return list;
+}
+
+Json atsreport::present::VectorItemsJson(const CVectorCatalogue& vectors,
+                                         const CVectorItemList& items) {
+    Json list = Json::array();
+    for (const CVectorItem& item : items)
+        list.push_back(VectorItemJson(vectors, item));
+    return list;
+}
+
+Json atsreport::present::CatalogueEntryJson(const CTICatalogue& testItems,
+                                            const CTICatalogueEntry& e) {
+    return {{"name", e.name},
+            {"sourceFile", e.sourceFile},
+            {"systemDefined", e.IsSystemDefined()},
+            {"class", TestItemClass(testItems, e.name)}};
+}
+
+Json atsreport::present::CatalogueJson(const CTICatalogue& testItems) {
+    Json list = Json::array();
+    for (const CTICatalogueEntry& e : testItems)
+        list.push_back(CatalogueEntryJson(testItems, e));
+    return list;
+}
+
 Json atsreport::present::VectorJson(const std::string& tp, int dataType, int index,
                                     const CVectorItemList& items, const CVector& vector) {
+    return VectorJson(g_vectorCatalogue, tp, dataType, index, items, vector);
+}
+
+Json atsreport::present::VectorJson(const CVectorCatalogue& vectors, const std::string& tp,
+                                    int dataType, int index, const CVectorItemList& items,
+                                    const CVector& vector) {
     std::vector<const CVectorItem*> byPosition;
     for (const CVectorItem& item : items)
         byPosition.push_back(&item);
@@ -598,8 +663,13 @@ Json atsreport::present::VectorJson(const std::string& tp, int dataType, int ind
     Json values = Json::array();
     for (std::size_t i = 0; i < count; ++i)
         values.push_back(
-            {{"item", i < byPosition.size() ? Json(*byPosition[i]) : Json(nullptr)},
+            {{"item",
+              i < byPosition.size() ? VectorItemJson(vectors, *byPosition[i]) : Json(nullptr)},
              {"value", i < vector.values.size() ? Json(vector.values[i]) : Json(nullptr)}});
-    return {{"testProgram", tp}, {"dataType", dataType}, {"dataTypeName", DataTypeName(dataType)},
-            {"index", index},    {"name", vector.name},  {"values", values}};
+    return {{"testProgram", tp},
+            {"dataType", dataType},
+            {"dataTypeName", ::DataTypeName(vectors, dataType).str()},
+            {"index", index},
+            {"name", vector.name},
+            {"values", values}};
 }

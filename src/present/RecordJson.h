@@ -47,22 +47,42 @@ namespace atsreport::present {
 // table name from the loaded catalogue, else "*".
 std::string DataTypeName(int index);
 
+// The forms below read the catalogues they are given, never the library's, so a station's answers
+// need no lock and no other station's catalogues in the library. They are byte for byte the
+// library-wide forms when given the library's catalogues.
+// A variable or vector item with its data type named from `vectors`.
+Json VarJson(const CVectorCatalogue& vectors, const CTIVar& var);
+Json VectorItemJson(const CVectorCatalogue& vectors, const CVectorItem& item);
+// Lists of them, as JsonList makes them.
+Json VarsJson(const CVectorCatalogue& vectors, const CTIVarList& vars);
+Json VectorItemsJson(const CVectorCatalogue& vectors, const CVectorItemList& items);
+// A catalogue entry with its class as `testItems` decides it.
+Json CatalogueEntryJson(const CTICatalogue& testItems, const CTICatalogueEntry& entry);
+// Every entry of `testItems`, each as CatalogueEntryJson.
+Json CatalogueJson(const CTICatalogue& testItems);
+
 // `{"file": file, "complete", "endedAt"}` (whether the data held every field, and where it
 // ended when not; null when it did) and the document's fields, byte for byte as the tool prints
 // them (dump(2), invalid UTF-8 replaced), written while walking the document so that only one
 // record's tree exists at a time.
 void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document);
+// The same, its values' vector types named from `vectors` rather than the library's catalogue.
+void WriteDocumentJson(OutBuffer& out, const std::string& file, const TpDocument& document,
+                       const CVectorCatalogue& vectors);
 
 // Every data type with its classification, the fixed types and the vector types of the loaded
 // catalogue in index order, as [{"index", "name", "array", "loadArray", "trueArray", "lampArray",
 // "vector"}].
 Json DataTypesJson();
+Json DataTypesJson(const CVectorCatalogue& vectors);
 
 // One vector of a program with its values paired with the type's items by position:
 // {"testProgram", "dataType", "dataTypeName", "index", "name", "values": [{"item", "value"}]},
 // null where one list is longer than the other.
 Json VectorJson(const std::string& tp, int dataType, int index, const CVectorItemList& items,
                 const CVector& vector);
+Json VectorJson(const CVectorCatalogue& vectors, const std::string& tp, int dataType, int index,
+                const CVectorItemList& items, const CVector& vector);
 
 // Any range of records (the library's lists and tables included) as a JSON array.
 template <class Range> Json JsonList(const Range& range) {

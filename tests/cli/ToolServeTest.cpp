@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -460,6 +461,38 @@ TEST_F(ToolServe, ProgramPageFoldsALongRetestedListAwayWhole) {
     for (std::size_t at = 0; (at = section.find(link, at)) != std::string::npos && at < fold; ++at)
         ++before;
     EXPECT_EQ(before, 25u);
+    ExpectStoppedCleanly(server);
+}
+
+// Catalogue databases missing or damaged: the problems page names them in the words of the tool's
+// warnings, line for line.
+TEST_F(ToolServe, CatalogueProblemsAreTheToolsWarnings) {
+    const fs::path root = Copy("north");
+    const fs::path db = root / "Data" / "Db";
+    fs::remove(db / "Vector.mdb");
+    testkit::DamageFile(db / "UserTi_2.mdb", testkit::Damage::Garbage);
+    const testkit::ToolResult tool =
+        testkit::RunTool(ATSREPORT_TOOL_PATH, {"--root", root.string(), "catalogue"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    std::vector<std::string> warned;
+    const std::string prefix = "atsreport: warning: ";
+    std::istringstream lines(tool.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0)
+            warned.push_back(line.substr(prefix.size()));
+    ASSERT_EQ(warned.size(), 2u) << tool.err;
+
+    Server server({root.string(), "--result", "Result=PASS"});
+    const json problems = GetJson(server.port(), "/api/station/north/problems");
+    ASSERT_TRUE(problems.is_object());
+    std::vector<std::string> listed;
+    for (const json& p : problems["problems"])
+        if (p["text"].get<std::string>().find("; the answer lacks ") != std::string::npos)
+            listed.push_back(p["text"]);
+    EXPECT_EQ(listed, warned) << problems.dump(1);
+    const Reply page = Get(server.port(), "/station/north/problems");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(Holds(page.body, (db / "UserTi_2.mdb").string())) << page.body;
     ExpectStoppedCleanly(server);
 }
 
