@@ -25,8 +25,8 @@ namespace {
 namespace st = atsreport::station;
 using atsreport::present::ReportPageHtml;
 using atsreport::present::ReportPageInput;
-using atsreport::station::ShownLogPath;
 using atsreport::present::UnitResultJson;
+using atsreport::station::ShownLogPath;
 
 struct ReportArgs {
     std::string tp;

@@ -5,8 +5,8 @@
 #include "serve/Url.h"
 
 #include "platform/FileSystem.h"
-#include "station/ReaderPool.h"
 #include "platform/OsPaths.h"
+#include "station/ReaderPool.h"
 #include "station/Session.h"
 
 #include <httplib.h>

@@ -8,8 +8,8 @@
 #include "station/DayCache.h"
 #include "station/Programs.h"
 #include "station/ReaderPool.h"
-#include "station/StationCatalogues.h"
 #include "station/Session.h"
+#include "station/StationCatalogues.h"
 
 #include <gtest/gtest.h>
 
