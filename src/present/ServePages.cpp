@@ -1,11 +1,11 @@
 #include "present/ServePages.h"
 
 #include "present/PageParts.h"
+#include "station/Calendar.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace atsreport::present {
@@ -110,19 +110,6 @@ Html Footer() {
                   "</body>\n</html>\n");
 }
 
-// Days since 1970 of a "YYYYMMDD" text; nullopt for anything else.
-std::optional<long> DayNumber(const std::string& ymd) {
-    if (ymd.size() != 8 || ymd.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const std::chrono::year_month_day day{
-        std::chrono::year(std::stoi(ymd.substr(0, 4))),
-        std::chrono::month(static_cast<unsigned>(std::stoi(ymd.substr(4, 2)))),
-        std::chrono::day(static_cast<unsigned>(std::stoi(ymd.substr(6, 2))))};
-    if (!day.ok())
-        return std::nullopt;
-    return std::chrono::sys_days(day).time_since_epoch().count();
-}
-
 // "good", "warn", "bad" or "none" for a first-pass yield against the targets: a class name.
 Markup Grade(std::optional<double> yield, const YieldTargets& t) {
     if (!yield)
@@ -162,9 +149,9 @@ Html Sparkline(const PlantRow& row) {
         return svg + "</svg>";
     // One slot per calendar day of the 30 up to the newest log date, so gaps show as gaps.
     const double slot = kW / 30.0;
-    const auto newest = DayNumber(row.lastLogDate);
+    const auto newest = st::DayNumber(row.lastLogDate);
     for (const auto& [date, cell] : row.daily) {
-        const auto back = newest ? *newest - DayNumber(date).value_or(*newest) : 0;
+        const auto back = newest ? *newest - st::DayNumber(date).value_or(*newest) : 0;
         if (back < 0 || back > 29)
             continue;
         const double x = kW - slot * static_cast<double>(back + 1);

@@ -37,6 +37,18 @@ sys_days MondayOf(sys_days day) {
 
 } // namespace
 
+std::optional<long> DayNumber(std::string_view ymd) {
+    if (ymd.size() != 8 || ymd.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const std::chrono::year_month_day day{
+        std::chrono::year(Digits(ymd, 0, 4)),
+        std::chrono::month(static_cast<unsigned>(Digits(ymd, 4, 2))),
+        std::chrono::day(static_cast<unsigned>(Digits(ymd, 6, 2)))};
+    if (!day.ok())
+        return std::nullopt;
+    return sys_days(day).time_since_epoch().count();
+}
+
 std::string AddDays(std::string_view ymd, int days) {
     return YmdOf(DayOf(ymd) + std::chrono::days(days));
 }

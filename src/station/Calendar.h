@@ -10,6 +10,9 @@
 
 namespace atsreport::station {
 
+// Days since 1970-01-01 of a "YYYYMMDD" naming a calendar day; nothing for any other text.
+std::optional<long> DayNumber(std::string_view ymd);
+
 // The day `days` after (before, when negative) a valid "YYYYMMDD".
 std::string AddDays(std::string_view ymd, int days);
 

@@ -52,6 +52,13 @@ TEST(Calendar, TrailingWindowsCrossMonthsAndYears) {
     EXPECT_EQ(st::AddDays("20240301", -1), "20240229");
 }
 
+TEST(Calendar, DayNumbersOfCalendarDaysOnly) {
+    EXPECT_EQ(st::DayNumber("19700101"), 0);
+    EXPECT_EQ(st::DayNumber("20240301").value() - st::DayNumber("20240229").value(), 1);
+    for (const char* text : {"20240230", "20241301", "2024030", "2024-03-01", "", "2024030x"})
+        EXPECT_FALSE(st::DayNumber(text)) << text;
+}
+
 TEST(Calendar, GroupingNames) {
     EXPECT_EQ(st::GroupingNamed("day"), st::Grouping::Day);
     EXPECT_EQ(st::GroupingNamed("week"), st::Grouping::IsoWeek);
